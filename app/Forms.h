@@ -1,0 +1,18 @@
+#pragma once
+#include "app/TForm1.h"
+
+class TFAbout;
+class TFExt;
+class TFDiskEject;
+class TFSound;
+class TFProgramSetting;
+
+// The program's six forms, each created once, the main window first.
+extern TFAbout* FAbout;
+extern TFExt* FExt;
+extern TFDiskEject* FDiskEject;
+extern TFSound* FSound;
+extern TFProgramSetting* FProgramSetting;
+
+void CreateForms(const FormContext& context);
+void DestroyForms();

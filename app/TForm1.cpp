@@ -1,0 +1,323 @@
+// The main window: its controls and menu, start-up, the busy switch, Exit and Abort.
+#include "app/TForm1.h"
+#include "app/Prompts.h"
+#include "support/AppError.h"
+#include "support/CommaText.h"
+#include "support/IniFile.h"
+#include "support/misc.h"
+#include "support/stru3.h"
+#include "app/CheckListDelegate.h"
+#include "winglue/NewCtrls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+TForm1* Form1 = nullptr;
+
+FolderRow::FolderRow(const QByteArray& path) : QListWidgetItem(DisplayPath(path)), m_path(path)
+{
+    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    setCheckState(Qt::Unchecked);
+}
+
+TForm1::TForm1(const FormContext& context, QWidget* parent)
+    : QMainWindow(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Brindlemar to Removable Media"));
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    setFont(font);
+    resize(560, 338);
+    buildControls();
+    buildMenus();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildControls()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel = new QWidget(central);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setFixedHeight(33);
+    auto* row = new QHBoxLayout(Panel);
+    row->setContentsMargins(6, 0, 6, 0);
+    Label2 = new QLabel(QStringLiteral("ｺﾋﾟｰ先 :"), Panel);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    CBCopyTo = new QComboBox(Panel);
+    CBCopyTo->setObjectName(QStringLiteral("CBCopyTo"));
+    CBCopyTo->setEditable(false);
+    CBCopyTo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    CBCopyTo->setMinimumWidth(49);
+    Label2->setBuddy(CBCopyTo);
+    Label1 = new QLabel(QStringLiteral("ｺﾋﾟｰ元 :"), Panel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    LFromFolder = new QLabel(Panel);
+    LFromFolder->setObjectName(QStringLiteral("LFromFolder"));
+    LFromFolder->setTextFormat(Qt::PlainText);
+    row->addWidget(Label2);
+    row->addWidget(CBCopyTo);
+    row->addSpacing(12);
+    row->addWidget(Label1);
+    row->addWidget(LFromFolder, 1);
+    column->addWidget(Panel);
+
+    CLBFolderList = new QListWidget(central);
+    CLBFolderList->setObjectName(QStringLiteral("CLBFolderList"));
+    CLBFolderList->setUniformItemSizes(true);
+    CLBFolderList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    CLBFolderList->setItemDelegate(new CheckListDelegate(CLBFolderList));
+    column->addWidget(CLBFolderList, 1);
+    setCentralWidget(central);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    StatusText = new QLabel(StatusBar);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setTextFormat(Qt::PlainText);
+    StatusBar->addWidget(StatusText, 1);
+    CopyProgress = new QProgressBar(StatusBar);
+    CopyProgress->setObjectName(QStringLiteral("CopyProgress"));
+    CopyProgress->setMaximumWidth(160);
+    CopyProgress->setTextVisible(false);
+    CopyProgress->hide();
+    StatusBar->addPermanentWidget(CopyProgress);
+    setStatusBar(StatusBar);
+
+    connect(CBCopyTo, &QComboBox::activated, this, [this] { guarded([this] { CBCopyToChange(); }); });
+    connect(static_cast<CheckListDelegate*>(CLBFolderList->itemDelegate()),
+            &CheckListDelegate::clickCheck, this,
+            [this] { guarded([this] { CLBFolderListClickCheck(); }); });
+
+    FileDrop = new TFileDrop(this);
+    FileDrop->setObjectName(QStringLiteral("FileDrop"));
+    connect(FileDrop, &TFileDrop::OnFileDrop, this,
+            [this](QObject* sender, int num, const QByteArrayList& files, int x, int y) {
+                guarded([&] { FileDropFileDrop(sender, num, files, x, y); });
+            });
+    FileDrop->setControl(nullptr);
+}
+
+QAction* TForm1::addItem(QMenu* menu, const char* name, const QString& caption,
+                         void (TForm1::*handler)())
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    return action;
+}
+
+void TForm1::buildMenus()
+{
+    auto menu = [this](const char* name, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto separator = [](QMenu* m, const char* name) {
+        QAction* s = m->addSeparator();
+        s->setObjectName(QLatin1String(name));
+        return s;
+    };
+
+    MFile = menu("MFile", QStringLiteral("ﾌｧｲﾙ(&F)"));
+    MFFromFolder = addItem(MFile, "MFFromFolder", QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定(&F)..."), &TForm1::MFFromFolderClick);
+    N1 = separator(MFile, "N1");
+    MFExit = addItem(MFile, "MFExit", QStringLiteral("終了(&X)"), &TForm1::MFExitClick);
+
+    MEdit = menu("MEdit", QStringLiteral("編集(&E)"));
+    MEFolserListDelete = addItem(MEdit, "MEFolserListDelete", QStringLiteral("全ﾌｫﾙﾀﾞ削除"), &TForm1::MEFolserListDeleteClick);
+    N4 = separator(MEdit, "N4");
+    MECheckAll = addItem(MEdit, "MECheckAll", QStringLiteral("全てﾁｪｯｸ(&A)"), &TForm1::MECheckAllClick);
+    MEClearAll = addItem(MEdit, "MEClearAll", QStringLiteral("全てｸﾘｱ(&C)"), &TForm1::MEClearAllClick);
+    MECheckAllSubFolder = addItem(MEdit, "MECheckAllSubFolder", QStringLiteral("選択ﾌｫﾙﾀﾞ以下をﾁｪｯｸ"), &TForm1::PMCheckAllSubFolderClick);
+    MEClearAllSubFolder = addItem(MEdit, "MEClearAllSubFolder", QStringLiteral("選択ﾌｫﾙﾀﾞ以下をｸﾘｱ"), &TForm1::PMClearAllSubFolderClick);
+
+    MExecute = menu("MExecute", QStringLiteral("実行(&R)"));
+    MRCopy = addItem(MExecute, "MRCopy", QStringLiteral("ｺﾋﾟｰ(&C)"), &TForm1::MExecuteCopyClick);
+    MRDiffCopy = addItem(MExecute, "MRDiffCopy", QStringLiteral("差分ｺﾋﾟｰ(&D)..."), &TForm1::MRDiffCopyClick);
+    MEAbort = addItem(MExecute, "MEAbort", QStringLiteral("中止(&A)"), &TForm1::MEAbortClick);
+    MEAbort->setEnabled(false);
+    N2 = separator(MExecute, "N2");
+    MEFileSize = addItem(MExecute, "MEFileSize", QStringLiteral("ﾌｧｲﾙｻｲｽﾞ計算(&S)"), &TForm1::MEFileSizeClick);
+    MEFileSizeStop = addItem(MExecute, "MEFileSizeStop", QStringLiteral("ﾌｧｲﾙｻｲｽﾞ計算"), &TForm1::MEFileSizeStopClick);
+    MEFileSizeStop->setCheckable(true);
+    MEFileSizeStop->setChecked(true);
+    MEFileSizeStop->setVisible(false);
+    MEEject = addItem(MExecute, "MEEject", QStringLiteral("ﾒﾃﾞｨｱｲｼﾞｪｸﾄ(&E)"), &TForm1::MEEjectClick);
+    connect(MExecute, &QMenu::aboutToShow, this, [this] { guarded([this] { MRunClick(); }); });
+
+    MSetting = menu("MSetting", QStringLiteral("設定(&S)"));
+    MSProgram = addItem(MSetting, "MSProgram", QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ設定(&P)..."), &TForm1::MSProgramClick);
+    MSExt = addItem(MSetting, "MSExt", QStringLiteral("ﾌｧｲﾙﾏｽｸ設定(&M)..."), &TForm1::MSExtClick);
+    MSSound = addItem(MSetting, "MSSound", QStringLiteral("ｻｳﾝﾄﾞ設定(&S)..."), &TForm1::MSSoundClick);
+
+    MHelp = menu("MHelp", QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    MHText = addItem(MHelp, "MHText", QStringLiteral("ﾍﾙﾌﾟﾃｷｽﾄ(&T)"), &TForm1::MHTextClick);
+    N3 = separator(MHelp, "N3");
+    MHAbout = addItem(MHelp, "MHAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"), &TForm1::MHAboutClick);
+}
+
+template <class F> void TForm1::guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const AppError& error) {
+        prompts().Error(this, error.message());
+    } catch (const std::exception& error) {
+        prompts().Error(this, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TForm1::FormCreate()
+{
+    // 1. Destination drives; none chosen.
+    CBCopyTo->clear();
+    for (const RemovableDrive& drive : port().RemovableDrives()) {
+        CBCopyTo->addItem(DisplayPath(drive.mountPoint), drive.deviceKey);
+    }
+    CBCopyTo->setCurrentIndex(-1);
+
+    // A settings file that exists but cannot be read is reported once; defaults apply.
+    IniFile ini(settingsFile());
+    const bool readable = ini.readable();
+    if (!readable)
+        prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(settingsFile()));
+    auto readText = [&](const char* section, const char* key, const QByteArray& def) {
+        return readable ? ReadIniText(settingsFile(), section, key, def) : def;
+    };
+    auto soundText = [&](const char* key) {
+        return QString::fromUtf8(TrimBlanks(UnquoteText(readText("Sound", key, QByteArray()), '"')));
+    };
+
+    // 2.-3. The mask list.
+    FMaskList = ReadCommaText(readText("Program", "ListMask", "*.*"));
+    // 4.-5. The notification sound.
+    FWaveFile = soundText("DiskFullWave");
+    FBeepText = soundText("DiskFullBeep");
+    // 6. Status line.
+    SetStatus(QStringLiteral("File Mask : ") + WriteCommaText(FMaskList));
+    // 7. The rest through the INI-file service.
+    FLogFolder = QString::fromUtf8(ini.ReadString("Program", "LogFolder", QByteArray()));
+    CLBFolderList->setSortingEnabled(ini.ReadBool("Program", "FolderSort", false));
+    FFreeSpace = ini.ReadInteger("Program", "DefaultDiskFreeSpace", 0);
+    FPlayBeep = ini.ReadBool("Sound", "PlayBeep", true);
+    FDelaySecond = std::clamp(ini.ReadInteger("Sound", "DelaySecond", 0), 0, 600);
+    const int top = ini.ReadInteger("Position", "Top", 0);
+    const int left = ini.ReadInteger("Position", "Left", 0);
+    const int width = ini.ReadInteger("Position", "Width", 560);
+    const int height = ini.ReadInteger("Position", "Height", 340);
+    move(left, top);
+    resize(width, height);
+    // 8.
+    FSized = false;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::FormResize()
+{
+    ScrollToFolderIndex();
+}
+
+void TForm1::ScrollToFolderIndex()
+{
+    const int itemHeight = std::max(1, CLBFolderList->sizeHintForRow(0) > 0
+                                           ? CLBFolderList->sizeHintForRow(0)
+                                           : CLBFolderList->fontMetrics().height());
+    const int visible = CLBFolderList->height() / itemHeight;
+    CLBFolderList->verticalScrollBar()->setValue(std::max(FFolderIndex - visible / 3, 0));
+}
+
+void TForm1::SetBusy(bool busy, BusyKind kind)
+{
+    for (QMenu* menu : {MFile, MEdit, MSetting, MHelp})
+        menu->menuAction()->setEnabled(!busy);
+    if (kind == BusyKind::Copy) {
+        MEFileSize->setEnabled(!busy);
+        MEAbort->setEnabled(busy);
+        CBCopyTo->setEnabled(!busy);
+        CLBFolderList->setEnabled(!busy);
+    } else {
+        FSizing = busy;
+        MEFileSize->setVisible(!busy);
+        MEFileSizeStop->setVisible(busy);
+        MRCopy->setEnabled(!busy);
+        MEEject->setEnabled(!busy);
+    }
+    EnableSysClose(this, !busy);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::MFExitClick()
+{
+    close();
+}
+
+void TForm1::MEAbortClick()
+{
+    FRunning = false;
+}
+
+void TForm1::PumpMessages()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    if (now - m_lastPump < 20 && m_lastPump != 0)
+        return;
+    m_lastPump = now;
+    QCoreApplication::processEvents();
+}
+
+void TForm1::SetStatus(const QString& text)
+{
+    StatusText->setText(text);
+}
+
+QString TForm1::Status() const
+{
+    return StatusText->text();
+}
+
+int TForm1::RowCount() const
+{
+    return CLBFolderList->count();
+}
+
+FolderRow* TForm1::Row(int index) const
+{
+    return static_cast<FolderRow*>(CLBFolderList->item(index));
+}
+
+void TForm1::clearRows()
+{
+    CLBFolderList->clear(); // the rows own their records
+}

@@ -1,0 +1,193 @@
+#pragma once
+#include "support/FileDir.h"
+#include "winglue/Port.h"
+
+#include <QByteArrayList>
+#include <QListWidgetItem>
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class Prompts;
+class TFileDrop;
+
+// The per-folder record of the size calculation.
+class TFolderItem {
+public:
+    qint32 FileCount = 0;
+    qint64 TotalBytes = 0;
+};
+
+// A row of the folder list: the folder's path relative to the source folder, as the file
+// system's bytes ("/" for the source folder itself, "/a/b/" below it), and its record.
+class FolderRow : public QListWidgetItem {
+public:
+    explicit FolderRow(const QByteArray& path);
+    const QByteArray& path() const { return m_path; }
+    std::unique_ptr<TFolderItem> item;
+
+private:
+    QByteArray m_path;
+};
+
+// What the main window is given: the port, the seam for dialogs, and its files.
+struct FormContext {
+    Port& port;
+    Prompts& prompts;
+    QString settingsFile; // the .INI file
+    QString programFile;  // the program file, beside which the help text lies
+};
+
+// The main window and all state that the commands share.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(const FormContext& context, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    enum class BusyKind { Copy, Size };
+
+    // --- State shared by the commands and the dialogs ---
+    QStringList FMaskList;
+    qint64 FFreeSpace = 0;
+    bool FRunning = false;
+    qint32 FFolderIndex = 0;
+    bool FSizeStop = false;
+    bool FSized = false;
+    qint32 FMediaNo = 0;
+    quint32 FStartTick = 0;
+    QString FLogFile;
+    QString FLogFolder;
+    QString FWaveFile;
+    QString FBeepText;
+    bool FPlayBeep = false;
+    qint32 FDelaySecond = 0;
+    QByteArray FFromFolder; // the bytes of LFromFolder's text
+    bool FSizing = false;   // a size calculation is under way
+
+    // --- Controls ---
+    QWidget* Panel = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* CBCopyTo = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* LFromFolder = nullptr;
+    QListWidget* CLBFolderList = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusText = nullptr;
+    QProgressBar* CopyProgress = nullptr;
+    TFileDrop* FileDrop = nullptr;
+
+    QMenu *MFile, *MEdit, *MExecute, *MSetting, *MHelp;
+    QAction *MFFromFolder, *N1, *MFExit;
+    QAction *MEFolserListDelete, *N4, *MECheckAll, *MEClearAll, *MECheckAllSubFolder,
+        *MEClearAllSubFolder;
+    QAction *MRCopy, *MRDiffCopy, *MEAbort, *N2, *MEFileSize, *MEFileSizeStop, *MEEject;
+    QAction *MSProgram, *MSExt, *MSSound;
+    QAction *MHText, *N3, *MHAbout;
+
+    Port& port() { return m_context.port; }
+    Prompts& prompts() { return m_context.prompts; }
+    const QString& settingsFile() const { return m_context.settingsFile; }
+    const QString& programFile() const { return m_context.programFile; }
+
+    // --- Start-up, window state, busy switch ---
+    void FormCreate();
+    void FormResize();
+    void SetBusy(bool busy, BusyKind kind = BusyKind::Copy);
+    void MFExitClick();
+    void MEAbortClick();
+    // Lets the message loop run (at most every few milliseconds, so long scans stay fast).
+    void PumpMessages();
+    // The status line.
+    void SetStatus(const QString& text);
+    QString Status() const;
+    // Rows of the folder list.
+    int RowCount() const;
+    FolderRow* Row(int index) const;
+    // Scrolls so that row FFolderIndex stands about a third down the visible rows.
+    void ScrollToFolderIndex();
+
+    // --- Copy run, copier, history ---
+    void MExecuteCopyClick();
+    void CopyFiles(const QByteArrayList& files);
+    void WriteHistory(const QByteArrayList& files);
+    // The destination on the medium of a source path below the source folder.
+    QByteArray DestinationOf(const QByteArray& source) const;
+
+    // --- Differential copy ---
+    void MRDiffCopyClick();
+    void CopyNewFiles(const QByteArrayList& files);
+
+    // --- Sizes ---
+    void MEFileSizeClick();
+    void MEFileSizeStopClick();
+    void ShowSummary();
+
+    // --- Sound ---
+    void NotifyDone();
+    void PlaySoundSpec(const QString& text);
+
+    // --- Folder list commands ---
+    void MECheckAllClick();
+    void MEClearAllClick();
+    void PMCheckAllSubFolderClick();
+    void PMClearAllSubFolderClick();
+    void MEFolserListDeleteClick();
+    void CLBFolderListClickCheck();
+
+    // --- Source folder ---
+    void MFFromFolderClick();
+    void RebuildFolderList(const QByteArray& root);
+    void MakeRelative(QByteArrayList& list) const;
+    void LoadMaskFile(const QByteArray& path);
+    void FileDropFileDrop(QObject* sender, int num, const QByteArrayList& files, int x, int y);
+
+    // --- Destination drive, Run menu, eject ---
+    void CBCopyToChange();
+    void MRunClick();
+    void MEEjectClick();
+    void EjectTarget();
+    // The chosen drive as the combo box row holds it, or none.
+    std::optional<RemovableDrive> ChosenDrive() const;
+    // After a media exchange: the medium now in the chosen drive, wherever it is mounted.
+    std::optional<RemovableDrive> ResolveChosenDrive();
+
+    // --- Settings, masks, help ---
+    void MSProgramClick();
+    void MSExtClick();
+    void MSSoundClick();
+    void MHTextClick();
+    void MHAboutClick();
+    void SetMaskText(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption,
+                     void (TForm1::*handler)());
+    // Runs a handler; an error it raises goes to the general error report.
+    template <class F> void guarded(F&& handler);
+    void clearRows();
+
+    FormContext m_context;
+    qint64 m_lastPump = 0;
+};
+
+// The main window, reached by the dialogs and the folder walk.
+extern TForm1* Form1;
+
+// The per-entry procedure of the folder walk: the status line follows it.
+void ShowFolderSearch(const QByteArray& folder);
+// Its text: the folder without its final "/", then "  検索中".
+QString FolderSearchText(const QByteArray& folder);

@@ -1,0 +1,111 @@
+// Choosing the source folder, by dialog or by drop, and rebuilding the folder list.
+#include "app/Prompts.h"
+#include "app/TForm1.h"
+#include "support/CommaText.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+const QByteArray kMaskFileName = "BRINDLEMAR.ELF";
+
+// A folder path without its final "/", except for "/" itself.
+QByteArray withoutFinalSlash(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+}
+
+QString FolderSearchText(const QByteArray& folder)
+{
+    return DisplayPath(withoutFinalSlash(folder)) + QStringLiteral("  検索中");
+}
+
+void ShowFolderSearch(const QByteArray& folder)
+{
+    // The walk may visit tens of thousands of folders; a screen shows a few dozen a second.
+    static QElapsedTimer shown;
+    if (shown.isValid() && shown.elapsed() < 40)
+        return;
+    shown.start();
+    Form1->SetStatus(FolderSearchText(folder));
+    Form1->StatusText->repaint();
+}
+
+void TForm1::MFFromFolderClick()
+{
+    static QString lastChoice;
+    FileDialogSpec spec;
+    spec.mode = FileDialogSpec::Folder;
+    spec.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
+    spec.directory = lastChoice;
+    spec.fileName = QStringLiteral("Dummy");
+    const QStringList chosen = prompts().FileDialog(this, spec);
+    if (chosen.isEmpty())
+        return;
+    lastChoice = chosen.first();
+    const QByteArray folder = withoutFinalSlash(QFile::encodeName(chosen.first()));
+    const QByteArray root = folder.endsWith('/') ? folder : folder + '/';
+    // A drive root (a mount point) keeps its final separator.
+    FFromFolder = IsMountPoint(folder) ? root : folder;
+    LFromFolder->setText(DisplayPath(FFromFolder));
+    if (FileExists(root + kMaskFileName))
+        LoadMaskFile(root + kMaskFileName);
+    RebuildFolderList(root);
+}
+
+void TForm1::RebuildFolderList(const QByteArray& root)
+{
+    QByteArrayList walk;
+    CollectFolders(root, walk, ShowFolderSearch);
+    MakeRelative(walk);
+
+    const bool sorted = CLBFolderList->isSortingEnabled();
+    CLBFolderList->setSortingEnabled(false); // sort once, after all rows are in
+    clearRows();
+    SetStatus(QString());
+    for (const QByteArray& path : std::as_const(walk)) {
+        auto* row = new FolderRow(path);
+        row->setCheckState(Qt::Checked);
+        CLBFolderList->addItem(row);
+    }
+    CLBFolderList->setSortingEnabled(sorted);
+    CLBFolderList->setCurrentRow(-1);
+    FSized = false;
+}
+
+void TForm1::MakeRelative(QByteArrayList& list) const
+{
+    const qsizetype n = FFromFolder.size();
+    for (QByteArray& entry : list)
+        entry.remove(0, n);
+}
+
+void TForm1::LoadMaskFile(const QByteArray& path)
+{
+    const QByteArray text = LoadFileText(path);
+    if (!text.isEmpty())
+        FMaskList = ReadCommaText(text);
+}
+
+void TForm1::FileDropFileDrop(QObject*, int, const QByteArrayList& files, int, int)
+{
+    if (FRunning || FSizing)
+        return;
+    SetStatus(QString());
+    const QByteArray folder = files.value(0);
+    if (!IsFolder(folder)) {
+        SetStatus(QStringLiteral("ﾄﾞﾛｯﾌﾟできるのはﾌｫﾙﾀﾞのみです"));
+        return;
+    }
+    FFromFolder = folder;
+    LFromFolder->setText(DisplayPath(FFromFolder));
+    const QByteArray root = folder + '/';
+    if (FileExists(root + kMaskFileName))
+        LoadMaskFile(root + kMaskFileName);
+    RebuildFolderList(root);
+}

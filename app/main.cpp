@@ -1,0 +1,27 @@
+#include "app/Forms.h"
+#include "app/Prompts.h"
+#include "support/ProgramFiles.h"
+#include "winglue/LinuxPort.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "brindlemar: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindlemar"));
+
+    LinuxPort port;
+    Prompts prompts;
+    const QString program = QApplication::applicationFilePath();
+    CreateForms({port, prompts, SettingsFilePath(program), program});
+    Form1->show();
+    const int result = app.exec();
+    DestroyForms();
+    return result;
+}

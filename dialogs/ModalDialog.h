@@ -1,0 +1,12 @@
+#pragma once
+#include <QDialog>
+
+// A dialog shown modally whose results are 1 (OK), 2 (closed by the close box or Esc)
+// and 3 (abort), never Qt's 0.
+class ModalDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Result { ResultOK = 1, ResultClosed = 2, ResultAbort = 3 };
+    explicit ModalDialog(QWidget* parent, const QString& caption);
+    void reject() override { done(ResultClosed); }
+};

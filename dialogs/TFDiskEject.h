@@ -1,0 +1,23 @@
+#pragma once
+#include "dialogs/ModalDialog.h"
+
+class QLabel;
+class QPushButton;
+
+// The media exchange dialog: asks for the next medium, offers eject and abort.
+class TFDiskEject : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit TFDiskEject(QWidget* parent);
+    // Plays the notification, then shows the dialog modally; 1 OK, 2 closed, 3 abort.
+    int ShowModal();
+
+    QLabel* Label1;
+    QPushButton* BEject;
+    QPushButton* BOK;
+    QPushButton* BAbort;
+
+private:
+    void FormShow();
+    void BEjectClick();
+};

@@ -1,0 +1,69 @@
+#include "support/CommaText.h"
+
+namespace {
+bool isBlank(char c) { return c >= 1 && c <= 32; }
+}
+
+QStringList ReadCommaText(const QByteArray& input)
+{
+    const qsizetype zero = input.indexOf('\0');
+    const QByteArray text = zero < 0 ? input : input.left(zero);
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] { while (i < n && isBlank(text[i])) ++i; };
+    skipBlanks();
+    while (i < n) {
+        QByteArray item;
+        if (text[i] == '"') {
+            for (++i; i < n; ++i) {
+                if (text[i] != '"') {
+                    item += text[i];
+                } else if (i + 1 < n && text[i + 1] == '"') {
+                    item += '"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < n && text[i] != ',' && !isBlank(text[i]))
+                item += text[i++];
+        }
+        items.append(QString::fromUtf8(item));
+        skipBlanks();
+        if (i < n && text[i] == ',') {
+            ++i;
+            skipBlanks();
+            // A comma directly before another comma gives an empty item.
+            while (i < n && text[i] == ',') {
+                items.append(QString());
+                ++i;
+                skipBlanks();
+            }
+        }
+    }
+    return items;
+}
+
+QString WriteCommaText(const QStringList& items)
+{
+    if (items.size() == 1 && items.front().isEmpty())
+        return QStringLiteral("\"\"");
+    QStringList parts;
+    for (const QString& item : items) {
+        bool quote = false;
+        for (QChar c : item)
+            if (c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"'))
+                quote = true;
+        if (quote) {
+            QString doubled = item;
+            doubled.replace(QLatin1String("\""), QLatin1String("\"\""));
+            parts.append(QLatin1Char('"') + doubled + QLatin1Char('"'));
+        } else {
+            parts.append(item);
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}

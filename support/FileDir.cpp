@@ -1,0 +1,238 @@
+#include "support/FileDir.h"
+#include "support/AppError.h"
+#include "support/Wildcard.h"
+
+#include <QFile>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool AttrMatches(quint8 select, quint32 attr)
+{
+    if (attr & (faVolumeID | faDirectory))
+        return false;
+    bool result = attr == 0 && (select & 16);
+    if (!result && (select & 1))
+        result = attr & faReadOnly;
+    if (!result && (select & 2))
+        result = attr & faHidden;
+    if (!result && (select & 4))
+        result = attr & faSysFile;
+    if (!result && (select & 8))
+        result = attr & faArchive;
+    return result;
+}
+
+quint32 AttributeWord(const QByteArray& name, mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return faDirectory;
+    if (!S_ISREG(mode))
+        return faSysFile;
+    quint32 attr = faArchive;
+    if (!(mode & S_IWUSR))
+        attr |= faReadOnly;
+    if (name.startsWith('.'))
+        attr |= faHidden;
+    return attr;
+}
+
+bool FileList::addOnce(const QByteArray& path)
+{
+    if (m_seen.contains(path))
+        return false;
+    m_seen.insert(path);
+    m_paths.append(path);
+    return true;
+}
+
+void FileList::clear()
+{
+    m_paths.clear();
+    m_seen.clear();
+}
+
+namespace {
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+}
+
+void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
+               const EntryProc& proc)
+{
+    const Wildcard wildcard(mask);
+    DirHandle dir(opendir(folder.constData()));
+    if (!dir)
+        return;
+    // A regular file always carries the archive bit, so with that bit selected its
+    // attributes need no stat.
+    const bool archiveSelected = select & 8;
+    QByteArray path = folder;
+    const qsizetype folderLength = folder.size();
+    while (dirent* entry = readdir(dir.get())) {
+        const QByteArray name = QByteArray::fromRawData(entry->d_name, qstrlen(entry->d_name));
+        if (wildcard.matches(name)) {
+            path.truncate(folderLength);
+            path.append(name);
+            if (!list.contains(path)) {
+                bool keep;
+                if (entry->d_type == DT_REG && archiveSelected) {
+                    keep = true;
+                } else if (entry->d_type == DT_DIR) {
+                    keep = false;
+                } else {
+                    struct stat st;
+                    keep = stat(path.constData(), &st) == 0
+                        && AttrMatches(select, AttributeWord(name, st.st_mode));
+                }
+                if (keep)
+                    list.addOnce(QByteArray(path.constData(), path.size()));
+            }
+        }
+        if (proc)
+            proc(QByteArray(name.constData(), name.size()));
+    }
+}
+
+void FindSubFolders(const QByteArray& folder, QByteArrayList& list)
+{
+    DirHandle dir(opendir(folder.constData()));
+    if (!dir)
+        return;
+    QByteArrayList names;
+    while (dirent* entry = readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.')
+            continue; // ".", ".." and hidden folders
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = fstatat(dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            names.append(QByteArray(name));
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names))
+        list.append(folder + name + '/');
+}
+
+void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc)
+{
+    if (proc)
+        proc(folder);
+    list.append(folder);
+    QByteArrayList subs;
+    FindSubFolders(folder, subs);
+    for (const QByteArray& sub : std::as_const(subs))
+        CollectFolders(sub, list, proc);
+}
+
+bool IsFolder(const QByteArray& path)
+{
+    if (path.isEmpty() || path.endsWith('/'))
+        return false;
+    struct stat st;
+    return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+qint64 FileByteSize(const QByteArray& path)
+{
+    struct stat st;
+    if (stat(path.constData(), &st) != 0)
+        return 0;
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));
+    const bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (!ok)
+        throw AppError(QStringLiteral("%1 の大きさを読めません").arg(DisplayPath(path)));
+    return st.st_size;
+}
+
+QByteArray LoadFileText(const QByteArray& path)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));
+    QByteArray text;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        text.append(buffer, n);
+    }
+    close(fd);
+    if (!ok)
+        throw AppError(QStringLiteral("%1 を読めません").arg(DisplayPath(path)));
+    return text;
+}
+
+QByteArray ExtractFilePath(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+QByteArray ExtractFileName(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QString DisplayPath(const QByteArray& path)
+{
+    return QString::fromUtf8(path);
+}
+
+QByteArray JoinPath(const QByteArray& root, const QByteArray& relative)
+{
+    if (root.endsWith('/') && relative.startsWith('/'))
+        return root + relative.mid(1);
+    if (root.endsWith('/') || relative.startsWith('/') || relative.isEmpty())
+        return root + relative;
+    return root + '/' + relative;
+}
+
+bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev)
+{
+    struct stat st;
+    if (stat(root.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || (dev && st.st_dev != dev))
+        return false;
+    QByteArray path = root;
+    for (const QByteArray& part : relative.split('/')) {
+        if (part.isEmpty())
+            continue;
+        path = JoinPath(path, part);
+        if (mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (!dev || st.st_dev == dev);
+}
+
+bool IsMountPoint(const QByteArray& path)
+{
+    struct stat self, parent;
+    if (stat(path.constData(), &self) != 0 || !S_ISDIR(self.st_mode))
+        return false;
+    if (stat(JoinPath(path, "..").constData(), &parent) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+bool FileExists(const QByteArray& path)
+{
+    struct stat st;
+    return stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

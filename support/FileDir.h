@@ -1,0 +1,79 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+// File and folder helpers. Paths are the file system's bytes; a folder path ends with "/".
+
+enum FileAttribute : quint32 {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+};
+
+// The selection every command passes: plain, archive and read-only files.
+constexpr quint8 kFileSelection = 25;
+
+// Whether an entry with the attribute word Attr counts as a file for the selection.
+bool AttrMatches(quint8 select, quint32 attr);
+// The attribute word of a directory entry: folder 0x10; regular file 0x20, plus 0x01 when
+// its owner may not write it and 0x02 when its name begins with "."; anything else 0x04.
+quint32 AttributeWord(const QByteArray& name, mode_t mode);
+
+using EntryProc = std::function<void(const QByteArray& name)>;
+
+// An ordered list of paths with a hash for the duplicate test.
+class FileList {
+public:
+    bool contains(const QByteArray& path) const { return m_seen.contains(path); }
+    // Appends the path unless it is listed already; true when appended.
+    bool addOnce(const QByteArray& path);
+    qsizetype size() const { return m_paths.size(); }
+    bool isEmpty() const { return m_paths.isEmpty(); }
+    const QByteArray& at(qsizetype i) const { return m_paths.at(i); }
+    const QByteArrayList& paths() const { return m_paths; }
+    void clear();
+
+private:
+    QByteArrayList m_paths;
+    QSet<QByteArray> m_seen;
+};
+
+// Adds Folder + name for every entry of Folder that Mask matches and the selection keeps,
+// unless listed already (first match keeps its place, paths compared exactly). Calls Proc
+// with every entry's bare name, "." and ".." included. Not recursive.
+void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
+               const EntryProc& proc = {});
+// Adds Folder + name + "/" for every subfolder of Folder that is not hidden, by name.
+// Links to folders are not followed.
+void FindSubFolders(const QByteArray& folder, QByteArrayList& list);
+// Folder, then each subfolder followed at once by its own subtree; Proc sees each first.
+void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {});
+// Whether Path names an existing folder; false for a path ending with "/".
+bool IsFolder(const QByteArray& path);
+// Size in bytes, 0 when the file does not exist. Throws AppError when it cannot be opened.
+qint64 FileByteSize(const QByteArray& path);
+// The whole content, bytes unchanged. Throws AppError when the file cannot be read.
+QByteArray LoadFileText(const QByteArray& path);
+
+// Everything up to and including the last "/".
+QByteArray ExtractFilePath(const QByteArray& path);
+// Everything after the last "/".
+QByteArray ExtractFileName(const QByteArray& path);
+// A path's text for the screen; bytes that are not UTF-8 show as replacement characters.
+QString DisplayPath(const QByteArray& path);
+// Creates Root + Relative with all missing parents, only while Root is still on the
+// device Dev (0: any). False when anything could not be made.
+bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev = 0);
+// Root + Relative with exactly one "/" between them.
+QByteArray JoinPath(const QByteArray& root, const QByteArray& relative);
+// Whether Path is the root of a mounted file system (a drive root).
+bool IsMountPoint(const QByteArray& path);
+// Whether a file (anything but a folder) exists at Path.
+bool FileExists(const QByteArray& path);

@@ -1,0 +1,164 @@
+#include "support/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QByteArray trimmed(const QByteArray& s) { return s.trimmed(); }
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+bool isHeader(const QByteArray& line, QByteArray* name)
+{
+    const QByteArray t = line.trimmed();
+    if (!t.startsWith('[') || !t.endsWith(']'))
+        return false;
+    *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+}
+
+bool ParseInt32(const QByteArray& text, qint32* value)
+{
+    const QByteArray t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *value = static_cast<qint32>(v);
+    return true;
+}
+
+IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName))
+{
+    QFileInfo info(m_fileName);
+    if (!info.exists())
+        return;
+    QFile file(m_fileName);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_readable = false;
+        return;
+    }
+    const QByteArray data = file.readAll();
+    const char* p = data.constData();
+    const qsizetype n = data.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\r' && p[i] != '\n')
+            continue;
+        const qsizetype endLen = (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+        m_lines.append({QByteArray(p + start, i - start), QByteArray(p + i, endLen)});
+        i += endLen - 1;
+        start = i + 1;
+    }
+    if (start < n)
+        m_lines.append({QByteArray(p + start, n - start), QByteArray()});
+}
+
+IniFile::~IniFile() { Save(); }
+
+qsizetype IniFile::findSection(const QByteArray& section) const
+{
+    QByteArray name;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (isHeader(m_lines[i].text, &name) && sameName(name, section))
+            return i;
+    return -1;
+}
+
+qsizetype IniFile::findKey(qsizetype sectionLine, const QByteArray& key) const
+{
+    QByteArray name;
+    for (qsizetype i = sectionLine + 1; i < m_lines.size(); ++i) {
+        const QByteArray& text = m_lines[i].text;
+        if (isHeader(text, &name))
+            break;
+        const qsizetype eq = text.indexOf('=');
+        if (eq > 0 && sameName(trimmed(text.left(eq)), key))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray IniFile::ReadString(const QByteArray& section, const QByteArray& key,
+                               const QByteArray& defaultValue) const
+{
+    const qsizetype s = findSection(section);
+    const qsizetype k = s < 0 ? -1 : findKey(s, key);
+    if (k < 0)
+        return defaultValue;
+    const QByteArray& text = m_lines[k].text;
+    return trimmed(text.mid(text.indexOf('=') + 1));
+}
+
+qint32 IniFile::ReadInteger(const QByteArray& section, const QByteArray& key, qint32 defaultValue) const
+{
+    qint32 value = defaultValue;
+    return ParseInt32(ReadString(section, key, QByteArray()), &value) ? value : defaultValue;
+}
+
+bool IniFile::ReadBool(const QByteArray& section, const QByteArray& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    m_dirty = true;
+    const QByteArray eol("\r\n");
+    qsizetype s = findSection(section);
+    if (s < 0) {
+        if (!m_lines.isEmpty() && m_lines.back().ending.isEmpty())
+            m_lines.back().ending = eol;
+        m_lines.append({'[' + section + ']', eol});
+        m_lines.append({key + '=' + value, eol});
+        return;
+    }
+    const qsizetype k = findKey(s, key);
+    if (k >= 0) {
+        Line& line = m_lines[k];
+        line.text = line.text.left(line.text.indexOf('=') + 1) + value;
+        return;
+    }
+    // After the last non-blank line of the section.
+    qsizetype last = s;
+    QByteArray name;
+    for (qsizetype i = s + 1; i < m_lines.size() && !isHeader(m_lines[i].text, &name); ++i)
+        if (!m_lines[i].text.trimmed().isEmpty())
+            last = i;
+    if (m_lines[last].ending.isEmpty())
+        m_lines[last].ending = eol;
+    m_lines.insert(last + 1, {key + '=' + value, eol});
+}
+
+void IniFile::WriteInteger(const QByteArray& section, const QByteArray& key, qint64 value)
+{
+    WriteString(section, key, QByteArray::number(value));
+}
+
+void IniFile::WriteBool(const QByteArray& section, const QByteArray& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::Save()
+{
+    if (!m_dirty)
+        return true;
+    m_dirty = false;
+    if (!m_readable)
+        return false; // never overwrite a file that could not be read
+    QSaveFile file(m_fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const Line& line : std::as_const(m_lines)) {
+        file.write(line.text);
+        file.write(line.ending);
+    }
+    return file.commit();
+}

@@ -1,0 +1,48 @@
+#include "support/misc.h"
+#include "winglue/Port.h"
+
+#include <QCloseEvent>
+#include <QWidget>
+
+namespace {
+// Eats close events of the window it watches.
+class CloseRefuser : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+CloseRefuser* refuserOf(const QWidget* window)
+{
+    return window->findChild<CloseRefuser*>(QString(), Qt::FindDirectChildrenOnly);
+}
+}
+
+void EnableSysClose(QWidget* window, bool enable)
+{
+    CloseRefuser* refuser = refuserOf(window);
+    if (enable) {
+        delete refuser;
+    } else if (!refuser) {
+        window->installEventFilter(new CloseRefuser(window));
+    }
+}
+
+bool SysCloseEnabled(const QWidget* window)
+{
+    return refuserOf(window) == nullptr;
+}
+
+bool EjectMedia(Port& port, const QByteArray& root)
+{
+    for (const RemovableDrive& drive : port.RemovableDrives())
+        if (drive.mountPoint == root)
+            return port.EjectMedia(root);
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// The program's own reader of single settings values, and digit grouping.
+
+// Value of Key in the first section headed exactly "[Section]", or Default.
+// Throws AppError when the file exists but cannot be read.
+QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
+                       const QByteArray& key, const QByteArray& defaultValue);
+// Whether Line is a setting line of Key: the part before the first "=" equals Key exactly.
+bool KeyMatches(const QByteArray& key, const QByteArray& line);
+// The part of Line after its first "=", untrimmed.
+QByteArray ValueOfPair(const QByteArray& line);
+// Text with one level of quoting by Quote removed.
+QByteArray UnquoteText(const QByteArray& text, char quote);
+// Text in quotes with inner quotes doubled, as the sound keys are stored.
+QByteArray QuoteText(const QByteArray& text, char quote);
+// Leading and trailing characters with codes 0 to 32 removed.
+QByteArray TrimBlanks(const QByteArray& text);
+// Cuts a text at every CR LF, lone CR or lone LF; a final break adds no line.
+QList<QByteArray> SplitLines(const QByteArray& text);
+// Thousands commas in a decimal number text: "1234567" -> "1,234,567", "-1000" -> "-1,000".
+QString GroupDigits(const QString& number);

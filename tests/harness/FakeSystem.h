@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <sys/types.h>
+
+// A fixture /proc and /sys: the mount table and the block devices that the port reads.
+class FakeSystem {
+public:
+    explicit FakeSystem(const QString& root);
+
+    QString procRoot() const { return m_root + QStringLiteral("/proc"); }
+    QString sysRoot() const { return m_root + QStringLiteral("/sys"); }
+
+    // A USB stick partition "name" (such as "sdb1") in USB port Slot, mounted at MountPoint.
+    void addUsbStick(const QByteArray& name, const QByteArray& slot, const QByteArray& mountPoint,
+                     dev_t device);
+    // A block device at DevicePath below /sys/devices with the given removable flag of its
+    // disk; Name is a partition of that disk when Partition is set.
+    void addBlockDevice(const QByteArray& name, const QByteArray& devicePath, bool partition,
+                        const QByteArray& removableFlag);
+    // A mount table line.
+    void addMount(const QByteArray& mountPoint, const QByteArray& source, const QByteArray& fsType,
+                  dev_t device, const QByteArray& root = "/");
+    // Moves the medium of Source to another mount point (a new medium in the same slot).
+    void remount(const QByteArray& source, const QByteArray& mountPoint, dev_t device);
+    void removeMount(const QByteArray& source);
+    // Writes proc/self/mountinfo.
+    void write() const;
+
+private:
+    struct Mount {
+        QByteArray mountPoint, source, fsType, root;
+        dev_t device;
+    };
+    QString m_root;
+    QList<Mount> m_mounts;
+};

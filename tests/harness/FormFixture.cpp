@@ -1,0 +1,141 @@
+#include "tests/harness/FormFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+QString fixtureRoot(const QTemporaryDir& dir)
+{
+    return dir.path() + QStringLiteral("/system");
+}
+}
+
+FormFixture::FormFixture(const QByteArray& settings)
+    : system(fixtureRoot(m_dir)),
+      port(LinuxPortConfig{system.procRoot(), system.sysRoot(), QDBusConnection::sessionBus()})
+{
+    if (!settings.isNull())
+        writeFile(QStringLiteral("brindlemar.INI"), settings);
+}
+
+FormFixture::~FormFixture()
+{
+    stop();
+    m_media.clear();
+}
+
+void FormFixture::start()
+{
+    CreateForms({port, prompts, settingsFile(), programFile()});
+    Form1->show();
+}
+
+void FormFixture::stop()
+{
+    if (Form1)
+        DestroyForms();
+}
+
+TestMedium& FormFixture::addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind)
+{
+    const int n = static_cast<int>(m_media.size());
+    auto medium = std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB, kind);
+    const QByteArray device = QByteArray("sd") + char('b' + n) + '1';
+    system.addUsbStick(device, "usb1/1-" + QByteArray::number(n + 1), medium->path(),
+                       medium->device());
+    m_media.push_back(std::move(medium));
+    return *m_media.back();
+}
+
+QByteArray FormFixture::sourceOf(const TestMedium& medium) const
+{
+    for (size_t i = 0; i < m_media.size(); ++i)
+        if (m_media[i].get() == &medium)
+            return QByteArray("/dev/sd") + char('b' + int(i)) + '1';
+    return {};
+}
+
+QByteArray FormFixture::writeFile(const QString& relative, const QByteArray& content)
+{
+    const QString full = dir() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(full));
+    file.write(content);
+    return QFile::encodeName(full);
+}
+
+QByteArray FormFixture::path(const QString& relative) const
+{
+    return QFile::encodeName(dir() + QLatin1Char('/') + relative);
+}
+
+QAction* FormFixture::action(const char* name) const
+{
+    return Form1->findChild<QAction*>(QLatin1String(name));
+}
+
+QMenu* FormFixture::menu(const char* name) const
+{
+    return Form1->findChild<QMenu*>(QLatin1String(name));
+}
+
+void FormFixture::choose(const char* actionName)
+{
+    QAction* item = action(actionName);
+    if (!item)
+        qFatal("no action %s", actionName);
+    for (QMenu* m : Form1->menuBar()->findChildren<QMenu*>()) {
+        if (!m->actions().contains(item))
+            continue;
+        if (!m->menuAction()->isEnabled())
+            return; // a disabled menu cannot be opened
+        emit m->aboutToShow();
+        emit m->aboutToHide();
+        break;
+    }
+    if (item->isVisible())
+        item->trigger(); // does nothing when the item is disabled
+}
+
+void FormFixture::chooseSource(const QString& folder)
+{
+    prompts.answer(folder);
+    choose("MFFromFolder");
+}
+
+void FormFixture::chooseDrive(int index)
+{
+    QComboBox* box = Form1->CBCopyTo;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QString FormFixture::status() const
+{
+    return Form1->StatusText->text();
+}
+
+QStringList FormFixture::rowTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < Form1->CLBFolderList->count(); ++i)
+        texts.append(Form1->CLBFolderList->item(i)->text());
+    return texts;
+}
+
+QList<Qt::CheckState> FormFixture::rowStates() const
+{
+    QList<Qt::CheckState> states;
+    for (int i = 0; i < Form1->CLBFolderList->count(); ++i)
+        states.append(Form1->CLBFolderList->item(i)->checkState());
+    return states;
+}

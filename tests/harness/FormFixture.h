@@ -1,0 +1,64 @@
+#pragma once
+#include "app/Forms.h"
+#include "tests/harness/FakeSystem.h"
+#include "tests/harness/Media.h"
+#include "tests/harness/ModalAnswerer.h"
+#include "tests/harness/ScriptedPrompts.h"
+#include "tests/harness/TestPort.h"
+
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+// The program as a user meets it: its six forms, created offscreen with a fixture drive
+// table, a settings file in a temporary folder and scripted file dialogs.
+class FormFixture {
+public:
+    // Settings: the text of the settings file; a null array writes none.
+    explicit FormFixture(const QByteArray& settings = QByteArray());
+    ~FormFixture();
+
+    QString dir() const { return m_dir.path(); }
+    QString settingsFile() const { return dir() + QStringLiteral("/brindlemar.INI"); }
+    QString programFile() const { return dir() + QStringLiteral("/brindlemar"); }
+    TForm1* form() const { return Form1; }
+
+    // Creates the forms (again, after stop()).
+    void start();
+    void stop();
+    void restart() { stop(); start(); }
+
+    // A removable medium of SizeKiB, mounted and listed in the drive table; call before start().
+    TestMedium& addMedium(const QString& name, qint64 sizeKiB,
+                          TestMedium::Kind kind = TestMedium::Tmpfs);
+    // The source device the drive table lists for the medium (such as /dev/sdb1).
+    QByteArray sourceOf(const TestMedium& medium) const;
+
+    // Writes a file (making its folders); Dir-relative paths.
+    QByteArray writeFile(const QString& relative, const QByteArray& content);
+    QByteArray path(const QString& relative) const;
+
+    QAction* action(const char* name) const;
+    QMenu* menu(const char* name) const;
+    // Opens the menu that holds the action, as a user does, then chooses the action.
+    void choose(const char* actionName);
+    // Chooses the source folder through the File menu's dialog.
+    void chooseSource(const QString& folder);
+    // Chooses the drive at Index in CBCopyTo.
+    void chooseDrive(int index);
+    QString status() const;
+    QStringList rowTexts() const;
+    QList<Qt::CheckState> rowStates() const;
+
+    FakeSystem system;
+    TestPort port;
+    ScriptedPrompts prompts;
+    ModalAnswerer modals;
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<TestMedium>> m_media;
+};

@@ -1,0 +1,137 @@
+#include "tests/harness/Media.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool g_private = false;
+
+bool writeFile(const char* path, const QByteArray& text)
+{
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = write(fd, text.constData(), text.size()) == text.size();
+    close(fd);
+    return ok;
+}
+}
+
+bool TestMedium::EnterPrivateMounts()
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        g_private = unshare(CLONE_NEWNS) == 0;
+    } else {
+        g_private = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0
+            && writeFile("/proc/self/setgroups", "deny")
+            && writeFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
+            && writeFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1");
+    }
+    if (g_private)
+        g_private = ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return g_private;
+}
+
+bool TestMedium::Available()
+{
+    return g_private;
+}
+
+TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
+    : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind)
+{
+    QDir().mkpath(mountPoint);
+    if (kind == Floppy) {
+        m_image = m_path + ".img";
+        QProcess::execute(QStringLiteral("mkfs.fat"),
+                          {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("12"),
+                           QFile::decodeName(m_image), QString::number(sizeKiB)});
+    }
+    mount();
+}
+
+TestMedium::~TestMedium()
+{
+    unmount();
+    if (!m_image.isEmpty())
+        QFile::remove(QFile::decodeName(m_image));
+}
+
+bool TestMedium::mount()
+{
+    if (m_mounted || !g_private)
+        return m_mounted;
+    if (m_kind == Tmpfs) {
+        const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+    } else {
+        m_mounted = QProcess::execute(QStringLiteral("fusefat"),
+                                      {QStringLiteral("-o"), QStringLiteral("rw+"),
+                                       QFile::decodeName(m_image), QFile::decodeName(m_path)})
+            == 0;
+    }
+    return m_mounted;
+}
+
+bool TestMedium::unmount()
+{
+    if (!m_mounted)
+        return true;
+    if (m_kind == Floppy)
+        m_mounted = QProcess::execute(QStringLiteral("fusermount"),
+                                      {QStringLiteral("-u"), QFile::decodeName(m_path)}) != 0;
+    else
+        m_mounted = ::umount2(m_path.constData(), MNT_DETACH) != 0;
+    return !m_mounted;
+}
+
+bool TestMedium::setReadOnly(bool readOnly)
+{
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
+    return ::mount("tmpfs", m_path.constData(), "tmpfs", flags, options.constData()) == 0;
+}
+
+dev_t TestMedium::device() const
+{
+    struct stat st;
+    return stat(m_path.constData(), &st) == 0 ? st.st_dev : 0;
+}
+
+QStringList TestMedium::files() const
+{
+    QStringList list;
+    const QString root = QFile::decodeName(m_path);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        list.append(it.next().mid(root.size() + 1));
+    list.sort();
+    return list;
+}
+
+QByteArray TestMedium::read(const QString& relative) const
+{
+    QFile file(QFile::decodeName(m_path) + QLatin1Char('/') + relative);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestMedium::clear()
+{
+    QDir root(QFile::decodeName(m_path));
+    for (const QFileInfo& entry :
+         root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}

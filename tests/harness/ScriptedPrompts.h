@@ -1,0 +1,32 @@
+#pragma once
+#include "app/Prompts.h"
+
+#include <QList>
+
+// Prompts answered from a script: each file dialog takes the next queued answer (an empty
+// list cancels; with nothing queued the dialog counts as unexpected and is cancelled).
+// Message boxes and error reports are recorded.
+class ScriptedPrompts : public Prompts {
+public:
+    QList<QStringList> answers;
+    QList<FileDialogSpec> dialogs; // what each file dialog was asked to show
+    QStringList messages;
+    QStringList errors;
+    int unexpected = 0;
+
+    void answer(const QStringList& paths) { answers.append(paths); }
+    void answer(const QString& path) { answers.append(QStringList{path}); }
+    void cancel() { answers.append(QStringList()); }
+
+    QStringList FileDialog(QWidget*, const FileDialogSpec& spec) override
+    {
+        dialogs.append(spec);
+        if (answers.isEmpty()) {
+            ++unexpected;
+            return {};
+        }
+        return answers.takeFirst();
+    }
+    void Message(QWidget*, const QString& text) override { messages.append(text); }
+    void Error(QWidget*, const QString& text) override { errors.append(text); }
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include "tests/harness/Media.h"
+
+#include <QApplication>
+#include <QTest>
+
+// Like QTEST_MAIN, but first enters a private mount namespace, so the tests can mount
+// their own media (and the mounts vanish with the test program).
+#define BRINDLEMAR_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char** argv)                                                            \
+    {                                                                                          \
+        TestMedium::EnterPrivateMounts();                                                      \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QApplication app(argc, argv);                                                          \
+        TestObject test;                                                                       \
+        return QTest::qExec(&test, argc, argv);                                                \
+    }

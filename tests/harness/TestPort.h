@@ -1,0 +1,39 @@
+#pragma once
+#include "winglue/LinuxPort.h"
+
+#include <QStringList>
+#include <functional>
+
+// The Linux port with the sounds, waits and the desktop viewer recorded instead of
+// performed (as "beep 440 100", "sleep 500", "wave /x.wav", "open /x.TXT"), so tests
+// neither wait nor need an audio device. Everything else is the real port.
+class TestPort : public LinuxPort {
+public:
+    using LinuxPort::LinuxPort;
+
+    QStringList calls;
+    // Replaces the eject when set.
+    std::function<bool(const QByteArray& root)> eject;
+
+    void Sleep(qint64 ms) override { calls.append(QStringLiteral("sleep %1").arg(ms)); }
+    void Beep(int frequency, int ms) override
+    {
+        calls.append(QStringLiteral("beep %1 %2").arg(frequency).arg(ms));
+    }
+    void PlaySound(const QString& file) override { calls.append(QStringLiteral("wave ") + file); }
+    void OpenDocument(const QString& path) override { calls.append(QStringLiteral("open ") + path); }
+    bool EjectMedia(const QByteArray& root) override
+    {
+        calls.append(QStringLiteral("eject ") + QString::fromUtf8(root));
+        return eject ? eject(root) : LinuxPort::EjectMedia(root);
+    }
+    // The recorded calls of one kind ("beep", "sleep", ...).
+    QStringList callsOf(const QString& kind) const
+    {
+        QStringList out;
+        for (const QString& c : calls)
+            if (c.startsWith(kind + QLatin1Char(' ')))
+                out.append(c);
+        return out;
+    }
+};

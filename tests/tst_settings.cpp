@@ -1,0 +1,225 @@
+// The settings readers and writer: ReadIniText, UnquoteText, comma text and the INI service.
+#include "support/CommaText.h"
+#include "support/IniFile.h"
+#include "support/stru3.h"
+#include "tests/harness/TestMain.h"
+
+#include <QTemporaryDir>
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString file(const QByteArray& content)
+    {
+        const QString name = dir.filePath(QStringLiteral("s%1.INI").arg(++count));
+        QFile f(name);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return name;
+    }
+    QByteArray contents(const QString& name)
+    {
+        QFile f(name);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    int count = 0;
+
+private slots:
+    void readIniText_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("found") << QByteArray("[Program]\r\nListMask=*.txt\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.txt");
+        QTest::newRow("empty value is not the default") << QByteArray("[Program]\r\nListMask=\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("");
+        QTest::newRow("value runs to the end, = included") << QByteArray("[Program]\nListMask=*.txt,a=b\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.txt,a=b");
+        QTest::newRow("header case counts") << QByteArray("[program]\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("blank before = is another key") << QByteArray("[Program]\r\nListMask =x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("key before any header") << QByteArray("ListMask=x\r\n[Program]\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("key in another section") << QByteArray("[Sound]\r\nListMask=x\r\n[Program]\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("only the first section") << QByteArray("[Program]\r\nA=1\r\n[Program]\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("first key wins") << QByteArray("[Program]\r\nListMask=1\r\nListMask=2\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("1");
+        QTest::newRow("any [ line ends the section") << QByteArray("[Program]\r\n[junk\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("CR-only line ends") << QByteArray("[Sound]\rA=1\rDiskFullBeep=s440:100\r") << QByteArray("Sound") << QByteArray("DiskFullBeep") << QByteArray("s440:100");
+        QTest::newRow("garbage and binary lines") << QByteArray("\x01\x02garbage\n\xff\xfe\n[Program]\nnoise\nListMask=*.c\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.c");
+        QTest::newRow("a line of 1 MB") << (QByteArray("[Program]\n") + QByteArray(1 << 20, 'x') + "\nListMask=*.h\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.h");
+        QTest::newRow("header with trailing blank") << QByteArray("[Program] \nListMask=x\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+    }
+    void readIniText()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(ReadIniText(file(content), section, key, "DEF"), expected);
+    }
+    void readIniTextMissingFile()
+    {
+        QCOMPARE(ReadIniText(dir.filePath(QStringLiteral("none.INI")), "Program", "ListMask", "*.*"), QByteArray("*.*"));
+    }
+
+    void unquoteText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("");
+        QTest::newRow("plain kept") << QByteArray("C:/a.wav") << QByteArray("C:/a.wav");
+        QTest::newRow("quoted") << QByteArray("\"/s/alarm.wav\"") << QByteArray("/s/alarm.wav");
+        QTest::newRow("doubled quote") << QByteArray("\"s440:100 \"\"x\"\"\"") << QByteArray("s440:100 \"x\"");
+        QTest::newRow("one quote") << QByteArray("\"") << QByteArray("");
+        QTest::newRow("two quotes") << QByteArray("\"\"") << QByteArray("");
+        QTest::newRow("quote at one end only") << QByteArray("\"abc") << QByteArray("\"abc");
+        QTest::newRow("text after closing quote dropped") << QByteArray("\"abc\"def\"") << QByteArray("abc");
+    }
+    void unquoteText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(UnquoteText(text, '"'), expected);
+    }
+    void quoteRoundTrip()
+    {
+        for (const QByteArray& text : {QByteArray(""), QByteArray("s440:100"), QByteArray("a\"b\"\"c")})
+            QCOMPARE(UnquoteText(QuoteText(text, '"'), '"'), text);
+        QCOMPARE(QuoteText("", '"'), QByteArray("\"\""));
+    }
+
+    void readCommaText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("comma") << QByteArray("*.txt,*.doc") << QStringList{"*.txt", "*.doc"};
+        QTest::newRow("blank") << QByteArray("*.txt *.doc") << QStringList{"*.txt", "*.doc"};
+        QTest::newRow("one per line") << QByteArray("*.txt\r\n*.doc\r\n") << QStringList{"*.txt", "*.doc"};
+        QTest::newRow("quoted with blank and comma") << QByteArray("\"a b,c\",d") << QStringList{"a b,c", "d"};
+        QTest::newRow("doubled quote") << QByteArray("\"a\"\"b\"") << QStringList{"a\"b"};
+        QTest::newRow("two commas give an empty item") << QByteArray("a,,b") << QStringList{"a", "", "b"};
+        QTest::newRow("leading comma") << QByteArray(",a") << QStringList{"", "a"};
+        QTest::newRow("final comma gives none") << QByteArray("a,") << QStringList{"a"};
+        QTest::newRow("blanks only") << QByteArray(" \r\n\t ") << QStringList{};
+        QTest::newRow("zero byte ends") << QByteArray("a,b\0c,d", 7) << QStringList{"a", "b"};
+        QTest::newRow("unclosed quote keeps what came before") << QByteArray("*.c,\"*.h") << QStringList{"*.c", "*.h"};
+    }
+    void readCommaText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(ReadCommaText(text), expected);
+    }
+    void writeCommaText_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringList{"*.*"} << "*.*";
+        QTest::newRow("joined") << QStringList{"*.txt", "*.doc"} << "*.txt,*.doc";
+        QTest::newRow("blank quoted") << QStringList{"a b", "c"} << "\"a b\",c";
+        QTest::newRow("quote doubled") << QStringList{"a\"b"} << "\"a\"\"b\"";
+        QTest::newRow("one empty item") << QStringList{""} << "\"\"";
+        QTest::newRow("no items") << QStringList{} << "";
+    }
+    void writeCommaText()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, expected);
+        QCOMPARE(WriteCommaText(items), expected);
+        QCOMPARE(ReadCommaText(expected.toUtf8()), items);
+    }
+
+    void iniReadRules_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("playBeep");
+        QTest::newRow("section in another case") << QByteArray("[SOUND]\r\nPlayBeep=0\r\nDelaySecond=7\r\n") << 7 << false;
+        QTest::newRow("key in another case") << QByteArray("[Sound]\r\ndelaysecond=3\r\n") << 3 << true;
+        QTest::newRow("not a number gives the default") << QByteArray("[Sound]\r\nDelaySecond=abc\r\nPlayBeep=yes\r\n") << 0 << true;
+        QTest::newRow("number with junk gives the default") << QByteArray("[Sound]\r\nDelaySecond=12abc\r\n") << 0 << true;
+        QTest::newRow("first section of a name") << QByteArray("[Sound]\nDelaySecond=1\n[Sound]\nDelaySecond=2\n") << 1 << true;
+        QTest::newRow("any whole number is true") << QByteArray("[Sound]\nPlayBeep=-5\n") << 0 << true;
+        QTest::newRow("LF-only") << QByteArray("[Sound]\nPlayBeep=0\nDelaySecond=9") << 9 << false;
+    }
+    void iniReadRules()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, delay);
+        QFETCH(bool, playBeep);
+        IniFile ini(file(content));
+        QCOMPARE(ini.ReadInteger("Sound", "DelaySecond", 0), delay);
+        QCOMPARE(ini.ReadBool("Sound", "PlayBeep", true), playBeep);
+    }
+
+    void iniWriteRules_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("new file") << QByteArray() << QByteArray("[Sound]\r\nDelaySecond=3\r\n");
+        QTest::newRow("replaced in place, other lines kept")
+            << QByteArray("; comment\r\n[Sound]\r\nDelaySecond=1\r\nodd line\nx=y\r\n")
+            << QByteArray("; comment\r\n[Sound]\r\nDelaySecond=3\r\nodd line\nx=y\r\n");
+        QTest::newRow("key in another case replaced")
+            << QByteArray("[SOUND]\r\ndelaysecond=1\r\n") << QByteArray("[SOUND]\r\ndelaysecond=3\r\n");
+        QTest::newRow("added at the end of its section")
+            << QByteArray("[Sound]\r\nPlayBeep=1\r\n\r\n[Position]\r\nTop=0\r\n")
+            << QByteArray("[Sound]\r\nPlayBeep=1\r\nDelaySecond=3\r\n\r\n[Position]\r\nTop=0\r\n");
+        QTest::newRow("section added at the end of the file")
+            << QByteArray("[Position]\r\nTop=0") << QByteArray("[Position]\r\nTop=0\r\n[Sound]\r\nDelaySecond=3\r\n");
+        QTest::newRow("binary lines untouched")
+            << QByteArray("\xff\x00\x01", 3) + "\n[Sound]\r\nDelaySecond=0\r\n"
+            << QByteArray("\xff\x00\x01", 3) + "\n[Sound]\r\nDelaySecond=3\r\n";
+    }
+    void iniWriteRules()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString name = before.isNull() ? dir.filePath(QStringLiteral("new%1.INI").arg(++count)) : file(before);
+        {
+            IniFile ini(name);
+            ini.WriteInteger("Sound", "DelaySecond", 3);
+        }
+        QCOMPARE(contents(name), after);
+    }
+    void iniValueForms()
+    {
+        const QString name = dir.filePath(QStringLiteral("forms.INI"));
+        {
+            IniFile ini(name);
+            ini.WriteBool("Program", "FolderSort", true);
+            ini.WriteBool("Sound", "PlayBeep", false);
+            ini.WriteInteger("Position", "Left", -12);
+            ini.WriteString("Program", "LogFolder", "/home/ann/log/");
+            ini.WriteString("Sound", "DiskFullBeep", QuoteText("", '"'));
+        }
+        QCOMPARE(contents(name), QByteArray("[Program]\r\nFolderSort=1\r\nLogFolder=/home/ann/log/\r\n"
+                                            "[Sound]\r\nPlayBeep=0\r\nDiskFullBeep=\"\"\r\n"
+                                            "[Position]\r\nLeft=-12\r\n"));
+        IniFile again(name);
+        QCOMPARE(again.ReadInteger("Position", "Left", 0), -12);
+        QCOMPARE(ReadIniText(name, "Sound", "DiskFullBeep", "x"), QByteArray("\"\""));
+    }
+
+    void groupDigits_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("999") << "999" << "999";
+        QTest::newRow("1000") << "1000" << "1,000";
+        QTest::newRow("123456") << "123456" << "123,456";
+        QTest::newRow("1234567") << "1234567" << "1,234,567";
+        QTest::newRow("-1000") << "-1000" << "-1,000";
+        QTest::newRow("-123456") << "-123456" << "-123,456";
+        QTest::newRow("2^63-1") << "9223372036854775807" << "9,223,372,036,854,775,807";
+        QTest::newRow("blank and before dropped") << "12 3456" << "3,456";
+    }
+    void groupDigits()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        QCOMPARE(GroupDigits(number), expected);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(SettingsTest)
+#include "tst_settings.moc"

@@ -1,0 +1,113 @@
+#include "winglue/MountTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <sys/sysmacros.h>
+
+QByteArray UnescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = digits.size() == 3;
+            for (char c : digits)
+                ok = ok && c >= '0' && c <= '7';
+            if (ok) {
+                out += char(digits.toInt(nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+QList<MountEntry> ParseMountInfo(const QByteArray& text)
+{
+    QList<MountEntry> entries;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 7 || dash < 6 || dash + 2 >= f.size())
+            continue;
+        const QList<QByteArray> mm = f[2].split(':');
+        bool okMajor = false, okMinor = false;
+        const unsigned major = mm.value(0).toUInt(&okMajor);
+        const unsigned minor = mm.value(1).toUInt(&okMinor);
+        if (mm.size() != 2 || !okMajor || !okMinor)
+            continue;
+        entries.append({UnescapeMountField(f[4]), UnescapeMountField(f[3]), f[dash + 1],
+                        UnescapeMountField(f[dash + 2]), makedev(major, minor)});
+    }
+    return entries;
+}
+
+MountTable::MountTable(QString procRoot, QString sysRoot)
+    : m_procRoot(std::move(procRoot)), m_sysRoot(std::move(sysRoot))
+{
+}
+
+namespace {
+bool flagSet(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1";
+}
+}
+
+std::optional<QByteArray> MountTable::removableSlot(const MountEntry& entry) const
+{
+    if (!entry.source.startsWith("/dev/"))
+        return std::nullopt;
+    const QString name = QFile::decodeName(entry.source.mid(5));
+    if (name.contains(QLatin1Char('/')) || name.isEmpty())
+        return std::nullopt;
+    const QString device =
+        QFileInfo(m_sysRoot + QStringLiteral("/class/block/") + name).canonicalFilePath();
+    if (device.isEmpty())
+        return std::nullopt;
+    // The partition's own flag, or that of the disk it is a partition of.
+    const QString disk = QFileInfo(device).path();
+    const bool removable = flagSet(device + QStringLiteral("/removable"))
+        || (QFileInfo::exists(device + QStringLiteral("/partition"))
+            && flagSet(disk + QStringLiteral("/removable")))
+        || device.contains(QLatin1String("/usb")) || device.contains(QLatin1String("/mmc"));
+    if (!removable)
+        return std::nullopt;
+    // The slot is the device path above its block nodes, the same for every medium in it,
+    // and the partition number.
+    const qsizetype block = device.indexOf(QLatin1String("/block/"));
+    QFile partition(device + QStringLiteral("/partition"));
+    const QByteArray number = partition.open(QIODevice::ReadOnly) ? partition.readAll().trimmed()
+                                                                   : QByteArray("0");
+    return QFile::encodeName(block < 0 ? device : device.left(block)) + '#' + number;
+}
+
+QList<RemovableDrive> MountTable::removableDrives() const
+{
+    QFile file(m_procRoot + QStringLiteral("/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<RemovableDrive> drives;
+    for (const MountEntry& entry : ParseMountInfo(file.readAll())) {
+        if (entry.root != "/")
+            continue;
+        const auto slot = removableSlot(entry);
+        if (!slot)
+            continue;
+        const bool known = std::any_of(drives.begin(), drives.end(), [&](const RemovableDrive& d) {
+            return d.source == entry.source;
+        });
+        if (!known)
+            drives.append({entry.mountPoint, *slot, entry.source, entry.device});
+    }
+    std::sort(drives.begin(), drives.end(), [](const RemovableDrive& a, const RemovableDrive& b) {
+        return a.mountPoint < b.mountPoint;
+    });
+    return drives;
+}

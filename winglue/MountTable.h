@@ -1,0 +1,29 @@
+#pragma once
+#include "winglue/Port.h"
+
+// Reading the mount table and sysfs: which mounted file systems are removable media.
+
+struct MountEntry {
+    QByteArray mountPoint; // unescaped
+    QByteArray root;       // the mounted subtree; "/" unless a bind mount
+    QByteArray fsType;
+    QByteArray source;
+    dev_t device = 0;
+};
+
+// Parses /proc/self/mountinfo text; odd lines are skipped.
+QList<MountEntry> ParseMountInfo(const QByteArray& text);
+// Undoes the octal escapes (\040 for a blank) of a mount table field.
+QByteArray UnescapeMountField(const QByteArray& field);
+
+// The removable volumes of a mount table, judged by a sysfs tree at SysRoot.
+class MountTable {
+public:
+    MountTable(QString procRoot, QString sysRoot);
+    QList<RemovableDrive> removableDrives() const;
+
+private:
+    std::optional<QByteArray> removableSlot(const MountEntry& entry) const;
+    QString m_procRoot;
+    QString m_sysRoot;
+};

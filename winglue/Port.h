@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+// Every operating-system call the program's logic makes goes through this interface, so
+// tests can give the main window a drive table of their own media.
+
+struct RemovableDrive {
+    QByteArray mountPoint; // where the medium is mounted now; plays the role of "A:"
+    QByteArray deviceKey;  // the drive's slot (its sysfs device path); stays across media
+    QByteArray source;     // the mounted device, such as /dev/sdb1
+    dev_t fsDevice = 0;    // st_dev of the mounted file system
+};
+
+struct FindData {
+    quint32 attributes = 0;
+    quint64 size = 0;
+    qint64 lastWriteUtc = 0; // seconds since 1970-01-01 00:00 UTC
+};
+
+// Bytes of the current file copied so far, and its size.
+using CopyProgress = std::function<void(qint64 done, qint64 total)>;
+
+class Port {
+public:
+    virtual ~Port() = default;
+
+    // The mounted removable volumes, ordered by mount point.
+    virtual QList<RemovableDrive> RemovableDrives() = 0;
+    // The drive in the slot Key with the medium that is mounted there now.
+    virtual std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) = 0;
+    // Capacity of the whole medium in bytes, or none when it cannot be read.
+    virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
+    // Copies Src to Dst, keeping its modification time and permission bits. With
+    // FailIfExists an existing Dst fails the copy, else it is overwritten. With OnDevice
+    // set the copy fails unless Dst lands on that file system. A failed copy leaves no
+    // partial file behind.
+    virtual bool CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
+                          dev_t onDevice = 0, const CopyProgress& progress = {}) = 0;
+    // Flushes what was written to the medium mounted at Root.
+    virtual bool FlushMedium(const QByteArray& root) = 0;
+    // The directory entry of one file (links followed), or none.
+    virtual std::optional<FindData> FindFirstFile(const QByteArray& path) = 0;
+    // Milliseconds of a steady clock, modulo 2^32.
+    virtual quint32 GetTickCount() = 0;
+    // A plain blocking wait; a negative count waits 0.
+    virtual void Sleep(qint64 ms) = 0;
+    // A tone; returns after Ms milliseconds, also without an audio device.
+    virtual void Beep(int frequency, int ms) = 0;
+    // Starts a wave file playing and returns at once; an unplayable file gives silence.
+    virtual void PlaySound(const QString& waveFile) = 0;
+    // Unmounts and ejects the removable medium mounted at Root; false for anything else.
+    virtual bool EjectMedia(const QByteArray& root) = 0;
+    // Opens a document with the desktop's viewer.
+    virtual void OpenDocument(const QString& path) = 0;
+};

@@ -1,0 +1,6 @@
+#include "winglue/UDisksEject.h"
+
+bool UDisksEject(const QDBusConnection&, const QByteArray&)
+{
+    return false;
+}

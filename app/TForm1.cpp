@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -252,7 +251,9 @@ void TForm1::ScrollToFolderIndex()
                                            ? CLBFolderList->sizeHintForRow(0)
                                            : CLBFolderList->fontMetrics().height());
     const int visible = CLBFolderList->height() / itemHeight;
-    CLBFolderList->verticalScrollBar()->setValue(std::max(FFolderIndex - visible / 3, 0));
+    const int top = std::min(std::max(FFolderIndex - visible / 3, 0), RowCount() - 1);
+    if (top >= 0)
+        CLBFolderList->scrollToItem(CLBFolderList->item(top), QAbstractItemView::PositionAtTop);
 }
 
 void TForm1::SetBusy(bool busy, BusyKind kind)

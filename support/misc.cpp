@@ -18,19 +18,23 @@ public:
     }
 };
 
-CloseRefuser* refuserOf(const QWidget* window)
+const QString kRefuserName = QStringLiteral("SysCloseRefuser");
+
+QObject* refuserOf(const QWidget* window)
 {
-    return window->findChild<CloseRefuser*>(QString(), Qt::FindDirectChildrenOnly);
+    return window->findChild<QObject*>(kRefuserName, Qt::FindDirectChildrenOnly);
 }
 }
 
 void EnableSysClose(QWidget* window, bool enable)
 {
-    CloseRefuser* refuser = refuserOf(window);
+    QObject* refuser = refuserOf(window);
     if (enable) {
         delete refuser;
     } else if (!refuser) {
-        window->installEventFilter(new CloseRefuser(window));
+        refuser = new CloseRefuser(window);
+        refuser->setObjectName(kRefuserName);
+        window->installEventFilter(refuser);
     }
 }
 

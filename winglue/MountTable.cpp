@@ -62,7 +62,9 @@ bool flagSet(const QString& file)
 
 std::optional<QByteArray> MountTable::removableSlot(const MountEntry& entry) const
 {
-    if (!entry.source.startsWith("/dev/"))
+    // Optical drives report removable media too, but they are CD-ROM drives.
+    if (!entry.source.startsWith("/dev/") || entry.source.startsWith("/dev/sr")
+        || entry.fsType == "iso9660" || entry.fsType == "udf")
         return std::nullopt;
     const QString name = QFile::decodeName(entry.source.mid(5));
     if (name.contains(QLatin1Char('/')) || name.isEmpty())

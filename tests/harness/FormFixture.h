@@ -16,6 +16,8 @@ class QMenu;
 // The program as a user meets it: its six forms, created offscreen with a fixture drive
 // table, a settings file in a temporary folder and scripted file dialogs.
 class FormFixture {
+    QTemporaryDir m_dir; // first: everything below lives in it
+
 public:
     // Settings: the text of the settings file; a null array writes none.
     explicit FormFixture(const QByteArray& settings = QByteArray());
@@ -59,6 +61,5 @@ public:
     ModalAnswerer modals;
 
 private:
-    QTemporaryDir m_dir;
     std::vector<std::unique_ptr<TestMedium>> m_media;
 };

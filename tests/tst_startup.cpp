@@ -1,0 +1,218 @@
+// Start-up, the main window's state, the busy switch and the drive list.
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+#include "winglue/MountTable.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
+#include <sys/sysmacros.h>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsWithoutSettingsFile()
+    {
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+        QCOMPARE(f->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
+        QCOMPARE(f->FMaskList, QStringList{"*.*"});
+        QCOMPARE(app.status(), QStringLiteral("File Mask : *.*"));
+        QCOMPARE(f->pos(), QPoint(0, 0));
+        QCOMPARE(f->size(), QSize(560, 340));
+        QCOMPARE(f->FFreeSpace, 0);
+        QVERIFY(f->FPlayBeep);
+        QCOMPARE(f->FBeepText, QString());
+        QCOMPARE(f->FDelaySecond, 0);
+        QCOMPARE(f->FLogFolder, QString());
+        QVERIFY(!f->CLBFolderList->isSortingEnabled());
+        QVERIFY(!f->FSized);
+        QVERIFY(!app.action("MEAbort")->isEnabled());
+        QVERIFY(!app.action("MEFileSizeStop")->isVisible());
+        QCOMPARE(f->CBCopyTo->count(), 0);
+        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void settingsApplied()
+    {
+        FormFixture app("[Program]\r\nListMask=*.txt,\"a b\"\r\nLogFolder=/var/log/bm/\r\nFolderSort=1\r\n"
+                        "DefaultDiskFreeSpace=1457664\r\n"
+                        "[Sound]\r\nDiskFullWave=\" /s/alarm.wav \"\r\nDiskFullBeep=\"s440:100 \"\"q\"\"\"\r\n"
+                        "PlayBeep=0\r\nDelaySecond=3\r\n"
+                        "[Position]\r\nTop=40\r\nLeft=30\r\nWidth=600\r\nHeight=400\r\n");
+        app.start();
+        TForm1* f = app.form();
+        QCOMPARE(f->FMaskList, (QStringList{"*.txt", "a b"}));
+        QCOMPARE(app.status(), QStringLiteral("File Mask : *.txt,\"a b\""));
+        QCOMPARE(f->FLogFolder, QStringLiteral("/var/log/bm/"));
+        QVERIFY(f->CLBFolderList->isSortingEnabled());
+        QCOMPARE(f->FFreeSpace, 1457664);
+        QCOMPARE(f->FWaveFile, QStringLiteral("/s/alarm.wav"));
+        QCOMPARE(f->FBeepText, QStringLiteral("s440:100 \"q\""));
+        QVERIFY(!f->FPlayBeep);
+        QCOMPARE(f->FDelaySecond, 3);
+        QCOMPARE(f->pos(), QPoint(30, 40));
+        QCOMPARE(f->size(), QSize(600, 400));
+    }
+
+    void oddSettings_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("masks");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("empty ListMask empties the list") << QByteArray("[Program]\r\nListMask=\r\n") << QStringList{} << 0;
+        QTest::newRow("[SOUND] serves the service, not the texts")
+            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{"*.*"} << 5;
+        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{"*.*"} << 600;
+        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{"*.*"} << 0;
+        QTest::newRow("garbage, binary, 1 MB line")
+            << (QByteArray("\x01\xff\xfe garbage\r") + QByteArray(1 << 20, '=') + "\n[Program]\rListMask=*.c\r")
+            << QStringList{"*.c"} << 0;
+    }
+    void oddSettings()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, masks);
+        QFETCH(int, delay);
+        FormFixture app(settings);
+        app.start();
+        QCOMPARE(app.form()->FMaskList, masks);
+        QCOMPARE(app.form()->FDelaySecond, delay);
+        QCOMPARE(app.form()->FBeepText, QString());
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void unreadableSettingsReportedOnce()
+    {
+        FormFixture app;
+        QDir().mkpath(app.settingsFile()); // a folder where the file should be
+        app.start();
+        QCOMPARE(app.prompts.errors.size(), 1);
+        QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
+        QCOMPARE(app.form()->FMaskList, QStringList{"*.*"});
+        QCOMPARE(app.form()->size(), QSize(560, 340));
+    }
+
+    void busySwitch_data()
+    {
+        QTest::addColumn<bool>("size");
+        QTest::newRow("copy") << false;
+        QTest::newRow("size") << true;
+    }
+    void busySwitch()
+    {
+        QFETCH(bool, size);
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+        const auto kind = size ? TForm1::BusyKind::Size : TForm1::BusyKind::Copy;
+        f->SetBusy(true, kind);
+        for (const char* m : {"MFile", "MEdit", "MSetting", "MHelp"})
+            QVERIFY2(!app.menu(m)->menuAction()->isEnabled(), m);
+        QVERIFY(app.menu("MExecute")->menuAction()->isEnabled());
+        if (size) {
+            QVERIFY(!app.action("MEFileSize")->isVisible());
+            QVERIFY(app.action("MEFileSizeStop")->isVisible());
+            QVERIFY(!app.action("MEAbort")->isEnabled());
+            QVERIFY(!app.action("MRCopy")->isEnabled());
+            QVERIFY(!app.action("MEEject")->isEnabled());
+            QVERIFY(f->CBCopyTo->isEnabled());
+            QVERIFY(f->CLBFolderList->isEnabled());
+        } else {
+            QVERIFY(!app.action("MEFileSize")->isEnabled());
+            QVERIFY(!app.action("MEFileSizeStop")->isVisible());
+            QVERIFY(app.action("MEAbort")->isEnabled());
+            QVERIFY(!f->CBCopyTo->isEnabled());
+            QVERIFY(!f->CLBFolderList->isEnabled());
+        }
+        QVERIFY(!f->close());
+        QVERIFY(f->isVisible());
+        f->SetBusy(false, kind);
+        QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
+        QVERIFY(app.action("MEFileSize")->isVisible());
+        QVERIFY(!app.action("MEFileSizeStop")->isVisible());
+        QCOMPARE(app.action("MEAbort")->isEnabled(), false);
+        QVERIFY(f->close());
+    }
+
+    void exitAndAbort()
+    {
+        FormFixture app;
+        app.start();
+        app.form()->FRunning = true;
+        app.action("MEAbort")->setEnabled(true);
+        app.choose("MEAbort");
+        QVERIFY(!app.form()->FRunning);
+        app.choose("MFExit");
+        QVERIFY(!app.form()->isVisible());
+    }
+
+    void resizeKeepsRowAThirdDown_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("start") << 0;
+        QTest::newRow("small index") << 3;
+        QTest::newRow("middle") << 100;
+        QTest::newRow("past the end") << 300;
+    }
+    void resizeKeepsRowAThirdDown()
+    {
+        QFETCH(int, index);
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+        for (int i = 0; i < 300; ++i)
+            f->CLBFolderList->addItem(new FolderRow("/d" + QByteArray::number(i) + "/"));
+        f->FFolderIndex = index;
+        f->resize(560, 420);
+        QCoreApplication::processEvents();
+        const int visible = f->CLBFolderList->height() / f->CLBFolderList->sizeHintForRow(0);
+        QVERIFY(visible > 3);
+        const QScrollBar* bar = f->CLBFolderList->verticalScrollBar();
+        QCOMPARE(bar->value(), std::min(std::max(index - visible / 3, 0), bar->maximum()));
+    }
+
+    void driveListFromFixtures()
+    {
+        FormFixture app;
+        FakeSystem& sys = app.system;
+        sys.addUsbStick("sdb1", "usb1/1-2", "/media/ann/STICK", makedev(8, 17));
+        // An SD card in a reader on the MMC bus, no removable flag of its own.
+        sys.addBlockDevice("mmcblk0p1", "platform/mmc_host/mmc0/mmc0:0001", true, QByteArray());
+        sys.addMount("/media/ann/SD CARD", "/dev/mmcblk0p1", "vfat", makedev(179, 1));
+        sys.addBlockDevice("nvme0n1p2", "pci0000:00/0000:00:1d.0/nvme/nvme0", true, "0");
+        sys.addMount("/", "/dev/nvme0n1p2", "ext4", makedev(259, 2));
+        sys.addMount("/mnt/share", "//server/share", "cifs", makedev(0, 50));
+        sys.addBlockDevice("sr0", "pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0", false, "1");
+        sys.addMount("/media/ann/CDROM", "/dev/sr0", "iso9660", makedev(11, 0));
+        sys.addMount("/media/ann/bind", "/dev/sdb1", "vfat", makedev(8, 17), "/sub");
+        // sr0 reports removable media, but it sits on the ATA bus: a CD-ROM is not offered.
+        app.start();
+        QStringList shown;
+        for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
+            shown << app.form()->CBCopyTo->itemText(i);
+        QCOMPARE(shown, (QStringList{"/media/ann/SD CARD", "/media/ann/STICK"}));
+        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+    }
+
+    void mountInfoOddEntries()
+    {
+        const QList<MountEntry> entries = ParseMountInfo(
+            "36 35 98:0 / /media/a\\040b\\134c rw - vfat /dev/sdb1 rw\n"
+            "garbage line\n"
+            "\n"
+            "37 35 x:y / /bad rw - vfat /dev/sdc1 rw\n"
+            "38 35 8:33 / /media/opt rw shared:1 master:2 - vfat /dev/sdc1 rw\n");
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].mountPoint, QByteArray("/media/a b\\c"));
+        QCOMPARE(entries[0].device, makedev(98, 0));
+        QCOMPARE(entries[1].source, QByteArray("/dev/sdc1"));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(StartupTest)
+#include "tst_startup.moc"

@@ -195,7 +195,7 @@ void TForm1::FormCreate()
     // 1. Destination drives; none chosen.
     CBCopyTo->clear();
     for (const RemovableDrive& drive : port().RemovableDrives()) {
-        CBCopyTo->addItem(DisplayPath(drive.mountPoint), drive.deviceKey);
+        CBCopyTo->addItem(DisplayPath(drive.mountPoint), QVariant::fromValue(drive));
     }
     CBCopyTo->setCurrentIndex(-1);
 

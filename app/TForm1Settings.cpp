@@ -5,8 +5,6 @@ void TForm1::MSProgramClick() {}
 
 void TForm1::MSExtClick() {}
 
-void TForm1::MSSoundClick() {}
-
 void TForm1::MHTextClick() {}
 
 void TForm1::MHAboutClick() {}

@@ -5,3 +5,4 @@ void TForm1::NotifyDone() {}
 
 void TForm1::PlaySoundSpec(const QString&) {}
 
+void TForm1::MSSoundClick() {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Prompts.h"
 #include "support/FileDir.h"
 #include "winglue/Port.h"
 
@@ -120,7 +121,9 @@ public:
     void CopyFiles(const QByteArrayList& files);
     void WriteHistory(const QByteArrayList& files);
     // The destination on the medium of a source path below the source folder.
-    QByteArray DestinationOf(const QByteArray& source) const;
+    QByteArray DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
+    // The history file dialog, starting in the history folder.
+    FileDialogSpec LogOpenDialog(FileDialogSpec::Mode mode) const;
 
     // --- Differential copy ---
     void MRDiffCopyClick();
@@ -179,8 +182,16 @@ private:
     // Runs a handler; an error it raises goes to the general error report.
     template <class F> void guarded(F&& handler);
     void clearRows();
+    // Restores the caption and status line and leaves the busy state after a run.
+    void EndRun();
+    // One copy attempt of Source onto Target; false when it failed for any reason.
+    CopyOutcome CopyToTarget(const QByteArray& source, bool failIfExists,
+                      const std::optional<RemovableDrive>& target, int index, int count);
+    // Flushes the medium, then shows the media exchange dialog with Text; its result.
+    int AskForNextMedium(const QString& text);
 
     FormContext m_context;
+    QByteArrayList m_unreadable; // source files of the run that could not be read
     qint64 m_lastPump = 0;
 };
 

@@ -1,7 +1,77 @@
-// The media-spanning copier.
+// The media-spanning copier: a row's files onto the medium, the next medium when one is full.
+#include "app/Forms.h"
 #include "app/TForm1.h"
+#include "dialogs/TFDiskEject.h"
+#include "support/History.h"
 
-void TForm1::CopyFiles(const QByteArrayList&) {}
+#include <QLabel>
+#include <QProgressBar>
 
-QByteArray TForm1::DestinationOf(const QByteArray& source) const { return source; }
+QByteArray TForm1::DestinationOf(const QByteArray& source, const RemovableDrive& target) const
+{
+    return JoinPath(target.mountPoint, source.mid(FFromFolder.size()));
+}
 
+CopyOutcome TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
+                          const std::optional<RemovableDrive>& target, int index, int count)
+{
+    if (!target)
+        return CopyOutcome::Failed;
+    auto progress = [this, index, count](qint64 done, qint64 total) {
+        const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+        CopyProgress->setValue(index * 1000 + permille);
+        PumpMessages();
+    };
+    CopyProgress->setRange(0, count * 1000);
+    CopyProgress->show();
+    return port().CopyFile(source, DestinationOf(source, *target), failIfExists, target->fsDevice,
+                           progress);
+}
+
+int TForm1::AskForNextMedium(const QString& text)
+{
+    if (const std::optional<RemovableDrive> target = ChosenDrive())
+        port().FlushMedium(target->mountPoint); // a medium pulled now holds what was reported
+    FDiskEject->Label1->setText(text);
+    return FDiskEject->ShowModal();
+}
+
+void TForm1::CopyFiles(const QByteArrayList& files)
+{
+    const int count = static_cast<int>(files.size());
+    QByteArrayList copied;
+    for (int i = 0; FRunning && i < count; ++i) {
+        const QByteArray& source = files[i];
+        SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(i + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
+        CopyOutcome outcome = CopyToTarget(source, true, ChosenDrive(), i, count);
+        while (outcome == CopyOutcome::Failed) {
+            ++FMediaNo;
+            const int result = AskForNextMedium(QString::number(FMediaNo)
+                                                + QStringLiteral("枚目のﾒﾃﾞｨｱを挿入してください"));
+            if (result == ModalDialog::ResultOK) {
+                const quint32 now = port().GetTickCount();
+                setWindowTitle(QStringLiteral("次のﾒﾃﾞｨｱ交換予定は ")
+                               + ExchangeTime(QDateTime::currentDateTime(), now - FStartTick)
+                               + QStringLiteral(" です"));
+                FStartTick = now;
+                const std::optional<RemovableDrive> target = ResolveChosenDrive();
+                if (target)
+                    ForceDirectories(target->mountPoint, Row(FFolderIndex)->path(), target->fsDevice);
+                outcome = CopyToTarget(source, false, target, i, count);
+                repaint();
+            } else if (result == ModalDialog::ResultAbort) {
+                FRunning = false;
+                break;
+            }
+        }
+        if (outcome == CopyOutcome::Copied)
+            copied.append(source);
+        else if (outcome == CopyOutcome::SourceUnreadable)
+            m_unreadable.append(source);
+        PumpMessages();
+    }
+    if (const std::optional<RemovableDrive> target = ChosenDrive())
+        port().FlushMedium(target->mountPoint); // before the history lines name these files
+    if (!FLogFile.isEmpty())
+        WriteHistory(copied);
+}

@@ -1,5 +1,107 @@
-// The copy run.
+// The copy run: every checked folder row onto the chosen medium, media spanned as needed.
+#include "app/Prompts.h"
 #include "app/TForm1.h"
+#include "support/AppError.h"
 
-void TForm1::MExecuteCopyClick() {}
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <fcntl.h>
+#include <unistd.h>
 
+namespace {
+const QString kCaption = QStringLiteral("Brindlemar to Removable Media");
+
+// Creates the history file empty (a new file, or an existing one truncated).
+bool createEmpty(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    return fd >= 0 && ::close(fd) == 0;
+}
+}
+
+FileDialogSpec TForm1::LogOpenDialog(FileDialogSpec::Mode mode) const
+{
+    FileDialogSpec spec;
+    spec.mode = mode;
+    spec.title = QStringLiteral("履歴ﾌｧｲﾙ指定");
+    spec.nameFilters = {QStringLiteral("履歴ﾌｧｲﾙ (*.log)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
+    spec.defaultSuffix = QStringLiteral("log");
+    QString folder = FLogFolder;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    spec.directory = folder;
+    return spec;
+}
+
+void TForm1::EndRun()
+{
+    if (!m_unreadable.isEmpty()) {
+        QStringList names;
+        for (const QByteArray& path : std::as_const(m_unreadable))
+            names.append(DisplayPath(path));
+        m_unreadable.clear();
+        prompts().Message(this, QStringLiteral("次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:\n")
+                                    + names.join(QLatin1Char('\n')));
+    }
+    SetStatus(QString());
+    setWindowTitle(kCaption);
+    CopyProgress->hide();
+    FRunning = false;
+    SetBusy(false);
+}
+
+void TForm1::MExecuteCopyClick()
+{
+    FRunning = true;
+    SetBusy(true);
+    FMediaNo = 1;
+    FStartTick = port().GetTickCount();
+    m_unreadable.clear();
+
+    FLogFile.clear();
+    if (!FLogFolder.isEmpty()) {
+        FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogSpec::AnyFile)).value(0);
+        if (!FLogFile.isEmpty() && !createEmpty(FLogFile)) {
+            const QString file = FLogFile;
+            FLogFile.clear();
+            EndRun();
+            throw AppError(file + QStringLiteral(" が使えません"));
+        }
+    }
+
+    try {
+        FileList files;
+        for (FFolderIndex = 0; FRunning && FFolderIndex < RowCount(); ++FFolderIndex) {
+            FolderRow* row = Row(FFolderIndex);
+            if (row->checkState() != Qt::Checked)
+                continue;
+            ScrollToFolderIndex();
+            row->setCheckState(Qt::PartiallyChecked);
+            if (const std::optional<RemovableDrive> target = ChosenDrive())
+                ForceDirectories(target->mountPoint, row->path(), target->fsDevice);
+            SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
+            StatusText->repaint();
+            const QByteArray folder = JoinPath(FFromFolder, row->path());
+            const QStringList masks = FMaskList;
+            for (const QString& mask : masks)
+                FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { PumpMessages(); });
+            CopyFiles(files.paths());
+            files.clear();
+            if (FRunning)
+                row->setCheckState(Qt::Unchecked);
+        }
+    } catch (...) {
+        EndRun();
+        throw;
+    }
+
+    if (FRunning)
+        NotifyDone();
+    else if (!FLogFile.isEmpty())
+        QFile::remove(FLogFile);
+    EndRun();
+}

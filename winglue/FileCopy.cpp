@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kChunk = 8 << 20; // progress and the message loop between chunks
+constexpr qint64 kChunk = 1 << 20; // progress and the message loop between chunks
 
 struct Fd {
     int fd = -1;
@@ -30,7 +30,8 @@ bool writeAll(int fd, const char* data, qint64 n)
 }
 
 // Copies Size bytes from In to Out; kernel copy first, plain read/write when refused.
-bool copyData(int in, int out, qint64 size, const CopyProgress& progress)
+// A source that ends early (it shrank under us) counts as unreadable.
+CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress)
 {
     qint64 done = 0;
     bool kernel = true;
@@ -53,49 +54,58 @@ bool copyData(int in, int out, qint64 size, const CopyProgress& progress)
                 buffer.reset(new char[1 << 20]);
             got = ::read(in, buffer.get(), std::min<qint64>(want, 1 << 20));
             if (got > 0 && !writeAll(out, buffer.get(), got))
-                return false;
+                return CopyOutcome::Failed;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return false; // an error, or the source shrank under us
+        if (got == 0)
+            return CopyOutcome::SourceUnreadable;
+        if (got < 0)
+            return CopyOutcome::Failed;
         done += got;
         if (progress)
             progress(done, size);
     }
-    return true;
+    return CopyOutcome::Copied;
 }
 }
 
-bool CopyOneFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                 dev_t onDevice, const CopyProgress& progress)
+CopyOutcome CopyOneFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
+                        dev_t onDevice, const CopyProgress& progress)
 {
     Fd in;
     in.fd = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st;
     if (in.fd < 0 || fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY
-        | (failIfExists ? O_EXCL : O_TRUNC);
+        return CopyOutcome::SourceUnreadable;
+    // Never through a link on the medium, and nothing truncated before it is known to be a
+    // regular file on the medium.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK
+        | (failIfExists ? O_EXCL : 0);
     Fd out;
-    out.fd = ::open(dst.constData(), flags, st.st_mode & 07777 ? st.st_mode & 0777 : 0644);
+    out.fd = ::open(dst.constData(), flags, 0600); // the source's bits once complete
     if (out.fd < 0)
-        return false;
-    // From here on Dst is ours: created now, or truncated now.
+        return CopyOutcome::Failed;
     struct stat dstStat;
-    bool ok = fstat(out.fd, &dstStat) == 0 && S_ISREG(dstStat.st_mode)
-        && (!onDevice || dstStat.st_dev == onDevice);
-    if (progress && ok)
-        progress(0, st.st_size);
-    ok = ok && copyData(in.fd, out.fd, st.st_size, progress);
-    if (ok) {
+    if (fstat(out.fd, &dstStat) != 0 || !S_ISREG(dstStat.st_mode)
+        || (onDevice && dstStat.st_dev != onDevice)) {
+        if (failIfExists)
+            ::unlink(dst.constData()); // made just now, in the wrong place
+        return CopyOutcome::Failed;
+    }
+    // From here on Dst is ours: created now, or truncated now.
+    CopyOutcome outcome = failIfExists || ftruncate(out.fd, 0) == 0 ? CopyOutcome::Copied
+                                                                    : CopyOutcome::Failed;
+    if (outcome == CopyOutcome::Copied)
+        outcome = copyData(in.fd, out.fd, st.st_size, progress);
+    if (outcome == CopyOutcome::Copied) {
         fchmod(out.fd, st.st_mode & 07777); // may be refused on FAT; not an error
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out.fd, times);
     }
-    if (::close(out.release()) != 0)
-        ok = false;
-    if (!ok)
+    if (::close(out.release()) != 0 && outcome == CopyOutcome::Copied)
+        outcome = CopyOutcome::Failed; // the medium's last words, such as a full FAT
+    if (outcome != CopyOutcome::Copied)
         ::unlink(dst.constData());
-    return ok;
+    return outcome;
 }

@@ -43,7 +43,7 @@ std::optional<qint64> LinuxPort::DiskCapacity(const QByteArray& root)
     return static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize);
 }
 
-bool LinuxPort::CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
+CopyOutcome LinuxPort::CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
                          dev_t onDevice, const CopyProgress& progress)
 {
     return CopyOneFile(src, dst, failIfExists, onDevice, progress);

@@ -22,6 +22,10 @@ struct FindData {
     qint64 lastWriteUtc = 0; // seconds since 1970-01-01 00:00 UTC
 };
 
+// How a file copy ended: a source that cannot be read is told apart from every other
+// failure, which the copier takes to mean that the medium is used up.
+enum class CopyOutcome { Copied, SourceUnreadable, Failed };
+
 // Bytes of the current file copied so far, and its size.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -39,8 +43,8 @@ public:
     // FailIfExists an existing Dst fails the copy, else it is overwritten. With OnDevice
     // set the copy fails unless Dst lands on that file system. A failed copy leaves no
     // partial file behind.
-    virtual bool CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                          dev_t onDevice = 0, const CopyProgress& progress = {}) = 0;
+    virtual CopyOutcome CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
+                                 dev_t onDevice = 0, const CopyProgress& progress = {}) = 0;
     // Flushes what was written to the medium mounted at Root.
     virtual bool FlushMedium(const QByteArray& root) = 0;
     // The directory entry of one file (links followed), or none.

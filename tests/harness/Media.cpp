@@ -13,6 +13,17 @@
 namespace {
 bool g_private = false;
 
+int runQuietly(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        ? process.exitCode()
+        : -1;
+}
+
 bool writeFile(const char* path, const QByteArray& text)
 {
     const int fd = open(path, O_WRONLY);
@@ -52,7 +63,7 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
     QDir().mkpath(mountPoint);
     if (kind == Floppy) {
         m_image = m_path + ".img";
-        QProcess::execute(QStringLiteral("mkfs.fat"),
+        runQuietly(QStringLiteral("mkfs.fat"),
                           {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("12"),
                            QFile::decodeName(m_image), QString::number(sizeKiB)});
     }
@@ -74,7 +85,7 @@ bool TestMedium::mount()
         const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
         m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
     } else {
-        m_mounted = QProcess::execute(QStringLiteral("fusefat"),
+        m_mounted = runQuietly(QStringLiteral("fusefat"),
                                       {QStringLiteral("-o"), QStringLiteral("rw+"),
                                        QFile::decodeName(m_image), QFile::decodeName(m_path)})
             == 0;
@@ -87,7 +98,7 @@ bool TestMedium::unmount()
     if (!m_mounted)
         return true;
     if (m_kind == Floppy)
-        m_mounted = QProcess::execute(QStringLiteral("fusermount"),
+        m_mounted = runQuietly(QStringLiteral("fusermount"),
                                       {QStringLiteral("-u"), QFile::decodeName(m_path)}) != 0;
     else
         m_mounted = ::umount2(m_path.constData(), MNT_DETACH) != 0;

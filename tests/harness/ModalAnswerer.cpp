@@ -60,6 +60,10 @@ void ModalAnswerer::respond(QDialog* dialog)
     }
     if (step->before)
         step->before(dialog);
+    if (step->button == QLatin1String("<close>")) {
+        dialog->close();
+        return;
+    }
     auto* button = dialog->findChild<QAbstractButton*>(step->button);
     if (!button) {
         ++m_unexpected;

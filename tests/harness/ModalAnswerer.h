@@ -16,6 +16,7 @@ public:
     ModalAnswerer();
     ~ModalAnswerer() override;
 
+    // Button "<close>" closes the dialog by its close box instead of pressing a button.
     void answer(const QString& button, Action before = {});
     // Answers every further dialog with Button (after Before), without limit.
     void answerAlways(const QString& button, Action before = {});

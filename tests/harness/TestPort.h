@@ -14,6 +14,16 @@ public:
     QStringList calls;
     // Replaces the eject when set.
     std::function<bool(const QByteArray& root)> eject;
+    // Runs before each file copy, as a user acting while the run goes on would.
+    std::function<void(const QByteArray& src, const QByteArray& dst)> beforeCopy;
+
+    CopyOutcome CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
+                         dev_t onDevice, const CopyProgress& progress) override
+    {
+        if (beforeCopy)
+            beforeCopy(src, dst);
+        return LinuxPort::CopyFile(src, dst, failIfExists, onDevice, progress);
+    }
 
     void Sleep(qint64 ms) override { calls.append(QStringLiteral("sleep %1").arg(ms)); }
     void Beep(int frequency, int ms) override

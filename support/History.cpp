@@ -1,0 +1,43 @@
+#include "support/History.h"
+#include "support/CaseFold.h"
+
+#include <ctime>
+
+QByteArray FormatUtcTime(qint64 seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm utc;
+    if (!gmtime_r(&t, &utc))
+        return "0000/00/00-00:00:00";
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.4d/%2.2d/%2.2d-%2.2d:%2.2d:%2.2d", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+QByteArray FormatLogLine(const QByteArray& path, const FindData& entry)
+{
+    return path + ',' + QByteArray::number(entry.size) + ',' + FormatUtcTime(entry.lastWriteUtc);
+}
+
+QString ExchangeTime(const QDateTime& now, quint32 elapsedMs)
+{
+    return now.addMSecs(elapsedMs).toString(QStringLiteral("hh:mm"));
+}
+
+void HistoryLines::add(const QByteArray& line)
+{
+    ++m_counts[FoldCase(line)];
+    ++m_size;
+}
+
+bool HistoryLines::take(const QByteArray& line)
+{
+    const auto it = m_counts.find(FoldCase(line));
+    if (it == m_counts.end())
+        return false;
+    if (--it.value() == 0)
+        m_counts.erase(it);
+    --m_size;
+    return true;
+}

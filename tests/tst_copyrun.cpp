@@ -1,0 +1,499 @@
+// The copy run on real size-limited media: rows, spanning, the exchange dialog, the history
+// file, and the faults a run must survive.
+#include "support/History.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QProgressBar>
+#include <sys/stat.h>
+
+namespace {
+// What the user took out of the drive at each exchange: relative path -> content.
+using Shelf = QList<QMap<QString, QByteArray>>;
+
+void takeMedium(TestMedium& medium, Shelf& shelf)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& f : medium.files())
+        files.insert(f, medium.read(f));
+    shelf.append(files);
+    medium.clear();
+}
+
+QByteArray content(int size, int seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 31 + seed * 7) & 0xff);
+    return data;
+}
+
+QByteArray historyLine(const QByteArray& path)
+{
+    struct stat st;
+    stat(path.constData(), &st);
+    return FormatLogLine(path, FindData{0, quint64(st.st_size), st.st_mtim.tv_sec});
+}
+
+QByteArrayList readLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    if (!all.isEmpty() && !all.endsWith("\r\n"))
+        return {"<no CR LF at the end>"};
+    QByteArrayList lines = all.split('\n');
+    lines.removeLast();
+    for (QByteArray& l : lines) {
+        if (!l.endsWith('\r'))
+            return {"<line without CR>"};
+        l.chop(1);
+    }
+    return lines;
+}
+
+QByteArray settings(const FormFixture& app, bool withHistory = true)
+{
+    QByteArray text = "[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n";
+    if (withHistory)
+        text += "[Program]\r\nLogFolder=" + QFile::encodeName(app.dir()) + "/logs/\r\n";
+    return text;
+}
+}
+
+class CopyRunTest : public QObject {
+    Q_OBJECT
+
+    // A fixture with one medium of SizeKiB, the settings above and a source folder "src".
+    struct Run {
+        FormFixture app;
+        TestMedium* medium = nullptr;
+        QString log;
+        explicit Run(qint64 sizeKiB, bool withHistory = true,
+                     TestMedium::Kind kind = TestMedium::Tmpfs)
+        {
+            medium = &app.addMedium(QStringLiteral("m1"), sizeKiB, kind);
+            app.writeFile(QStringLiteral("brindlemar.INI"), settings(app, withHistory));
+            QDir().mkpath(app.dir() + QStringLiteral("/logs"));
+            log = app.dir() + QStringLiteral("/logs/run.log");
+        }
+        void start()
+        {
+            app.start();
+            app.chooseSource(app.dir() + QStringLiteral("/src"));
+            app.chooseDrive(0);
+        }
+        void copy(bool answerHistory = true)
+        {
+            if (answerHistory)
+                app.prompts.answer(log);
+            app.choose("MRCopy");
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    void rowsLandInTheirFolders()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/top.txt"), "top");
+        app.writeFile(QStringLiteral("src/a/x.txt"), "x");
+        app.writeFile(QStringLiteral("src/a/b/y.txt"), "y");
+        QDir().mkpath(app.dir() + QStringLiteral("/src/empty"));
+        run.start();
+        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/empty/"}));
+        QList<Qt::CheckState> seen;
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            seen = app.rowStates();
+        };
+        run.copy();
+        QCOMPARE(run.medium->files(), (QStringList{"a/b/y.txt", "a/x.txt", "top.txt"}));
+        QVERIFY(QFileInfo(QFile::decodeName(run.medium->path()) + QStringLiteral("/empty")).isDir());
+        QCOMPARE(run.medium->read(QStringLiteral("a/b/y.txt")), QByteArray("y"));
+        // The row being copied is grayed, rows done unchecked, rows ahead still checked.
+        QCOMPARE(seen, (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
+        QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
+        QCOMPARE(app.form()->FFolderIndex, 4);
+        QCOMPARE(app.form()->FMediaNo, 1);
+        QCOMPARE(app.status(), QString());
+        QCOMPARE(app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
+        QVERIFY(!app.form()->FRunning);
+        QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
+        QVERIFY(!app.action("MEAbort")->isEnabled());
+        QCOMPARE(readLines(run.log),
+                 (QByteArrayList{historyLine(app.path("src/top.txt")), historyLine(app.path("src/a/x.txt")),
+                                 historyLine(app.path("src/a/b/y.txt"))}));
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 440 10"});
+        QCOMPARE(app.prompts.dialogs.size(), 2); // the source folder, then the history file
+        QCOMPARE(app.prompts.dialogs.last().title, QStringLiteral("履歴ﾌｧｲﾙ指定"));
+        QCOMPARE(app.prompts.dialogs.last().directory, app.dir() + QStringLiteral("/logs"));
+        QCOMPARE(app.modals.shown(), 0);
+    }
+
+    void treeLargerThanThreeMedia()
+    {
+        Run run(1440);
+        FormFixture& app = run.app;
+        QStringList sources;
+        int seed = 0;
+        for (const char* folder : {"", "a/", "a/b/", "c/"})
+            for (int size : {310000, 270000, 390000, 120000, 5000}) {
+                const QString relative = QStringLiteral("src/") + QLatin1String(folder)
+                    + QStringLiteral("f%1.bin").arg(seed);
+                app.writeFile(relative, content(size, seed++));
+                sources << app.dir() + QLatin1Char('/') + relative;
+            }
+        run.start();
+        Shelf shelf;
+        QStringList captions;
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
+            captions << app.form()->windowTitle();
+            takeMedium(*run.medium, shelf);
+        });
+        QByteArrayList attempts;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (attempts.isEmpty() || attempts.last() != src)
+                attempts.append(src);
+        };
+        run.copy();
+        takeMedium(*run.medium, shelf);
+
+        QVERIFY2(shelf.size() >= 4, qPrintable(QString::number(shelf.size())));
+        QCOMPARE(app.form()->FMediaNo, shelf.size());
+        QStringList labels;
+        for (int n = 2; n <= shelf.size(); ++n)
+            labels << QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください").arg(n);
+        QCOMPARE(app.modals.labels(), labels);
+        QCOMPARE(app.modals.unexpected(), 0);
+        // Every file byte for byte on exactly one medium; nothing else anywhere.
+        int found = 0;
+        for (const QString& source : sources) {
+            const QString relative = source.mid(app.dir().size() + 5);
+            QFile f(source);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray data = f.readAll();
+            int copies = 0;
+            for (const auto& medium : std::as_const(shelf))
+                if (medium.contains(relative)) {
+                    ++copies;
+                    QCOMPARE(medium.value(relative), data);
+                }
+            QCOMPARE(copies, 1);
+            ++found;
+        }
+        int onMedia = 0;
+        for (const auto& medium : std::as_const(shelf))
+            onMedia += medium.size();
+        QCOMPARE(onMedia, found);
+        // One history line per file, in copy order.
+        QByteArrayList expected;
+        for (const QByteArray& src : std::as_const(attempts))
+            expected << historyLine(src);
+        QCOMPARE(attempts.size(), sources.size());
+        QCOMPARE(readLines(run.log), expected);
+        // From the first exchange on the caption tells the next one; restored at the end.
+        for (const QString& caption : std::as_const(captions).mid(1))
+            QVERIFY2(QRegularExpression(QStringLiteral("^次のﾒﾃﾞｨｱ交換予定は \\d\\d:\\d\\d です$")).match(caption).hasMatch(),
+                     qPrintable(caption));
+        QCOMPARE(app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
+        // The notification sounded at each exchange and at the end.
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")).size(), shelf.size());
+    }
+
+    void abortFromTheMenuDuringTheSecondRow()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        app.writeFile(QStringLiteral("src/b/2.txt"), "2");
+        app.writeFile(QStringLiteral("src/b/3.txt"), "3");
+        app.writeFile(QStringLiteral("src/c/4.txt"), "4");
+        run.start();
+        app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked); // "/" itself
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src.contains("/b/"))
+                app.choose("MEAbort"); // taken between files
+        };
+        run.copy();
+        QCOMPARE(app.rowStates(), (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
+        QVERIFY(!QFile::exists(run.log));
+        QCOMPARE(app.form()->FLogFile, run.log);
+        QVERIFY(app.port.callsOf(QStringLiteral("beep")).isEmpty());
+        QCOMPARE(run.medium->files().size(), 2); // a/1.txt and the file under way
+        QVERIFY(!app.form()->FRunning);
+        // The grayed row is skipped by the next run until the user checks it.
+        app.port.beforeCopy = {};
+        run.medium->clear();
+        run.copy();
+        QCOMPARE(run.medium->files(), QStringList{"c/4.txt"});
+        QCOMPARE(app.rowStates()[2], Qt::PartiallyChecked);
+    }
+
+    void fileAlreadyOnTheMedium()
+    {
+        Run run(4096, false);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "new a");
+        app.writeFile(QStringLiteral("src/b.txt"), "new b");
+        run.start();
+        QFile old(QFile::decodeName(run.medium->path()) + QStringLiteral("/a.txt"));
+        old.open(QIODevice::WriteOnly);
+        old.write("old");
+        old.close();
+        app.modals.answer(QStringLiteral("BOK")); // OK without changing the medium
+        run.copy(false);
+        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(run.medium->read(QStringLiteral("a.txt")), QByteArray("new a"));
+        QCOMPARE(run.medium->read(QStringLiteral("b.txt")), QByteArray("new b"));
+        QCOMPARE(app.form()->FMediaNo, 2);
+        QVERIFY(app.prompts.dialogs.size() == 1); // no history dialog without a history folder
+    }
+
+    void fileLargerThanAnEmptyMedium()
+    {
+        Run run(256);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/small.txt"), "s");
+        app.writeFile(QStringLiteral("src/zbig.bin"), content(400 * 1024, 1));
+        run.start();
+        for (int i = 0; i < 3; ++i)
+            app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { run.medium->clear(); });
+        app.modals.answer(QStringLiteral("<close>"));
+        app.modals.answer(QStringLiteral("BAbort"));
+        run.copy();
+        QCOMPARE(app.modals.labels(),
+                 (QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください", "3枚目のﾒﾃﾞｨｱを挿入してください",
+                              "4枚目のﾒﾃﾞｨｱを挿入してください", "5枚目のﾒﾃﾞｨｱを挿入してください",
+                              "6枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QVERIFY(run.medium->files().isEmpty()); // no cut file left behind
+        QVERIFY(!QFile::exists(run.log));
+        QVERIFY(!app.form()->FRunning);
+        QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::PartiallyChecked});
+    }
+
+    void mediumFailsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("made read-only") << "readonly";
+        QTest::newRow("unmounted, new medium mounted") << "unmount";
+        QTest::newRow("unmounted, new medium elsewhere") << "elsewhere";
+    }
+    void mediumFailsInTheMiddle()
+    {
+        QFETCH(QString, fault);
+        Run run(4096);
+        FormFixture& app = run.app;
+        for (int i = 0; i < 6; ++i)
+            app.writeFile(QStringLiteral("src/d/f%1.txt").arg(i), content(1000, i));
+        run.start();
+        TestMedium other(app.dir() + QStringLiteral("/media/other"), 4096);
+        Shelf shelf;
+        int copies = 0;
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            if (++copies != 3)
+                return;
+            if (fault == QLatin1String("readonly")) {
+                QVERIFY(run.medium->setReadOnly(true));
+            } else {
+                QVERIFY(run.medium->unmount());
+            }
+        };
+        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
+            const QByteArray source = app.sourceOf(*run.medium);
+            if (fault == QLatin1String("readonly")) {
+                QVERIFY(run.medium->setReadOnly(false));
+                takeMedium(*run.medium, shelf);
+            } else if (fault == QLatin1String("unmount")) {
+                QVERIFY(run.medium->mount());
+                app.system.remount(source, run.medium->path(), run.medium->device());
+            } else {
+                app.system.remount(source, other.path(), other.device());
+            }
+        });
+        run.copy();
+        QCOMPARE(app.modals.shown(), 1);
+        QCOMPARE(app.modals.unexpected(), 0);
+        QStringList landed;
+        for (const auto& medium : std::as_const(shelf))
+            landed += medium.keys();
+        landed += (fault == QLatin1String("elsewhere") ? other.files() : run.medium->files());
+        if (fault != QLatin1String("readonly"))
+            QCOMPARE(landed.size(), 4); // the files after the fault, on the new medium
+        else
+            QCOMPARE(landed.size(), 6);
+        QCOMPARE(readLines(run.log).size(), 6);
+        // Nothing was written where the medium had been while it was away.
+        if (fault == QLatin1String("elsewhere"))
+            QCOMPARE(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+        QCOMPARE(app.form()->CBCopyTo->currentText(),
+                 QFile::decodeName(fault == QLatin1String("elsewhere") ? other.path() : run.medium->path()));
+    }
+
+    void historyFileRemovedDuringTheRun()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        app.writeFile(QStringLiteral("src/b/2.txt"), "2");
+        app.writeFile(QStringLiteral("src/c/3.txt"), "3");
+        run.start();
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("2.txt"))
+                QFile::remove(run.log);
+        };
+        run.copy();
+        QCOMPARE(app.prompts.messages, (QStringList{run.log + " が使えません", run.log + " が使えません"}));
+        QCOMPARE(run.medium->files(), (QStringList{"a/1.txt", "b/2.txt", "c/3.txt"}));
+        QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
+    }
+
+    void sourceFileGoneAfterTheSearch()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/1.txt"), "1");
+        app.writeFile(QStringLiteral("src/2.txt"), "2");
+        app.writeFile(QStringLiteral("src/3.txt"), "3");
+        run.start();
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("2.txt"))
+                QFile::remove(QFile::decodeName(src));
+        };
+        run.copy();
+        QCOMPARE(app.modals.shown(), 0); // not taken for a full medium
+        QCOMPARE(run.medium->files(), (QStringList{"1.txt", "3.txt"}));
+        QCOMPARE(readLines(run.log), (QByteArrayList{historyLine(app.path("src/1.txt")), historyLine(app.path("src/3.txt"))}));
+        QCOMPARE(app.prompts.messages.size(), 1);
+        QVERIFY(app.prompts.messages.first().contains(QStringLiteral("src/2.txt")));
+    }
+
+    void oddNamesCopiedAndRecorded()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        const QByteArray sjis("\x83\x65\x83\x58\x83\x67.txt"); // "テスト" in Shift-JIS
+        const QByteArrayList names{"a,b.txt", " lead blank.txt", "-dash", "star*?.txt", "tab\there", sjis};
+        QDir().mkpath(app.dir() + QStringLiteral("/src"));
+        for (const QByteArray& name : names.mid(0, names.size() - 1)) {
+            QFile f(QFile::decodeName(app.path("src/") + name));
+            QVERIFY2(f.open(QIODevice::WriteOnly), name.constData());
+            f.write(name);
+        }
+        // Created through the bytes, since the name is not valid UTF-8.
+        const QByteArray raw = app.path("src/") + sjis;
+        FILE* file = fopen(raw.constData(), "w");
+        fputs("sjis", file);
+        fclose(file);
+        run.start();
+        run.copy();
+        for (const QByteArray& name : names) {
+            struct stat st;
+            QVERIFY2(stat((run.medium->path() + '/' + name).constData(), &st) == 0, name.constData());
+        }
+        const QByteArrayList lines = readLines(run.log);
+        QVERIFY(lines.contains(historyLine(raw)));
+        QVERIFY(lines.contains(historyLine(app.path("src/a,b.txt"))));
+    }
+
+    void noCheckedRow()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        run.start();
+        app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked);
+        run.copy();
+        QVERIFY(QFile::exists(run.log));
+        QCOMPARE(QFileInfo(run.log).size(), 0);
+        QVERIFY(run.medium->files().isEmpty());
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 440 10"});
+    }
+
+    void historyDialogCancelled()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        run.start();
+        app.prompts.cancel();
+        run.copy(false);
+        QCOMPARE(run.medium->files(), QStringList{"a.txt"});
+        QCOMPARE(app.form()->FLogFile, QString());
+        QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
+    }
+
+    void historyFileCannotBeCreated()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        run.start();
+        app.prompts.answer(app.dir() + QStringLiteral("/no/such/folder/run.log"));
+        app.choose("MRCopy");
+        QCOMPARE(app.prompts.errors.size(), 1);
+        QVERIFY(app.prompts.errors.first().contains(QStringLiteral("/no/such/folder/run.log")));
+        QVERIFY(run.medium->files().isEmpty());
+        QVERIFY(!app.form()->FRunning);
+        QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
+        QVERIFY(!app.action("MEAbort")->isEnabled());
+        QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::Checked});
+    }
+
+    void floppySpanning()
+    {
+        Run run(1440, true, TestMedium::Floppy);
+        if (!run.medium->mounted())
+            QSKIP("fusefat could not mount the floppy image");
+        FormFixture& app = run.app;
+        for (int i = 0; i < 5; ++i)
+            app.writeFile(QStringLiteral("src/d/f%1.bin").arg(i), content(600 * 1024, i));
+        run.start();
+        Shelf shelf;
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { takeMedium(*run.medium, shelf); });
+        run.copy();
+        takeMedium(*run.medium, shelf);
+        QCOMPARE(app.modals.unexpected(), 0);
+        int files = 0;
+        for (const auto& medium : std::as_const(shelf))
+            for (auto it = medium.begin(); it != medium.end(); ++it) {
+                ++files;
+                const int seed = it.key().mid(3, 1).toInt(); // d/fN.bin
+                QCOMPARE(it.value(), content(600 * 1024, seed)); // no cut file
+            }
+        QCOMPARE(files, 5);
+        QCOMPARE(readLines(run.log).size(), 5);
+    }
+
+    void progressWhileALargeFileCopies()
+    {
+        Run run(64 * 1024, false);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/big.bin"), content(16 << 20, 3));
+        run.start();
+        QList<int> values;
+        QObject::connect(app.form()->CopyProgress, &QProgressBar::valueChanged, [&](int v) { values << v; });
+        run.copy(false);
+        QVERIFY(values.size() >= 16); // a step per megabyte
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QCOMPARE(values.last(), 1000);
+        QVERIFY(!app.form()->CopyProgress->isVisible());
+        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), content(16 << 20, 3));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(CopyRunTest)
+#include "tst_copyrun.moc"

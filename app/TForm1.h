@@ -189,6 +189,17 @@ private:
                       const std::optional<RemovableDrive>& target, int index, int count);
     // Flushes the medium, then shows the media exchange dialog with Text; its result.
     int AskForNextMedium(const QString& text);
+    // How a copier spans media.
+    struct SpanRules {
+        QString prompt;         // the exchange dialog's text, "%1" the medium number
+        QByteArray folder;      // made on each new medium, relative to its root
+        bool createFolderFirst; // make the folder before the first attempt too
+        bool retryOverwrites;   // the attempt after OK may overwrite
+        bool estimate;          // the caption tells when the next exchange is due
+    };
+    // Copies Source, asking for the next medium as long as the copy fails, until it is
+    // copied, its source turns out unreadable, or the user aborts.
+    CopyOutcome CopySpanning(const QByteArray& source, int index, int count, const SpanRules& rules);
 
     FormContext m_context;
     QByteArrayList m_unreadable; // source files of the run that could not be read

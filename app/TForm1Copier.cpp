@@ -36,34 +36,48 @@ int TForm1::AskForNextMedium(const QString& text)
     return FDiskEject->ShowModal();
 }
 
-void TForm1::CopyFiles(const QByteArrayList& files)
+CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
+                                 const SpanRules& rules)
 {
-    const int count = static_cast<int>(files.size());
-    QByteArrayList copied;
-    for (int i = 0; FRunning && i < count; ++i) {
-        const QByteArray& source = files[i];
-        SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(i + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
-        CopyOutcome outcome = CopyToTarget(source, true, ChosenDrive(), i, count);
-        while (outcome == CopyOutcome::Failed) {
-            ++FMediaNo;
-            const int result = AskForNextMedium(QString::number(FMediaNo)
-                                                + QStringLiteral("枚目のﾒﾃﾞｨｱを挿入してください"));
-            if (result == ModalDialog::ResultOK) {
+    std::optional<RemovableDrive> target = ChosenDrive();
+    if (rules.createFolderFirst && target)
+        ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
+    CopyOutcome outcome = CopyToTarget(source, true, target, index, count);
+    while (outcome == CopyOutcome::Failed) {
+        ++FMediaNo;
+        const int result = AskForNextMedium(rules.prompt.arg(FMediaNo));
+        if (result == ModalDialog::ResultOK) {
+            if (rules.estimate) {
                 const quint32 now = port().GetTickCount();
                 setWindowTitle(QStringLiteral("次のﾒﾃﾞｨｱ交換予定は ")
                                + ExchangeTime(QDateTime::currentDateTime(), now - FStartTick)
                                + QStringLiteral(" です"));
                 FStartTick = now;
-                const std::optional<RemovableDrive> target = ResolveChosenDrive();
-                if (target)
-                    ForceDirectories(target->mountPoint, Row(FFolderIndex)->path(), target->fsDevice);
-                outcome = CopyToTarget(source, false, target, i, count);
-                repaint();
-            } else if (result == ModalDialog::ResultAbort) {
-                FRunning = false;
-                break;
             }
+            target = ResolveChosenDrive();
+            if (target)
+                ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
+            outcome = CopyToTarget(source, !rules.retryOverwrites, target, index, count);
+            repaint();
+        } else if (result == ModalDialog::ResultAbort) {
+            FRunning = false;
+            break;
         }
+    }
+    return outcome;
+}
+
+void TForm1::CopyFiles(const QByteArrayList& files)
+{
+    // A new medium gets the row's folder; the retry there overwrites.
+    const SpanRules rules{QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください"), Row(FFolderIndex)->path(),
+                          false, true, true};
+    const int count = static_cast<int>(files.size());
+    QByteArrayList copied;
+    for (int i = 0; FRunning && i < count; ++i) {
+        const QByteArray& source = files[i];
+        SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(i + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
+        const CopyOutcome outcome = CopySpanning(source, i, count, rules);
         if (outcome == CopyOutcome::Copied)
             copied.append(source);
         else if (outcome == CopyOutcome::SourceUnreadable)

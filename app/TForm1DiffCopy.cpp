@@ -1,7 +1,90 @@
-// The differential copy.
+// The differential copy: only the files that no picked history file records.
 #include "app/TForm1.h"
+#include "support/History.h"
+#include "support/stru3.h"
 
-void TForm1::MRDiffCopyClick() {}
+#include <QFile>
+#include <QLabel>
 
-void TForm1::CopyNewFiles(const QByteArrayList&) {}
+namespace {
+// Moves the files of Found that no recorded line answers for into ToCopy; each recorded
+// line answers for one file only.
+void CompareRow(TForm1& form, const FileList& found, HistoryLines& history, QByteArrayList& toCopy)
+{
+    for (const QByteArray& file : found.paths()) {
+        if (!form.FRunning)
+            return;
+        // A file gone since the search has nothing left to copy.
+        if (const std::optional<FindData> entry = form.port().FindFirstFile(file))
+            if (!history.take(FormatLogLine(file, *entry)))
+                toCopy.append(file);
+        form.PumpMessages();
+    }
+}
+}
 
+void TForm1::MRDiffCopyClick()
+{
+    const QStringList picked = prompts().FileDialog(this, LogOpenDialog(FileDialogSpec::ExistingFiles));
+    if (picked.isEmpty())
+        return;
+    FRunning = true;
+    SetBusy(true);
+    FLogFile.clear();
+    m_unreadable.clear();
+    bool completed = false;
+    try {
+        HistoryLines history;
+        for (const QString& file : picked) {
+            if (!FRunning)
+                break;
+            for (const QByteArray& line : SplitLines(LoadFileText(QFile::encodeName(file))))
+                history.add(line);
+            PumpMessages();
+        }
+        QByteArrayList toCopy;
+        FileList found;
+        for (int r = 0; FRunning && r < RowCount(); ++r) {
+            const FolderRow* row = Row(r);
+            if (row->checkState() == Qt::Checked) {
+                SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
+                const QByteArray folder = JoinPath(FFromFolder, row->path());
+                const QStringList masks = FMaskList;
+                for (const QString& mask : masks)
+                    FindFiles(folder, mask, kFileSelection, found, [this](const QByteArray&) { PumpMessages(); });
+                SetStatus(row->text() + QStringLiteral("差分検索中"));
+                CompareRow(*this, found, history, toCopy);
+                found.clear();
+            }
+            PumpMessages();
+        }
+        if (FRunning)
+            CopyNewFiles(toCopy);
+        completed = FRunning;
+    } catch (...) {
+        EndRun();
+        throw;
+    }
+    EndRun();
+    if (completed)
+        NotifyDone();
+}
+
+void TForm1::CopyNewFiles(const QByteArrayList& files)
+{
+    FMediaNo = 1;
+    FRunning = true;
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; FRunning && i < count; ++i) {
+        const QByteArray& source = files[i];
+        SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(i + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
+        // Each file gets its own folder; nothing on a medium is ever overwritten.
+        const SpanRules rules{QStringLiteral("追加分 %1枚目のﾒﾃﾞｨｱを挿入してください"),
+                              ExtractFilePath(source.mid(FFromFolder.size())), true, false, false};
+        if (CopySpanning(source, i, count, rules) == CopyOutcome::SourceUnreadable)
+            m_unreadable.append(source);
+        PumpMessages();
+    }
+    if (const std::optional<RemovableDrive> target = ChosenDrive())
+        port().FlushMedium(target->mountPoint);
+}

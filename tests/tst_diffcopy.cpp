@@ -1,0 +1,254 @@
+// The differential copy against history files written by the copy run, on real media.
+#include "support/History.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QMenu>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+QByteArray historyLine(const QByteArray& path)
+{
+    struct stat st;
+    stat(path.constData(), &st);
+    return FormatLogLine(path, FindData{0, quint64(st.st_size), st.st_mtim.tv_sec});
+}
+
+void setTime(const QByteArray& path, time_t when)
+{
+    const struct utimbuf times{when, when};
+    utime(path.constData(), &times);
+}
+}
+
+class DiffCopyTest : public QObject {
+    Q_OBJECT
+
+    // A source tree, one medium, a history folder, and a first full copy with history.
+    struct Setup {
+        FormFixture app;
+        TestMedium* medium;
+        QString fullLog;
+        explicit Setup(qint64 sizeKiB = 4096)
+        {
+            medium = &app.addMedium(QStringLiteral("m1"), sizeKiB);
+            app.writeFile(QStringLiteral("brindlemar.INI"),
+                          "[Program]\r\nLogFolder=" + QFile::encodeName(app.dir()) + "/logs/\r\n"
+                          "[Sound]\r\nDiskFullBeep=\"s880:5\"\r\n");
+            QDir().mkpath(app.dir() + QStringLiteral("/logs"));
+            fullLog = app.dir() + QStringLiteral("/logs/full.log");
+            for (const char* f : {"src/keep.txt", "src/edit.txt", "src/old-name.txt", "src/a/deep.txt", "src/a/b/deeper.txt"})
+                setTime(app.writeFile(QString::fromLatin1(f), QByteArray(f) + " v1"), 1000000000);
+        }
+        void start()
+        {
+            app.start();
+            app.chooseSource(app.dir() + QStringLiteral("/src"));
+            app.chooseDrive(0);
+        }
+        void fullCopy()
+        {
+            app.prompts.answer(fullLog);
+            app.choose("MRCopy");
+            medium->clear();
+            for (int i = 0; i < app.form()->CLBFolderList->count(); ++i)
+                app.form()->CLBFolderList->item(i)->setCheckState(Qt::Checked);
+        }
+        void diff(const QStringList& logs)
+        {
+            app.prompts.answer(logs);
+            app.choose("MRDiffCopy");
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    void unchangedTreeCopiesNothingAfterARestart()
+    {
+        Setup s;
+        s.start();
+        s.fullCopy();
+        s.app.restart();
+        s.app.chooseSource(s.app.dir() + QStringLiteral("/src"));
+        s.app.chooseDrive(0);
+        s.app.port.calls.clear();
+        s.diff({s.fullLog});
+        QVERIFY(s.medium->files().isEmpty());
+        QCOMPARE(s.app.modals.shown(), 0);
+        QCOMPARE(s.app.form()->FMediaNo, 1);
+        QCOMPARE(s.app.form()->FLogFile, QString());
+        QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 880 5"});
+        QCOMPARE(s.app.status(), QString());
+        QVERIFY(!s.app.form()->FRunning);
+        QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));
+        QCOMPARE(s.app.prompts.dialogs.last().mode, FileDialogSpec::ExistingFiles);
+        // The rows keep their check states; the history file is only read.
+        QCOMPARE(s.app.rowStates(), QList<Qt::CheckState>(3, Qt::Checked));
+    }
+
+    void editedAddedAndRenamedFiles()
+    {
+        Setup s;
+        s.start();
+        s.fullCopy();
+        setTime(s.app.writeFile(QStringLiteral("src/edit.txt"), "src/edit.txt v2!"), 1000000000);
+        s.app.writeFile(QStringLiteral("src/a/new.txt"), "new");
+        QVERIFY(QFile::rename(s.app.dir() + QStringLiteral("/src/old-name.txt"), s.app.dir() + QStringLiteral("/src/new-name.txt")));
+        setTime(s.app.path("src/a/b/deeper.txt"), 1000000002); // only the time changed
+        s.app.chooseSource(s.app.dir() + QStringLiteral("/src")); // see the new files
+        s.diff({s.fullLog});
+        QCOMPARE(s.medium->files(), (QStringList{"a/b/deeper.txt", "a/new.txt", "edit.txt", "new-name.txt"}));
+        QCOMPARE(s.medium->read(QStringLiteral("edit.txt")), QByteArray("src/edit.txt v2!"));
+        QCOMPARE(s.app.modals.shown(), 0);
+        QCOMPARE(QDir(s.app.dir() + QStringLiteral("/logs")).entryList(QDir::Files), QStringList{"full.log"});
+    }
+
+    void acrossAMediumExchange()
+    {
+        Setup s(256);
+        s.start();
+        s.fullCopy();
+        for (int i = 0; i < 3; ++i)
+            s.app.writeFile(QStringLiteral("src/a/big%1.bin").arg(i), QByteArray(150 * 1024, char('a' + i)));
+        s.app.chooseSource(s.app.dir() + QStringLiteral("/src"));
+        QStringList taken;
+        s.app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
+            taken += s.medium->files();
+            s.medium->clear();
+        });
+        s.diff({s.fullLog});
+        taken += s.medium->files();
+        taken.sort();
+        QCOMPARE(taken, (QStringList{"a/big0.bin", "a/big1.bin", "a/big2.bin"}));
+        QCOMPARE(s.app.modals.labels(), (QStringList{"追加分 2枚目のﾒﾃﾞｨｱを挿入してください",
+                                                     "追加分 3枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QCOMPARE(s.app.form()->FMediaNo, 3);
+        QCOMPARE(s.app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
+    }
+
+    void neverOverwritesOnAMedium()
+    {
+        Setup s;
+        s.start();
+        s.app.writeFile(QStringLiteral("logs/empty.log"), QByteArray());
+        QDir().mkpath(QFile::decodeName(s.medium->path()) + QStringLiteral("/a"));
+        QFile old(QFile::decodeName(s.medium->path()) + QStringLiteral("/edit.txt"));
+        old.open(QIODevice::WriteOnly);
+        old.write("old");
+        old.close();
+        s.app.modals.answer(QStringLiteral("BOK"));
+        s.app.modals.answer(QStringLiteral("BAbort"));
+        s.diff({s.app.dir() + QStringLiteral("/logs/empty.log")});
+        QCOMPARE(s.app.modals.labels(), (QStringList{"追加分 2枚目のﾒﾃﾞｨｱを挿入してください",
+                                                     "追加分 3枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QCOMPARE(s.medium->read(QStringLiteral("edit.txt")), QByteArray("old"));
+        QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).size() == 2); // the two dialogs, no end sound
+        QVERIFY(!s.app.form()->FRunning);
+    }
+
+    void eachRecordedLineAnswersForOneFile_data()
+    {
+        QTest::addColumn<int>("logs");
+        QTest::addColumn<int>("copied");
+        QTest::newRow("one line: the other file is copied") << 1 << 1;
+        QTest::newRow("the line in two files: both skipped") << 2 << 0;
+    }
+    void eachRecordedLineAnswersForOneFile()
+    {
+        QFETCH(int, logs);
+        QFETCH(int, copied);
+        Setup s;
+        QDir(s.app.dir() + QStringLiteral("/src")).removeRecursively();
+        // Two files whose names differ only in case, same size and time: the recorded line
+        // (in another case still) matches either, but answers for one of them only.
+        setTime(s.app.writeFile(QStringLiteral("src/A.txt"), "same"), 1000000000);
+        setTime(s.app.writeFile(QStringLiteral("src/a.txt"), "same"), 1000000000);
+        const QByteArray line = historyLine(s.app.path("src/A.txt")).toUpper();
+        QStringList picked;
+        for (int i = 0; i < logs; ++i)
+            picked << QFile::decodeName(s.app.writeFile(QStringLiteral("logs/%1.log").arg(i), line + "\r\n"));
+        s.start();
+        s.app.form()->FMaskList = QStringList{"A.TXT"};
+        s.diff(picked);
+        QCOMPARE(s.medium->files().size(), copied);
+    }
+
+    void badHistoryFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("empty") << QByteArray("") << QStringList{"keep.txt"};
+        QTest::newRow("binary") << QByteArray("\x00\xff\x01\x02\r\n\x7f", 7) << QStringList{"keep.txt"};
+        QTest::newRow("CR only") << QByteArray("x\r%1\rY") << QStringList{};
+        QTest::newRow("LF only") << QByteArray("x\n%1\nY\n") << QStringList{};
+        QTest::newRow("mixed, no final break") << QByteArray("x\r\ny\rz\n%1") << QStringList{};
+        QTest::newRow("a 10 MB line") << (QByteArray(10 << 20, 'q') + "\r\n%1\r\n") << QStringList{};
+    }
+    void badHistoryFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, copied);
+        Setup s;
+        QDir(s.app.dir() + QStringLiteral("/src")).removeRecursively();
+        const QByteArray keep = s.app.writeFile(QStringLiteral("src/keep.txt"), "k");
+        content.replace("%1", historyLine(keep));
+        const QString log = QFile::decodeName(s.app.writeFile(QStringLiteral("logs/odd.log"), content));
+        s.start();
+        s.diff({log});
+        QCOMPARE(s.medium->files(), copied);
+        QVERIFY(s.app.prompts.errors.isEmpty());
+    }
+
+    void unreadableHistoryFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing when loaded") << "missing";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unreadableHistoryFile()
+    {
+        QFETCH(QString, kind);
+        Setup s;
+        s.start();
+        const QString good = QFile::decodeName(s.app.writeFile(QStringLiteral("logs/good.log"), ""));
+        const QString bad = s.app.dir() + QStringLiteral("/logs/bad.log");
+        if (kind == QLatin1String("folder"))
+            QDir().mkpath(bad);
+        s.app.form()->SetStatus(QStringLiteral("before"));
+        s.diff({good, bad});
+        QCOMPARE(s.app.prompts.errors.size(), 1);
+        QVERIFY(s.app.prompts.errors.first().contains(bad));
+        QVERIFY(s.medium->files().isEmpty());
+        QCOMPARE(s.app.status(), QString());
+        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
+        QVERIFY(!s.app.action("MEAbort")->isEnabled());
+        QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        Setup s;
+        s.start();
+        s.app.prompts.cancel();
+        s.app.choose("MRDiffCopy");
+        QVERIFY(s.medium->files().isEmpty());
+        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
+        s.app.choose("MRCopy"); // still offered
+        QVERIFY(!s.medium->files().isEmpty());
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(DiffCopyTest)
+#include "tst_diffcopy.moc"

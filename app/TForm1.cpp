@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -288,14 +287,18 @@ void TForm1::MEAbortClick()
 
 void TForm1::PumpMessages()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const qint64 now = clock.elapsed();
-    if (now - m_lastPump < 20 && m_lastPump != 0)
+    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
         return;
-    m_lastPump = now;
+    m_pumpClock.start();
     QCoreApplication::processEvents();
+}
+
+void TForm1::UpdateNow()
+{
+    if (m_paintClock.isValid() && m_paintClock.elapsed() < 40)
+        return;
+    m_paintClock.start();
+    StatusText->repaint();
 }
 
 void TForm1::SetStatus(const QString& text)

@@ -4,6 +4,7 @@
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QListWidgetItem>
 #include <QMainWindow>
 #include <QStringList>
@@ -105,8 +106,10 @@ public:
     void SetBusy(bool busy, BusyKind kind = BusyKind::Copy);
     void MFExitClick();
     void MEAbortClick();
-    // Lets the message loop run (at most every few milliseconds, so long scans stay fast).
+    // Lets the message loop run (at most every 50 ms, so long scans and copies stay fast).
     void PumpMessages();
+    // Repaints the status line at once (at most 25 times a second).
+    void UpdateNow();
     // The status line.
     void SetStatus(const QString& text);
     QString Status() const;
@@ -203,7 +206,9 @@ private:
 
     FormContext m_context;
     QByteArrayList m_unreadable; // source files of the run that could not be read
-    qint64 m_lastPump = 0;
+    QElapsedTimer m_pumpClock;
+    QElapsedTimer m_paintClock;
+    QElapsedTimer m_progressClock;
 };
 
 // The main window, reached by the dialogs and the folder walk.

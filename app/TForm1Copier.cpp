@@ -18,11 +18,16 @@ CopyOutcome TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
     if (!target)
         return CopyOutcome::Failed;
     auto progress = [this, index, count](qint64 done, qint64 total) {
-        const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
-        CopyProgress->setValue(index * 1000 + permille);
+        // A progress bar repaints itself at once on every change: only a few a second.
+        if (!m_progressClock.isValid() || m_progressClock.elapsed() >= 50) {
+            m_progressClock.start();
+            const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+            CopyProgress->setValue(index * 1000 + permille);
+        }
         PumpMessages();
     };
-    CopyProgress->setRange(0, count * 1000);
+    if (CopyProgress->maximum() != count * 1000)
+        CopyProgress->setRange(0, count * 1000);
     CopyProgress->show();
     return port().CopyFile(source, DestinationOf(source, *target), failIfExists, target->fsDevice,
                            progress);

@@ -84,7 +84,7 @@ void TForm1::MExecuteCopyClick()
             if (const std::optional<RemovableDrive> target = ChosenDrive())
                 ForceDirectories(target->mountPoint, row->path(), target->fsDevice);
             SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
-            StatusText->repaint();
+            UpdateNow();
             const QByteArray folder = JoinPath(FFromFolder, row->path());
             const QStringList masks = FMaskList;
             for (const QString& mask : masks)

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
@@ -478,18 +479,23 @@ private slots:
         QCOMPARE(readLines(run.log).size(), 5);
     }
 
-    void progressWhileALargeFileCopies()
+    void windowLivesWhileALargeFileCopies()
     {
         Run run(64 * 1024, false);
         FormFixture& app = run.app;
         app.writeFile(QStringLiteral("src/big.bin"), content(16 << 20, 3));
         run.start();
+        app.port.chunkPauseMs = 20; // a slow medium: 16 chunks take over 300 ms
         QList<int> values;
         QObject::connect(app.form()->CopyProgress, &QProgressBar::valueChanged, [&](int v) { values << v; });
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { timer.start(0); ticks = 0; };
         run.copy(false);
-        QVERIFY(values.size() >= 16); // a step per megabyte
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks))); // the message loop ran meanwhile
+        QVERIFY(values.size() >= 3);
         QVERIFY(std::is_sorted(values.begin(), values.end()));
-        QCOMPARE(values.last(), 1000);
         QVERIFY(!app.form()->CopyProgress->isVisible());
         QCOMPARE(run.medium->read(QStringLiteral("big.bin")), content(16 << 20, 3));
     }

@@ -2,7 +2,9 @@
 #include "winglue/LinuxPort.h"
 
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // The Linux port with the sounds, waits and the desktop viewer recorded instead of
 // performed (as "beep 440 100", "sleep 500", "wave /x.wav", "open /x.TXT"), so tests
@@ -17,12 +19,22 @@ public:
     // Runs before each file copy, as a user acting while the run goes on would.
     std::function<void(const QByteArray& src, const QByteArray& dst)> beforeCopy;
 
+    // A slow medium: a pause after every chunk written.
+    int chunkPauseMs = 0;
+
     CopyOutcome CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
                          dev_t onDevice, const CopyProgress& progress) override
     {
         if (beforeCopy)
             beforeCopy(src, dst);
-        return LinuxPort::CopyFile(src, dst, failIfExists, onDevice, progress);
+        CopyProgress slowed = progress;
+        if (chunkPauseMs > 0)
+            slowed = [this, progress](qint64 done, qint64 total) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(chunkPauseMs));
+                if (progress)
+                    progress(done, total);
+            };
+        return LinuxPort::CopyFile(src, dst, failIfExists, onDevice, slowed);
     }
 
     void Sleep(qint64 ms) override { calls.append(QStringLiteral("sleep %1").arg(ms)); }

@@ -1,0 +1,55 @@
+#pragma once
+// The program's forms for a benchmark: a fixture drive table listing one folder as a
+// removable medium, scripted file dialogs, and a clock.
+#include "app/Forms.h"
+#include "tests/harness/FakeSystem.h"
+#include "tests/harness/ScriptedPrompts.h"
+#include "tests/harness/TestPort.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+class BenchForms {
+public:
+    // Medium: the folder that plays the removable medium; Settings: the settings file text.
+    BenchForms(const QByteArray& medium, const QByteArray& settings)
+        : system(dir.path() + QStringLiteral("/system")),
+          port(LinuxPortConfig{system.procRoot(), system.sysRoot(), QDBusConnection::sessionBus()})
+    {
+        struct stat st;
+        stat(medium.constData(), &st);
+        system.addUsbStick("sdb1", "usb1/1-1", medium, st.st_dev);
+        QFile ini(dir.path() + QStringLiteral("/brindlemar.INI"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(settings);
+        ini.close();
+        CreateForms({port, prompts, ini.fileName(), dir.path() + QStringLiteral("/brindlemar")});
+        Form1->show();
+        Form1->CBCopyTo->setCurrentIndex(0);
+        emit Form1->CBCopyTo->activated(0);
+    }
+    ~BenchForms() { DestroyForms(); }
+
+    void chooseSource(const QString& folder)
+    {
+        prompts.answer(folder);
+        Form1->MFFromFolder->trigger();
+    }
+    // Seconds that choosing Item takes.
+    double time(QAction* item)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        item->trigger();
+        return clock.nsecsElapsed() / 1e9;
+    }
+
+    QTemporaryDir dir;
+    FakeSystem system;
+    TestPort port;
+    ScriptedPrompts prompts;
+};

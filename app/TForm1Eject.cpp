@@ -1,6 +1,28 @@
 // Ejecting the medium of the chosen drive.
 #include "app/TForm1.h"
+#include "support/misc.h"
 
-void TForm1::MEEjectClick() {}
+#include <QComboBox>
 
-void TForm1::EjectTarget() {}
+namespace {
+// Ejects the medium that is in the chosen drive now: the one in its slot, wherever it is
+// mounted, so that a stale mount point never names another drive's medium.
+bool EjectChosenMedium(TForm1& form)
+{
+    const std::optional<RemovableDrive> drive = form.ResolveChosenDrive();
+    return drive && EjectMedia(form.port(), drive->mountPoint);
+}
+}
+
+void TForm1::MEEjectClick()
+{
+    if (EjectChosenMedium(*this))
+        CBCopyTo->setCurrentIndex(-1); // not a user's choice: CBCopyToChange does not run
+    else
+        SetStatus(QStringLiteral("ｲｼﾞｪｸﾄできませんでした"));
+}
+
+void TForm1::EjectTarget()
+{
+    EjectChosenMedium(*this);
+}

@@ -18,8 +18,12 @@ QString fixtureRoot(const QTemporaryDir& dir)
 }
 
 FormFixture::FormFixture(const QByteArray& settings)
-    : system(fixtureRoot(m_dir)),
-      port(LinuxPortConfig{system.procRoot(), system.sysRoot(), QDBusConnection::sessionBus()})
+    : FormFixture(settings, QDBusConnection::sessionBus())
+{
+}
+
+FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus)
+    : system(fixtureRoot(m_dir)), port(LinuxPortConfig{system.procRoot(), system.sysRoot(), bus})
 {
     if (!settings.isNull())
         writeFile(QStringLiteral("brindlemar.INI"), settings);

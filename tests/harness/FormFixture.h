@@ -21,6 +21,8 @@ class FormFixture {
 public:
     // Settings: the text of the settings file; a null array writes none.
     explicit FormFixture(const QByteArray& settings = QByteArray());
+    // The same, with the port asking for UDisks2 on Bus (a test's private bus).
+    FormFixture(const QByteArray& settings, const QDBusConnection& bus);
     ~FormFixture();
 
     QString dir() const { return m_dir.path(); }

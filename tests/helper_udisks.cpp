@@ -1,0 +1,221 @@
+// A stand-in for the UDisks2 service, serving the few objects and methods the eject uses.
+//
+//   helper_udisks --address BUS --log FILE [--device /dev/sdb1=KIND]... [--fail METHOD]...
+//
+// KIND is stick (removable, powers off, no eject), reader (a card reader: removable media,
+// ejects), fixed (a built-in disk on a hot-plug port: not removable, but it powers off) or
+// loop (a block device without a drive). --fail makes
+// Unmount, Eject or PowerOff answer with an error. Every action received is appended to
+// FILE as "METHOD NAME" (such as "Unmount sdb1", "PowerOff sdb"). Prints "ready" once
+// the name org.freedesktop.UDisks2 is owned on the bus.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
+const QString kBlockPrefix = kRoot + QStringLiteral("/block_devices/");
+const QString kDrivePrefix = kRoot + QStringLiteral("/drives/");
+
+struct Drive {
+    bool removable = false;
+    bool ejectable = false;
+    bool canPowerOff = false;
+};
+
+struct Block {
+    QString device;    // /dev/sdb1
+    QString drive;     // the drive's name, empty for none
+    bool mounted = true;
+};
+
+class UDisks : public QDBusVirtualObject {
+public:
+    UDisks(QString logFile, QSet<QString> failing)
+        : m_log(std::move(logFile)), m_failing(std::move(failing))
+    {
+    }
+
+    // Adds /dev/NAME of KIND; false for an unknown kind.
+    bool addDevice(const QString& device, const QString& kind)
+    {
+        const QString name = device.section(QLatin1Char('/'), -1);
+        QString disk = name;
+        while (!disk.isEmpty() && disk.back().isDigit())
+            disk.chop(1);
+        if (kind == QLatin1String("stick"))
+            m_drives[disk] = {true, false, true};
+        else if (kind == QLatin1String("reader"))
+            m_drives[disk] = {true, true, true};
+        else if (kind == QLatin1String("fixed"))
+            m_drives[disk] = {false, false, true};
+        else if (kind != QLatin1String("loop"))
+            return false;
+        m_blocks[name] = {device, kind == QLatin1String("loop") ? QString() : disk};
+        return true;
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override
+    {
+        bus.send(answer(message));
+        return true;
+    }
+
+private:
+    QDBusMessage answer(const QDBusMessage& m)
+    {
+        const QString path = m.path();
+        const QString member = m.member();
+        const QList<QVariant> args = m.arguments();
+        if (path == kRoot + QStringLiteral("/Manager") && member == QLatin1String("ResolveDevice")
+            && !args.isEmpty()) {
+            const QString wanted = qdbus_cast<QVariantMap>(args[0]).value(QStringLiteral("path")).toString();
+            QList<QDBusObjectPath> found;
+            for (auto b = m_blocks.cbegin(); b != m_blocks.cend(); ++b)
+                if (b->device == wanted)
+                    found.append(QDBusObjectPath(kBlockPrefix + b.key()));
+            return m.createReply(QVariant::fromValue(found));
+        }
+        if (path.startsWith(kBlockPrefix) && m_blocks.contains(path.mid(kBlockPrefix.size())))
+            return answerBlock(m, path.mid(kBlockPrefix.size()));
+        if (path.startsWith(kDrivePrefix) && m_drives.contains(path.mid(kDrivePrefix.size())))
+            return answerDrive(m, path.mid(kDrivePrefix.size()));
+        return m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), path);
+    }
+
+    QDBusMessage answerBlock(const QDBusMessage& m, const QString& name)
+    {
+        Block& block = m_blocks[name];
+        if (m.member() == QLatin1String("Unmount")) {
+            record(m.member(), name);
+            if (m_failing.contains(m.member()))
+                return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"),
+                                          QStringLiteral("target is busy"));
+            if (!block.mounted)
+                return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"),
+                                          QStringLiteral("not mounted"));
+            block.mounted = false;
+            return m.createReply();
+        }
+        const QVariantMap props{
+            {QStringLiteral("Device"), QVariant(block.device.toLocal8Bit() + '\0')},
+            {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(
+                                          block.drive.isEmpty() ? QStringLiteral("/") : kDrivePrefix + block.drive))},
+        };
+        return answerProperties(m, QStringLiteral("org.freedesktop.UDisks2.Block"), props);
+    }
+
+    QDBusMessage answerDrive(const QDBusMessage& m, const QString& name)
+    {
+        const Drive drive = m_drives[name];
+        const QString member = m.member();
+        if (member == QLatin1String("Eject") || member == QLatin1String("PowerOff")) {
+            record(member, name);
+            const bool able = member == QLatin1String("Eject") ? drive.ejectable : drive.canPowerOff;
+            if (!able)
+                return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.NotSupported"),
+                                          QStringLiteral("not supported"));
+            if (m_failing.contains(member))
+                return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                                          QStringLiteral("failed"));
+            // The drive is gone, and with it its block devices.
+            m_drives.remove(name);
+            m_blocks.removeIf([&](const auto& b) { return b.value().drive == name; });
+            return m.createReply();
+        }
+        const QVariantMap props{
+            {QStringLiteral("Removable"), drive.removable},
+            {QStringLiteral("MediaRemovable"), drive.ejectable},
+            {QStringLiteral("Ejectable"), drive.ejectable},
+            {QStringLiteral("CanPowerOff"), drive.canPowerOff},
+        };
+        return answerProperties(m, QStringLiteral("org.freedesktop.UDisks2.Drive"), props);
+    }
+
+    static QDBusMessage answerProperties(const QDBusMessage& m, const QString& interface,
+                                         const QVariantMap& props)
+    {
+        const QList<QVariant> args = m.arguments();
+        if (m.interface() == QLatin1String("org.freedesktop.DBus.Properties") && !args.isEmpty()
+            && args[0].toString() == interface) {
+            if (m.member() == QLatin1String("GetAll"))
+                return m.createReply(QVariant(props));
+            if (m.member() == QLatin1String("Get") && args.size() > 1 && props.contains(args[1].toString()))
+                return m.createReply(QVariant::fromValue(QDBusVariant(props[args[1].toString()])));
+        }
+        return m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                  m.interface() + QLatin1Char('.') + m.member());
+    }
+
+    void record(const QString& method, const QString& name)
+    {
+        QFile file(m_log);
+        if (file.open(QIODevice::Append))
+            file.write((method + QLatin1Char(' ') + name + QLatin1Char('\n')).toUtf8());
+    }
+
+    QString m_log;
+    QSet<QString> m_failing;
+    QMap<QString, Drive> m_drives;
+    QMap<QString, Block> m_blocks;
+};
+
+int fail(const char* why)
+{
+    std::fprintf(stderr, "helper_udisks: %s\n", why);
+    return 2;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString address, logFile;
+    QStringList devices;
+    QSet<QString> failing;
+    while (args.size() >= 2) {
+        const QString option = args.takeFirst();
+        const QString value = args.takeFirst();
+        if (option == QLatin1String("--address"))
+            address = value;
+        else if (option == QLatin1String("--log"))
+            logFile = value;
+        else if (option == QLatin1String("--device"))
+            devices.append(value);
+        else if (option == QLatin1String("--fail"))
+            failing.insert(value);
+        else
+            return fail("unknown option");
+    }
+    if (!args.isEmpty() || address.isEmpty() || logFile.isEmpty())
+        return fail("usage: --address BUS --log FILE [--device DEV=KIND]... [--fail METHOD]...");
+
+    UDisks udisks(logFile, failing);
+    for (const QString& d : devices)
+        if (!udisks.addDevice(d.section(QLatin1Char('='), 0, 0), d.section(QLatin1Char('='), 1)))
+            return fail("unknown device kind");
+
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("udisks"));
+    if (!bus.isConnected())
+        return fail("cannot connect to the bus");
+    if (!bus.registerVirtualObject(kRoot, &udisks, QDBusConnection::SubPath))
+        return fail("cannot register the objects");
+    if (!bus.registerService(QStringLiteral("org.freedesktop.UDisks2")))
+        return fail("cannot own org.freedesktop.UDisks2");
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,230 @@
+// Ejecting the chosen drive's medium through UDisks2, answered by a stand-in on a private bus.
+#include "app/Forms.h"
+#include "dialogs/TFDiskEject.h"
+#include "support/misc.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+#include "tests/harness/UDisksStandIn.h"
+#include "winglue/UDisksEject.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <memory>
+#include <sys/sysmacros.h>
+
+namespace {
+const QString kEjectFailed = QStringLiteral("ｲｼﾞｪｸﾄできませんでした");
+}
+
+class EjectTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<UDisksStandIn> m_udisks;
+
+    const QDBusConnection& bus() const { return m_bus->connection(); }
+
+    // A window with one stick (/dev/sdb1) chosen; UDisks2 serves Devices on the private bus.
+    std::unique_ptr<FormFixture> windowWithChosenStick(const QStringList& devices,
+                                                       const QStringList& failing = {})
+    {
+        if (!devices.isEmpty() && !m_udisks->start(devices, failing))
+            qFatal("the UDisks2 stand-in did not come up");
+        auto app = std::make_unique<FormFixture>(QByteArray(), bus());
+        app->addMedium(QStringLiteral("USB"), 1440);
+        app->start();
+        app->chooseDrive(0);
+        return app;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<PrivateBus>();
+        if (!m_bus->started())
+            QSKIP(qPrintable(QStringLiteral("no private D-Bus bus: ") + m_bus->error()));
+        m_udisks = std::make_unique<UDisksStandIn>(*m_bus);
+    }
+
+    void cleanup() { m_udisks->stop(); }
+
+    void cleanupTestCase()
+    {
+        m_udisks.reset();
+        m_bus.reset();
+    }
+
+    void ejectThroughUDisks_data()
+    {
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<bool>("ejected");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList none;
+        QTest::newRow("stick: unmounted, then powered off")
+            << QStringList{"/dev/sdb1=stick", "/dev/sda1=fixed"} << none << QByteArray("/dev/sdb1")
+            << true << QStringList{"Unmount sdb1", "PowerOff sdb"};
+        QTest::newRow("card reader: unmounted, then ejected")
+            << QStringList{"/dev/sdc1=reader"} << none << QByteArray("/dev/sdc1") << true
+            << QStringList{"Unmount sdc1", "Eject sdc"};
+        QTest::newRow("card reader that cannot eject is powered off")
+            << QStringList{"/dev/sdc1=reader"} << QStringList{"Eject"} << QByteArray("/dev/sdc1")
+            << true << QStringList{"Unmount sdc1", "Eject sdc", "PowerOff sdc"};
+        QTest::newRow("fixed disk: nothing unmounted")
+            << QStringList{"/dev/sda1=fixed", "/dev/sdb1=stick"} << none << QByteArray("/dev/sda1")
+            << false << none;
+        QTest::newRow("block device without a drive: nothing unmounted")
+            << QStringList{"/dev/loop0=loop"} << none << QByteArray("/dev/loop0") << false << none;
+        QTest::newRow("device UDisks2 does not know")
+            << QStringList{"/dev/sdb1=stick"} << none << QByteArray("/dev/sdz1") << false << none;
+        QTest::newRow("unmount refused: the stick stays powered")
+            << QStringList{"/dev/sdb1=stick"} << QStringList{"Unmount"} << QByteArray("/dev/sdb1")
+            << false << QStringList{"Unmount sdb1"};
+        QTest::newRow("power off fails")
+            << QStringList{"/dev/sdb1=stick"} << QStringList{"PowerOff"} << QByteArray("/dev/sdb1")
+            << false << QStringList{"Unmount sdb1", "PowerOff sdb"};
+    }
+    void ejectThroughUDisks()
+    {
+        QFETCH(QStringList, devices);
+        QFETCH(QStringList, failing);
+        QFETCH(QByteArray, device);
+        QFETCH(bool, ejected);
+        QFETCH(QStringList, calls);
+        QVERIFY(m_udisks->start(devices, failing));
+        QCOMPARE(UDisksEject(bus(), device), ejected);
+        QCOMPARE(m_udisks->calls(), calls);
+    }
+
+    void ejectedStickIsGone()
+    {
+        QVERIFY(m_udisks->start({"/dev/sdb1=stick"}));
+        QVERIFY(UDisksEject(bus(), "/dev/sdb1"));
+        QVERIFY(!UDisksEject(bus(), "/dev/sdb1"));
+        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+    }
+
+    void noServiceOrNoBus()
+    {
+        QVERIFY(!UDisksEject(bus(), "/dev/sdb1"));
+        QVERIFY(!UDisksEject(QDBusConnection(QStringLiteral("never connected")), "/dev/sdb1"));
+    }
+
+    // The port ejects only what its drive table lists as removable, whatever UDisks2 says.
+    void portEjectsOnlyListedRemovableDrives()
+    {
+        QVERIFY(m_udisks->start({"/dev/sda1=reader", "/dev/sdb1=stick"}));
+        FormFixture app(QByteArray(), bus());
+        TestMedium& stick = app.addMedium(QStringLiteral("USB"), 1440);
+        app.system.addBlockDevice("sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0",
+                                  true, "0");
+        app.system.addMount(app.path("data"), "/dev/sda1", "ext4", makedev(8, 1));
+        QVERIFY(!EjectMedia(app.port, app.path("data")));
+        QVERIFY(!EjectMedia(app.port, app.path("nowhere")));
+        QVERIFY(!EjectMedia(app.port, QByteArray()));
+        QCOMPARE(m_udisks->calls(), QStringList());
+        QVERIFY(EjectMedia(app.port, stick.path()));
+        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+    }
+
+    void menuEjectSucceeds()
+    {
+        auto app = windowWithChosenStick({"/dev/sdb1=stick"});
+        TForm1* f = app->form();
+        QCOMPARE(f->CBCopyTo->currentIndex(), 0);
+        f->FFreeSpace = 1474560;
+        const QString status = app->status();
+        app->choose("MEEject");
+        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(f->CBCopyTo->count(), 1);
+        QCOMPARE(f->FFreeSpace, 1474560);
+        QCOMPARE(app->status(), status);
+        QVERIFY(app->prompts.errors.isEmpty());
+    }
+
+    void menuEjectFails_data()
+    {
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QStringList>("failing");
+        QTest::newRow("unmount refused") << QStringList{"/dev/sdb1=stick"} << QStringList{"Unmount"};
+        QTest::newRow("power off fails") << QStringList{"/dev/sdb1=stick"} << QStringList{"PowerOff"};
+        QTest::newRow("UDisks2 takes the drive for a fixed one") << QStringList{"/dev/sdb1=fixed"} << QStringList();
+        QTest::newRow("no UDisks2 on the bus") << QStringList() << QStringList();
+    }
+    void menuEjectFails()
+    {
+        QFETCH(QStringList, devices);
+        QFETCH(QStringList, failing);
+        auto app = windowWithChosenStick(devices, failing);
+        TForm1* f = app->form();
+        app->choose("MEEject");
+        QCOMPARE(app->port.callsOf(QStringLiteral("eject")).size(), 1);
+        QCOMPARE(f->CBCopyTo->currentIndex(), 0);
+        QCOMPARE(app->status(), kEjectFailed);
+        QVERIFY(app->prompts.errors.isEmpty());
+    }
+
+    // Another medium in the chosen drive, mounted elsewhere: that one is ejected, and no other
+    // drive's medium that took over the old mount point.
+    void menuEjectFollowsTheMediumInTheSlot()
+    {
+        QVERIFY(m_udisks->start({"/dev/sdb1=stick", "/dev/sdc1=stick"}));
+        FormFixture app(QByteArray(), bus());
+        TestMedium& first = app.addMedium(QStringLiteral("A"), 1440);
+        TestMedium& second = app.addMedium(QStringLiteral("B"), 1440);
+        app.start();
+        app.chooseDrive(0);
+        QCOMPARE(app.form()->ChosenDrive()->source, QByteArray("/dev/sdb1"));
+        // The chosen slot's new medium now shows at B; the other drive's one at A.
+        app.system.remount("/dev/sdb1", second.path(), second.device());
+        app.system.remount("/dev/sdc1", first.path(), first.device());
+        app.choose("MEEject");
+        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+    }
+
+    void menuEjectWithTheMediumPulled()
+    {
+        auto app = windowWithChosenStick({"/dev/sdb1=stick"});
+        app->system.removeMount("/dev/sdb1");
+        app->choose("MEEject");
+        QCOMPARE(m_udisks->calls(), QStringList());
+        QCOMPARE(app->form()->CBCopyTo->currentIndex(), 0);
+        QCOMPARE(app->status(), kEjectFailed);
+    }
+
+    void exchangeDialogEjects_data()
+    {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("ejected") << QStringList() << QStringList{"Unmount sdb1", "PowerOff sdb"};
+        QTest::newRow("eject fails, silently") << QStringList{"Unmount"} << QStringList{"Unmount sdb1"};
+    }
+    void exchangeDialogEjects()
+    {
+        QFETCH(QStringList, failing);
+        QFETCH(QStringList, calls);
+        auto app = windowWithChosenStick({"/dev/sdb1=stick"}, failing);
+        const QString status = app->status();
+        bool disabledAfterEject = false;
+        app->modals.answer(QStringLiteral("BOK"), [&](QDialog* dialog) {
+            auto* eject = dialog->findChild<QPushButton*>(QStringLiteral("BEject"));
+            QVERIFY(eject && eject->isEnabled());
+            QTest::mouseClick(eject, Qt::LeftButton);
+            disabledAfterEject = !eject->isEnabled();
+            QTest::mouseClick(eject, Qt::LeftButton); // does nothing now
+        });
+        QCOMPARE(FDiskEject->ShowModal(), 1);
+        QCOMPARE(app->modals.unexpected(), 0);
+        QVERIFY(disabledAfterEject);
+        QCOMPARE(m_udisks->calls(), calls);
+        QCOMPARE(app->form()->CBCopyTo->currentIndex(), 0);
+        QCOMPARE(app->status(), status);
+        QVERIFY(app->prompts.errors.isEmpty());
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(EjectTest)
+#include "tst_eject.moc"

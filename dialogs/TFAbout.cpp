@@ -24,7 +24,6 @@ TFAbout::TFAbout(QWidget* parent) : ModalDialog(parent, QStringLiteral("Brindlem
     Label3 = line("Label3", QStringLiteral("ｿﾌﾄの感想のﾒｰﾙをお待ちしています"), this);
     BOK = new QPushButton(QStringLiteral("OK"), this);
     BOK->setObjectName(QStringLiteral("BOK"));
-    BOK->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,13 +1,40 @@
 // Settings dialogs, the mask dialog, the About box and the help text.
-#include "app/TForm1.h"
+#include "app/Forms.h"
+#include "dialogs/TFAbout.h"
+#include "dialogs/TFExt.h"
+#include "dialogs/TFProgramSetting.h"
+#include "support/ProgramFiles.h"
+#include "support/RowsText.h"
 
-void TForm1::MSProgramClick() {}
+#include <QListWidget>
 
-void TForm1::MSExtClick() {}
+void TForm1::MSProgramClick()
+{
+    FProgramSetting->exec();
+}
 
-void TForm1::MHTextClick() {}
+void TForm1::MSExtClick()
+{
+    FExt->LBExt->clear();
+    FExt->LBExt->addItems(FMaskList);
+    FExt->exec();
+}
 
-void TForm1::MHAboutClick() {}
+void TForm1::MHTextClick()
+{
+    // The viewer's outcome is not ours to report; a missing file is the viewer's to show.
+    port().OpenDocument(HelpFilePath(programFile()));
+}
 
-void TForm1::SetMaskText(const QString&) {}
+void TForm1::MHAboutClick()
+{
+    FAbout->exec();
+}
 
+void TForm1::SetMaskText(const QString& text)
+{
+    if (text == RowsText(FMaskList))
+        return;
+    FMaskList = TextRows(text);
+    FSized = false; // the sizes were summed with the old masks
+}

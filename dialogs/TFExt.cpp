@@ -1,6 +1,137 @@
 #include "dialogs/TFExt.h"
+#include "app/TForm1.h"
+#include "support/RowsText.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false); // Enter belongs to the mask field
+    return b;
+}
+}
 
 TFExt::TFExt(QWidget* parent) : ModalDialog(parent, QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"))
 {
     setObjectName(QStringLiteral("FExt"));
+
+    Label1 = new QLabel(QStringLiteral(" ﾏｽｸ入力"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    EExt = new QLineEdit(this);
+    EExt->setObjectName(QStringLiteral("EExt"));
+    EExt->setMinimumWidth(209);
+    EExt->installEventFilter(this);
+    Label1->setBuddy(EExt);
+
+    Label2 = new QLabel(QStringLiteral(" ﾏｽｸﾘｽﾄ"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    LBExt = new QListWidget(this);
+    LBExt->setObjectName(QStringLiteral("LBExt"));
+    LBExt->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LBExt->setUniformItemSizes(true);
+    LBExt->setMinimumSize(209, 121);
+    Label2->setBuddy(LBExt);
+
+    BDelete = button("BDelete", QStringLiteral("削除"), this);
+    BDelete->setEnabled(false);
+    BOK = button("BOK", QStringLiteral("OK"), this);
+    BCancel = button("BCancel", QStringLiteral("ｷｬﾝｾﾙ"), this);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(EExt, 0, 1);
+    grid->addWidget(Label2, 1, 0, Qt::AlignTop);
+    grid->addWidget(LBExt, 1, 1);
+    grid->addWidget(BDelete, 1, 2, Qt::AlignTop);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BOK);
+    buttons->addWidget(BCancel);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(grid);
+    column->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(278, 207)));
+
+    connect(LBExt, &QListWidget::clicked, this, &TFExt::LBExtClick);
+    connect(LBExt, &QListWidget::currentRowChanged, this, &TFExt::LBExtClick); // keyboard moves
+    connect(BDelete, &QPushButton::clicked, this, &TFExt::BDeleteClick);
+    connect(BOK, &QPushButton::clicked, this, &TFExt::BOKClick);
+    connect(BCancel, &QPushButton::clicked, this, &TFExt::BCancelClick);
+}
+
+void TFExt::showEvent(QShowEvent* event)
+{
+    ModalDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TFExt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EExt && event->type() == QEvent::KeyPress
+        && EExtKeyDown(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return ModalDialog::eventFilter(watched, event);
+}
+
+void TFExt::FormShow()
+{
+    EExt->setFocus();
+}
+
+bool TFExt::EExtKeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    LBExt->addItem(EExt->text());
+    EExt->clear();
+    clearFocusedRow();
+    BDelete->setEnabled(false);
+    return true;
+}
+
+void TFExt::LBExtClick()
+{
+    if (LBExt->currentRow() >= 0)
+        BDelete->setEnabled(true);
+}
+
+void TFExt::BDeleteClick()
+{
+    // From the last row, so that the rows still to visit keep their indexes.
+    for (int i = LBExt->count() - 1; i >= 0; --i)
+        if (LBExt->item(i)->isSelected())
+            delete LBExt->takeItem(i);
+    clearFocusedRow();
+    BDelete->setEnabled(false);
+    EExt->setFocus();
+}
+
+void TFExt::BOKClick()
+{
+    QStringList rows;
+    for (int i = 0; i < LBExt->count(); ++i)
+        rows.append(LBExt->item(i)->text());
+    Form1->SetMaskText(RowsText(rows));
+    done(ResultOK);
+}
+
+void TFExt::BCancelClick()
+{
+    done(ResultClosed);
+}
+
+void TFExt::clearFocusedRow()
+{
+    LBExt->selectionModel()->clearCurrentIndex();
 }

@@ -1,0 +1,243 @@
+// The file mask dialog: editing a working copy of the mask list, and what OK does with it.
+#include "support/RowsText.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+template <class W> W* child(QDialog* d, const char* name)
+{
+    W* w = d->findChild<W*>(QLatin1String(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QStringList rows(QDialog* d)
+{
+    auto* list = child<QListWidget>(d, "LBExt");
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+// Types a mask into the entry field and presses Enter.
+void addMask(QDialog* d, const QString& mask)
+{
+    auto* edit = child<QLineEdit>(d, "EExt");
+    edit->clear();
+    QTest::keyClicks(edit, mask);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(d->isVisible()); // Enter does not close the dialog
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(rows(d).last(), mask);
+    QCOMPARE(child<QListWidget>(d, "LBExt")->currentRow(), -1);
+    QVERIFY(!child<QPushButton>(d, "BDelete")->isEnabled());
+}
+
+// Clicks the rows, the first plainly and the others with Ctrl, as a user selects several.
+void selectRows(QDialog* d, const QList<int>& indexes)
+{
+    auto* list = child<QListWidget>(d, "LBExt");
+    for (int i = 0; i < indexes.size(); ++i) {
+        const QRect r = list->visualItemRect(list->item(indexes[i]));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton,
+                          i == 0 ? Qt::NoModifier : Qt::ControlModifier, r.center());
+    }
+}
+
+void pressDelete(QDialog* d)
+{
+    auto* button = child<QPushButton>(d, "BDelete");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(child<QListWidget>(d, "LBExt")->currentRow(), -1);
+    QCOMPARE(d->focusWidget(), child<QWidget>(d, "EExt"));
+}
+
+// Runs steps of a small script: "+mask" types the mask and Enter, "-1,3" selects rows 1
+// and 3 and presses 削除.
+void runSteps(QDialog* d, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1Char('+'))) {
+            addMask(d, step.mid(1));
+            continue;
+        }
+        QList<int> indexes;
+        for (const QString& n : step.mid(1).split(QLatin1Char(',')))
+            indexes.append(n.toInt());
+        selectRows(d, indexes);
+        QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
+        pressDelete(d);
+    }
+}
+}
+
+class FileMaskTest : public QObject {
+    Q_OBJECT
+private slots:
+    void edits_data()
+    {
+        QTest::addColumn<QByteArray>("listMask");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("masks");
+        QTest::addColumn<bool>("sized"); // FSized after OK, true before
+        QTest::newRow("unchanged list keeps the sizes") << QByteArray("*.c,*.h") << QStringList{} << QStringList{"*.c", "*.h"} << true;
+        QTest::newRow("change undone by hand keeps the sizes") << QByteArray("*.c,*.h") << QStringList{"-1", "+*.h"} << QStringList{"*.c", "*.h"} << true;
+        QTest::newRow("moved to the end is a change") << QByteArray("*.c,*.h") << QStringList{"-0", "+*.c"} << QStringList{"*.h", "*.c"} << false;
+        QTest::newRow("Enter in an empty field adds an empty mask") << QByteArray("*.*") << QStringList{"+"} << QStringList{"*.*", ""} << false;
+        QTest::newRow("duplicate kept") << QByteArray("*.*") << QStringList{"+*.*"} << QStringList{"*.*", "*.*"} << false;
+        QTest::newRow("blanks kept") << QByteArray("*.*") << QStringList{"+ *.txt "} << QStringList{"*.*", " *.txt "} << false;
+        QTest::newRow("letter case is a change") << QByteArray("*.txt") << QStringList{"-0", "+*.TXT"} << QStringList{"*.TXT"} << false;
+        QTest::newRow("several rows deleted together") << QByteArray("a,b,c,d,e") << QStringList{"-4,1,3"} << QStringList{"a", "c"} << false;
+        QTest::newRow("every row deleted") << QByteArray("a,b") << QStringList{"-0,1"} << QStringList{} << false;
+        QTest::newRow("from an empty list") << QByteArray("") << QStringList{"+*.doc", "+*.xls"} << QStringList{"*.doc", "*.xls"} << false;
+    }
+    void edits()
+    {
+        QFETCH(QByteArray, listMask);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, masks);
+        QFETCH(bool, sized);
+        FormFixture app("[Program]\r\nListMask=" + listMask + "\r\n");
+        app.start();
+        TForm1* f = app.form();
+        f->FSized = true; // as after a finished size calculation
+        const QStringList before = f->FMaskList;
+        const QString status = app.status();
+        const QByteArray settings = fileBytes(app.settingsFile());
+        app.modals.answer("BOK", [&](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"));
+            QCOMPARE(rows(d), before);
+            QCOMPARE(d->focusWidget(), child<QWidget>(d, "EExt"));
+            runSteps(d, steps);
+            QCOMPARE(f->FMaskList, before); // nothing reaches the window before OK
+        });
+        app.choose("MSExt");
+        QCOMPARE(app.modals.shown(), 1);
+        QCOMPARE(app.modals.unexpected(), 0);
+        QCOMPARE(f->FMaskList, masks);
+        QCOMPARE(f->FSized, sized);
+        QCOMPARE(app.status(), status);
+        QCOMPARE(fileBytes(app.settingsFile()), settings);
+    }
+
+    void cancelDropsTheWorkingCopy()
+    {
+        FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
+        app.start();
+        TForm1* f = app.form();
+        f->FSized = true;
+        app.modals.answer("BCancel", [](QDialog* d) {
+            runSteps(d, {"-0", "+*.txt"});
+            QTest::keyClicks(child<QLineEdit>(d, "EExt"), "*.md"); // typed, not added
+        });
+        app.modals.answer("BOK", [](QDialog* d) {
+            QCOMPARE(rows(d), (QStringList{"*.c", "*.h"}));
+            QCOMPARE(child<QLineEdit>(d, "EExt")->text(), QStringLiteral("*.md"));
+        });
+        app.choose("MSExt");
+        QCOMPARE(f->FMaskList, (QStringList{"*.c", "*.h"}));
+        QVERIFY(f->FSized);
+        app.choose("MSExt");
+        QCOMPARE(app.modals.shown(), 2);
+        QCOMPARE(app.modals.unexpected(), 0);
+        QCOMPARE(f->FMaskList, (QStringList{"*.c", "*.h"}));
+        QVERIFY(f->FSized);
+    }
+
+    void deleteLeftEnabledDeletesNothing()
+    {
+        FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
+        app.start();
+        TForm1* f = app.form();
+        f->FSized = true;
+        app.modals.answer("BCancel", [](QDialog* d) {
+            selectRows(d, {1});
+            QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
+        });
+        app.modals.answer("BOK", [](QDialog* d) {
+            QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
+            pressDelete(d);
+            QCOMPARE(rows(d), (QStringList{"*.c", "*.h"}));
+        });
+        app.choose("MSExt");
+        app.choose("MSExt");
+        QCOMPARE(app.modals.shown(), 2);
+        QCOMPARE(f->FMaskList, (QStringList{"*.c", "*.h"}));
+        QVERIFY(f->FSized);
+    }
+
+    void keyboardOnly()
+    {
+        FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
+        app.start();
+        QStringList left;
+        app.modals.answer("BOK", [&](QDialog* d) {
+            auto key = [d](Qt::Key k) { QTest::keyClick(d->focusWidget(), k); };
+            QTest::keyClicks(d->focusWidget(), "*.txt");
+            key(Qt::Key_Enter); // the keypad's Enter as well
+            QVERIFY(d->isVisible());
+            QCOMPARE(rows(d), (QStringList{"*.c", "*.h", "*.txt"}));
+            key(Qt::Key_Tab);
+            QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("LBExt"));
+            key(Qt::Key_Down);
+            auto* list = child<QListWidget>(d, "LBExt");
+            QCOMPARE(list->selectedItems().size(), 1);
+            const QString chosen = list->selectedItems().first()->text();
+            QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
+            key(Qt::Key_Tab);
+            QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("BDelete"));
+            key(Qt::Key_Space);
+            left = rows(d);
+            QCOMPARE(left.size(), 2);
+            QVERIFY(!left.contains(chosen));
+            QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("EExt"));
+        });
+        app.choose("MSExt");
+        QCOMPARE(app.form()->FMaskList, left);
+    }
+
+    // SetMaskText takes the lines of a text; only a different text is a change.
+    void maskText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("masks");
+        QTest::addColumn<bool>("sized");
+        QTest::newRow("same text") << "*.c\r\n*.h\r\n" << QStringList{"*.c", "*.h"} << true;
+        QTest::newRow("lone CR and LF") << "a\rb\nc\r\n" << QStringList{"a", "b", "c"} << false;
+        QTest::newRow("no final break") << "a\r\nb" << QStringList{"a", "b"} << false;
+        QTest::newRow("empty line is an empty mask") << "a\r\n\r\nb\r\n" << QStringList{"a", "", "b"} << false;
+        QTest::newRow("one break, one empty mask") << "\r\n" << QStringList{""} << false;
+        QTest::newRow("empty text, no masks") << "" << QStringList{} << false;
+        QTest::newRow("LF for CR LF is another text") << "*.c\n*.h\n" << QStringList{"*.c", "*.h"} << false;
+    }
+    void maskText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, masks);
+        QFETCH(bool, sized);
+        FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
+        app.start();
+        app.form()->FSized = true;
+        app.form()->SetMaskText(text);
+        QCOMPARE(app.form()->FMaskList, masks);
+        QCOMPARE(app.form()->FSized, sized);
+        QCOMPARE(TextRows(RowsText(masks)), masks);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(FileMaskTest)
+#include "tst_filemask.moc"

@@ -1,7 +1,6 @@
 // The differential copy: only the files that no picked history file records.
 #include "app/TForm1.h"
 #include "support/History.h"
-#include "support/stru3.h"
 
 #include <QFile>
 #include <QLabel>
@@ -38,8 +37,7 @@ void TForm1::MRDiffCopyClick()
         for (const QString& file : picked) {
             if (!FRunning)
                 break;
-            for (const QByteArray& line : SplitLines(LoadFileText(QFile::encodeName(file))))
-                history.add(line);
+            history.addText(LoadFileText(QFile::encodeName(file)));
             PumpMessages();
         }
         QByteArrayList toCopy;

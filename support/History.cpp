@@ -1,5 +1,6 @@
 #include "support/History.h"
 #include "support/CaseFold.h"
+#include "support/stru3.h"
 
 #include <ctime>
 
@@ -29,6 +30,16 @@ void HistoryLines::add(const QByteArray& line)
 {
     ++m_counts[FoldCase(line)];
     ++m_size;
+}
+
+void HistoryLines::addText(const QByteArray& text)
+{
+    // Folding keeps CR and LF where they are, so the text is folded once, then cut.
+    const QList<QByteArray> lines = SplitLines(FoldCase(text));
+    m_counts.reserve(m_counts.size() + lines.size());
+    for (const QByteArray& line : lines)
+        ++m_counts[line];
+    m_size += lines.size();
 }
 
 bool HistoryLines::take(const QByteArray& line)

@@ -18,6 +18,8 @@ QString ExchangeTime(const QDateTime& now, quint32 elapsedMs);
 class HistoryLines {
 public:
     void add(const QByteArray& line);
+    // Adds every line of a history file's text (lines ended by CR LF, CR or LF).
+    void addText(const QByteArray& text);
     // Removes one recorded copy of Line; false when none is left.
     bool take(const QByteArray& line);
     qsizetype size() const { return m_size; }

@@ -5,6 +5,8 @@
 #include "dialogs/TFProgramSetting.h"
 #include "dialogs/TFSound.h"
 
+#include <QCoreApplication>
+
 TFAbout* FAbout = nullptr;
 TFExt* FExt = nullptr;
 TFDiskEject* FDiskEject = nullptr;
@@ -13,6 +15,7 @@ TFProgramSetting* FProgramSetting = nullptr;
 
 void CreateForms(const FormContext& context)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Brindlemar"));
     Form1 = new TForm1(context);
     FAbout = new TFAbout(Form1);
     FExt = new TFExt(Form1);

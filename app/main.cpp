@@ -14,7 +14,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brindlemar"));
 
     LinuxPort port;
     Prompts prompts;

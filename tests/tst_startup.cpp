@@ -1,10 +1,12 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
+#include "support/ProgramFiles.h"
 #include "winglue/MountTable.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -84,6 +86,72 @@ private slots:
         QCOMPARE(app.form()->FDelaySecond, delay);
         QCOMPARE(app.form()->FBeepText, QString());
         QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void sixFormsInOrder()
+    {
+        FormFixture app;
+        app.start();
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Brindlemar"));
+        QStringList dialogs;
+        for (QObject* child : app.form()->children())
+            if (auto* dialog = qobject_cast<QDialog*>(child))
+                dialogs << dialog->objectName() + QLatin1Char(':') + dialog->windowTitle();
+        QCOMPARE(dialogs, (QStringList{"FAbout:Brindlemar ﾊﾞｰｼﾞｮﾝ情報", "FExt:ﾌｧｲﾙﾏｽｸ設定",
+                                       "FDiskEject:ﾒﾃﾞｨｱ交換", "FSound:ｻｳﾝﾄﾞ設定",
+                                       "FProgramSetting:ﾌﾟﾛｸﾞﾗﾑ設定"}));
+        for (QObject* child : app.form()->children())
+            if (auto* dialog = qobject_cast<QDialog*>(child))
+                QVERIFY(!dialog->isVisible());
+    }
+
+    void menuCaptionsAndAccessKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QList<QPair<const char*, const char*>> items{
+            {"MFFromFolder", "ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定(&F)..."}, {"MFExit", "終了(&X)"},
+            {"MEFolserListDelete", "全ﾌｫﾙﾀﾞ削除"}, {"MECheckAll", "全てﾁｪｯｸ(&A)"},
+            {"MEClearAll", "全てｸﾘｱ(&C)"}, {"MECheckAllSubFolder", "選択ﾌｫﾙﾀﾞ以下をﾁｪｯｸ"},
+            {"MEClearAllSubFolder", "選択ﾌｫﾙﾀﾞ以下をｸﾘｱ"}, {"MRCopy", "ｺﾋﾟｰ(&C)"},
+            {"MRDiffCopy", "差分ｺﾋﾟｰ(&D)..."}, {"MEAbort", "中止(&A)"},
+            {"MEFileSize", "ﾌｧｲﾙｻｲｽﾞ計算(&S)"}, {"MEFileSizeStop", "ﾌｧｲﾙｻｲｽﾞ計算"},
+            {"MEEject", "ﾒﾃﾞｨｱｲｼﾞｪｸﾄ(&E)"}, {"MSProgram", "ﾌﾟﾛｸﾞﾗﾑ設定(&P)..."},
+            {"MSExt", "ﾌｧｲﾙﾏｽｸ設定(&M)..."}, {"MSSound", "ｻｳﾝﾄﾞ設定(&S)..."},
+            {"MHText", "ﾍﾙﾌﾟﾃｷｽﾄ(&T)"}, {"MHAbout", "ﾊﾞｰｼﾞｮﾝ情報(&A)"}};
+        for (const auto& [name, caption] : items)
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption);
+    }
+    void menuCaptionsAndAccessKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        FormFixture app;
+        app.start();
+        QAction* item = app.action(name.toLatin1().constData());
+        QVERIFY(item);
+        QCOMPARE(item->text(), caption);
+    }
+
+    void settingsFileBesideTheProgram()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace");
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        TestMedium install(dir.filePath(QStringLiteral("opt")), 1024);
+        const QString program = dir.filePath(QStringLiteral("opt/brindlemar"));
+        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("opt/brindlemar.INI")));
+        // A system-wide install: the folder cannot be written and holds no settings yet.
+        QVERIFY(install.setReadOnly(true));
+        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("config/brindlemar/brindlemar.INI")));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config/brindlemar"))).isDir());
+        // A settings file that is there is used, writable or not.
+        QVERIFY(install.setReadOnly(false));
+        QFile(dir.filePath(QStringLiteral("opt/brindlemar.INI"))).open(QIODevice::WriteOnly);
+        QVERIFY(install.setReadOnly(true));
+        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("opt/brindlemar.INI")));
+        QCOMPARE(HelpFilePath(program), dir.filePath(QStringLiteral("opt/Brindlemar.TXT")));
     }
 
     void unreadableSettingsReportedOnce()

@@ -1,20 +1,14 @@
 // Size calculation and the status summary.
 #include "app/TForm1.h"
+#include "support/FolderSizes.h"
 #include "support/SizeSummary.h"
 
-#include <QCoreApplication>
 #include <QListWidget>
 
 namespace {
 // Raised from inside a folder search when the stop item was chosen, so that a search of a
 // large folder does not run on to its end.
 struct SearchStopped {};
-
-// Lets the message loop run once, so that a new status text shows at once.
-void showNow()
-{
-    QCoreApplication::processEvents();
-}
 
 // Collects the files of one folder for every mask, each file once. False when stopped.
 bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
@@ -36,12 +30,13 @@ bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
     return !form.FSizeStop;
 }
 
-// Sums the sizes of the files until the stop item is chosen.
-qint64 sumSizes(TForm1& form, const FileList& files)
+// Sums the sizes of the files of Folder until the stop item is chosen.
+qint64 sumSizes(TForm1& form, const QByteArray& folder, const FileList& files)
 {
+    const FolderSizes sizes(folder);
     qint64 bytes = 0;
     for (qsizetype i = 0; i < files.size() && !form.FSizeStop; ++i) {
-        bytes += FileByteSize(files.at(i));
+        bytes += sizes.sizeOf(files.at(i));
         form.PumpMessages();
     }
     return bytes;
@@ -54,14 +49,17 @@ void measureRows(TForm1& form)
     const int rows = form.RowCount();
     for (int r = 0; r < rows; ++r) {
         FolderRow* row = form.Row(r);
+        // The pump is throttled: a screen shows a few dozen status texts a second, and
+        // repainting one per folder would cost more than measuring the folder.
         form.SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
-        showNow();
-        if (!collectFiles(form, JoinPath(form.FFromFolder, row->path()), files))
+        form.PumpMessages();
+        const QByteArray folder = JoinPath(form.FFromFolder, row->path());
+        if (!collectFiles(form, folder, files))
             return; // the row keeps its old record
         form.SetStatus(row->text() + QStringLiteral(" 容量計算中"));
-        showNow();
+        form.PumpMessages();
         auto item = std::make_unique<TFolderItem>();
-        item->TotalBytes = sumSizes(form, files);
+        item->TotalBytes = sumSizes(form, folder, files);
         item->FileCount = static_cast<qint32>(files.size());
         row->item = std::move(item);
         files.clear();

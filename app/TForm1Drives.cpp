@@ -35,7 +35,7 @@ void TForm1::MRunClick()
 {
     // The copy's busy switch locks the drive list; an aborted run keeps it locked until the
     // run has ended, though FRunning is false already.
-    const bool copying = FRunning || !CBCopyTo->isEnabled();
+    const bool copying = FRunning || !CBCopyTo->isEnabledTo(this);
     const bool drive = ChosenDrive().has_value();
     const bool rows = RowCount() > 0;
     const bool canCopy = !copying && !FSizing && drive && rows;

@@ -6,22 +6,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 SRC="$DATA_DIR/size-tree"
 BIG="$DATA_DIR/size-bigfolder"
-if [ ! -f "$SRC/.complete" ]; then
-  rm -rf "$SRC"
-  bash "$BENCH_DIR/make_tree.sh" "$SRC" 2000 200000
-  touch "$SRC/.complete"
-fi
-if [ ! -f "$BIG/.complete" ]; then
-  rm -rf "$BIG"
-  bash "$BENCH_DIR/make_tree.sh" "$BIG" 1 100000
-  touch "$BIG/.complete"
-fi
+# A tree is complete once its marker (beside it) exists; a cut-off generation is redone.
+make_once() {
+  if [ ! -f "$1.complete" ]; then
+    rm -rf "$1"
+    bash "$BENCH_DIR/make_tree.sh" "$1" "$2" "$3"
+    touch "$1.complete"
+  fi
+}
+make_once "$SRC" 2000 200000
+make_once "$BIG" 1 100000
 
 log="$DATA_DIR/bench_size.log"
 out=$("$BUILD_DIR/bench_size" "$SRC" "$BIG" 2>"$log") || { cat "$log" >&2; exit 1; }
 read -r _ ours files bytes <<<"$(grep '^size ' <<<"$out")"
 
-# The figures must be right: every file but the marker counts (*.* takes it as well).
+# The figures must be right: the mask *.* takes every file.
 want_files=$(find "$SRC" -type f | wc -l)
 want_bytes=$(find "$SRC" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')
 if [ "$files" != "$want_files" ] || [ "$bytes" != "$want_bytes" ]; then
@@ -29,6 +29,7 @@ if [ "$files" != "$want_files" ] || [ "$bytes" != "$want_bytes" ]; then
   exit 1
 fi
 
+echo "size totals $files files $bytes bytes, as find lists them"
 du_time=$(best_of 3 du -s --apparent-size -b "$SRC")
 grep '^stop ' <<<"$out" | while read -r _ ms tree; do
   echo "size stop answered within $ms ms ($(basename "$tree"))"

@@ -1,15 +1,66 @@
 // Folder list commands.
 #include "app/TForm1.h"
+#include "support/AppError.h"
 
-void TForm1::MECheckAllClick() {}
+#include <QListWidget>
 
-void TForm1::MEClearAllClick() {}
+namespace {
+// Checking makes a grayed row checked; clearing leaves it grayed. Setting the state from
+// here raises no click-check event.
+void SetChecked(FolderRow* row, bool checked)
+{
+    if (checked && row->checkState() != Qt::Checked)
+        row->setCheckState(Qt::Checked);
+    else if (!checked && row->checkState() == Qt::Checked)
+        row->setCheckState(Qt::Unchecked);
+}
 
-void TForm1::PMCheckAllSubFolderClick() {}
+// The selected row's folder and every folder below it: the rows whose path begins with the
+// selected row's path, byte for byte.
+void SetSubtreeChecked(TForm1& form, bool checked)
+{
+    const QList<QListWidgetItem*> selected = form.CLBFolderList->selectedItems();
+    if (selected.isEmpty())
+        throw AppError(QStringLiteral("ﾌｫﾙﾀﾞが選択されていません"));
+    const QByteArray folder = static_cast<FolderRow*>(selected.first())->path();
+    for (int r = 0; r < form.RowCount(); ++r)
+        if (form.Row(r)->path().startsWith(folder))
+            SetChecked(form.Row(r), checked);
+}
+}
 
-void TForm1::PMClearAllSubFolderClick() {}
+void TForm1::MECheckAllClick()
+{
+    for (int r = 0; r < RowCount(); ++r)
+        SetChecked(Row(r), true);
+    ShowSummary();
+}
 
-void TForm1::MEFolserListDeleteClick() {}
+void TForm1::MEClearAllClick()
+{
+    for (int r = 0; r < RowCount(); ++r)
+        SetChecked(Row(r), false);
+    ShowSummary();
+}
 
-void TForm1::CLBFolderListClickCheck() {}
+void TForm1::PMCheckAllSubFolderClick()
+{
+    SetSubtreeChecked(*this, true);
+    ShowSummary();
+}
 
+void TForm1::PMClearAllSubFolderClick()
+{
+    SetSubtreeChecked(*this, false);
+    ShowSummary();
+}
+
+void TForm1::MEFolserListDeleteClick()
+{
+    clearRows(); // each row frees its record
+}
+
+void TForm1::CLBFolderListClickCheck()
+{
+    ShowSummary();
+}

@@ -1,9 +1,113 @@
 // Size calculation and the status summary.
 #include "app/TForm1.h"
+#include "support/FolderSizes.h"
+#include "support/SizeSummary.h"
 
-void TForm1::MEFileSizeClick() {}
+#include <QListWidget>
 
-void TForm1::MEFileSizeStopClick() {}
+namespace {
+// Raised from inside a folder search when the stop item was chosen, so that a search of a
+// large folder does not run on to its end.
+struct SearchStopped {};
 
-void TForm1::ShowSummary() {}
+// Collects the files of one folder for every mask, each file once. False when stopped.
+bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
+{
+    const EntryProc eachEntry = [&form](const QByteArray&) {
+        form.PumpMessages();
+        if (form.FSizeStop)
+            throw SearchStopped{};
+    };
+    try {
+        for (const QString& mask : std::as_const(form.FMaskList)) {
+            if (form.FSizeStop)
+                break;
+            FindFiles(folder, mask, kFileSelection, files, eachEntry);
+            form.PumpMessages();
+        }
+    } catch (const SearchStopped&) {
+    }
+    return !form.FSizeStop;
+}
 
+// Sums the sizes of the files of Folder until the stop item is chosen.
+qint64 sumSizes(TForm1& form, const QByteArray& folder, const FileList& files)
+{
+    const FolderSizes sizes(folder);
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < files.size() && !form.FSizeStop; ++i) {
+        bytes += sizes.sizeOf(files.at(i));
+        form.PumpMessages();
+    }
+    return bytes;
+}
+
+// Gives every row a fresh record, up to a stop.
+void measureRows(TForm1& form)
+{
+    FileList files;
+    const int rows = form.RowCount();
+    for (int r = 0; r < rows; ++r) {
+        FolderRow* row = form.Row(r);
+        // The pump is throttled: a screen shows a few dozen status texts a second, and
+        // repainting one per folder would cost more than measuring the folder.
+        form.SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
+        form.PumpMessages();
+        const QByteArray folder = JoinPath(form.FFromFolder, row->path());
+        if (!collectFiles(form, folder, files))
+            return; // the row keeps its old record
+        form.SetStatus(row->text() + QStringLiteral(" 容量計算中"));
+        form.PumpMessages();
+        auto item = std::make_unique<TFolderItem>();
+        item->TotalBytes = sumSizes(form, folder, files);
+        item->FileCount = static_cast<qint32>(files.size());
+        row->item = std::move(item);
+        files.clear();
+        if (form.FSizeStop)
+            return;
+    }
+}
+}
+
+void TForm1::MEFileSizeClick()
+{
+    SetBusy(true, BusyKind::Size);
+    FSizeStop = false;
+    FSized = false;
+    try {
+        measureRows(*this);
+    } catch (...) {
+        // The error report names the file; the window goes back to idle first.
+        SetStatus(QString());
+        SetBusy(false, BusyKind::Size);
+        throw;
+    }
+    if (FSizeStop) {
+        SetStatus(QStringLiteral("計算中止"));
+    } else {
+        FSized = true;
+        ShowSummary();
+    }
+    SetBusy(false, BusyKind::Size);
+}
+
+void TForm1::MEFileSizeStopClick()
+{
+    FSizeStop = true;
+}
+
+void TForm1::ShowSummary()
+{
+    if (!FSized)
+        return;
+    qint64 files = 0;
+    qint64 bytes = 0;
+    for (int r = 0; r < RowCount(); ++r) {
+        const FolderRow* row = Row(r);
+        if (row->checkState() == Qt::Checked && row->item) {
+            files += row->item->FileCount;
+            bytes += row->item->TotalBytes;
+        }
+    }
+    SetStatus(SummaryText(files, bytes, FFreeSpace));
+}

@@ -1,0 +1,234 @@
+// The destination drive (the room per medium) and the Run menu's enabling.
+#include "tests/harness/EveryPass.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QStorageInfo>
+
+namespace {
+const qint64 kFloppyBytes = 1440 * 1024;
+
+QByteArray settings(qint64 room, bool logFolder = false)
+{
+    QByteArray text = "[Program]\r\nDefaultDiskFreeSpace=" + QByteArray::number(room) + "\r\n";
+    if (logFolder)
+        text += "LogFolder=/var/tmp/history/\r\n";
+    return text;
+}
+
+// The Run menu as it shows when opened: which of its items are offered.
+struct RunMenu {
+    bool copy, diffCopy, eject, size;
+    bool operator==(const RunMenu&) const = default;
+};
+
+char* toString(const RunMenu& m)
+{
+    return qstrdup(QStringLiteral("copy %1 diff %2 eject %3 size %4")
+                       .arg(m.copy).arg(m.diffCopy).arg(m.eject).arg(m.size).toLatin1().constData());
+}
+
+RunMenu openRunMenu(const FormFixture& app)
+{
+    QMenu* menu = app.menu("MExecute");
+    emit menu->aboutToShow();
+    auto offered = [&](const char* name) {
+        const QAction* item = app.action(name);
+        return item->isEnabled() && item->isVisible();
+    };
+    RunMenu shown{offered("MRCopy"), offered("MRDiffCopy"), offered("MEEject"), offered("MEFileSize")};
+    emit menu->aboutToHide();
+    return shown;
+}
+
+int driveIndex(const FormFixture& app, const TestMedium& medium)
+{
+    return app.form()->CBCopyTo->findText(QFile::decodeName(medium.path()));
+}
+}
+Q_DECLARE_METATYPE(RunMenu)
+
+class DrivesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runMenuWhenIdle_data()
+    {
+        QTest::addColumn<bool>("drive");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<bool>("logFolder");
+        QTest::addColumn<bool>("sized");
+        QTest::addColumn<RunMenu>("shown");
+        QTest::newRow("nothing chosen") << false << false << true << false << RunMenu{false, false, false, true};
+        QTest::newRow("rows but no drive") << false << true << true << false << RunMenu{false, false, false, true};
+        QTest::newRow("a drive but no rows") << true << false << true << false << RunMenu{false, false, true, true};
+        QTest::newRow("drive and rows, no history folder") << true << true << false << false
+                                                           << RunMenu{true, false, true, true};
+        QTest::newRow("drive, rows and history folder") << true << true << true << false
+                                                        << RunMenu{true, true, true, true};
+        QTest::newRow("sizes known") << true << true << true << true << RunMenu{true, true, true, false};
+    }
+    void runMenuWhenIdle()
+    {
+        QFETCH(bool, drive);
+        QFETCH(bool, rows);
+        QFETCH(bool, logFolder);
+        QFETCH(bool, sized);
+        QFETCH(RunMenu, shown);
+        FormFixture app(settings(0, logFolder));
+        TestMedium& medium = app.addMedium("STICK", 1440);
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile("src/a/f", "data");
+        app.start();
+        if (rows)
+            app.chooseSource(app.dir() + QStringLiteral("/src"));
+        if (drive)
+            app.chooseDrive(0);
+        if (sized)
+            app.choose("MEFileSize");
+        QCOMPARE(openRunMenu(app), shown);
+    }
+
+    // While a copy runs, the Run menu offers only Abort, also after Abort was chosen and the
+    // run is still winding down; once the run has ended the items come back.
+    void runMenuWhileCopying()
+    {
+        FormFixture app(settings(0, true));
+        TestMedium& medium = app.addMedium("STICK", 1440);
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile("src/f", "data");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(0);
+        TForm1* f = app.form();
+
+        f->FRunning = true; // as the copy run starts
+        f->SetBusy(true);
+        QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
+        QVERIFY(app.action("MEAbort")->isEnabled());
+        app.choose("MEAbort");
+        QVERIFY(!f->FRunning);
+        QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
+
+        f->SetBusy(false); // the run ends
+        QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, true}));
+    }
+
+    // Opening the Run menu during a size calculation offers neither copy nor eject.
+    void runMenuWhileSizing()
+    {
+        FormFixture app(settings(0, true));
+        TestMedium& medium = app.addMedium("STICK", 1440);
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile("src/f", "data");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(0);
+        QList<RunMenu> during;
+        bool stopShown = false;
+        {
+            EveryPass watch([&] {
+                if (app.status().endsWith(QStringLiteral("容量計算中")) && during.isEmpty()) {
+                    during.append(openRunMenu(app));
+                    stopShown = app.action("MEFileSizeStop")->isVisible();
+                }
+            });
+            app.choose("MEFileSize");
+        }
+        QCOMPARE(during, (QList<RunMenu>{{false, false, false, false}}));
+        QVERIFY(stopShown);
+        QVERIFY(app.form()->FSized);
+        QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, false}));
+        // A new source folder makes the sizes unknown again.
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, true}));
+    }
+
+    // The room per medium is the capacity of the whole medium, whatever is on it.
+    void capacityOfTheWholeMedium()
+    {
+        FormFixture app(settings(1000));
+        TestMedium& empty = app.addMedium("EMPTY", 1440);
+        TestMedium& full = app.addMedium("FULL", 1440);
+        if (!empty.mounted() || !full.mounted())
+            QSKIP("cannot mount media here");
+        QFile filler(QFile::decodeName(full.path()) + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(2 * kFloppyBytes, 'f')); // fails when the medium is full
+        filler.close();
+        QVERIFY(QStorageInfo(QFile::decodeName(full.path())).bytesFree() < 8192);
+        app.start();
+        TForm1* f = app.form();
+        QCOMPARE(f->FFreeSpace, 1000); // the setting, until a drive is chosen
+
+        app.chooseDrive(driveIndex(app, full));
+        QCOMPARE(f->FFreeSpace, kFloppyBytes);
+        f->FFreeSpace = 1000;
+        app.chooseDrive(driveIndex(app, empty));
+        QCOMPARE(f->FFreeSpace, kFloppyBytes);
+        QCOMPARE(f->CBCopyTo->currentIndex(), driveIndex(app, empty));
+        QCOMPARE(app.status(), QStringLiteral("File Mask : *.*")); // no sizes, no summary
+    }
+
+    void choosingADriveRefreshesTheSummary()
+    {
+        FormFixture app(settings(1000));
+        TestMedium& medium = app.addMedium("STICK", 1440);
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile("src/f", QByteArray(2000, 'x'));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 3 枚"));
+        app.chooseDrive(0);
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+    }
+
+    // A drive whose medium cannot be read is left unchosen, silently; the room per medium
+    // stays what it was.
+    void unreadableMedium_data()
+    {
+        QTest::addColumn<bool>("stillListed");
+        QTest::newRow("unmounted, the mount table not yet updated") << true;
+        QTest::newRow("gone from the mount table") << false;
+    }
+    void unreadableMedium()
+    {
+        QFETCH(bool, stillListed);
+        FormFixture app(settings(0, true));
+        TestMedium& gone = app.addMedium("GONE", 1440);
+        TestMedium& good = app.addMedium("GOOD", 2880);
+        if (!gone.mounted() || !good.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile("src/f", QByteArray(2000, 'x'));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        TForm1* f = app.form();
+        app.chooseDrive(driveIndex(app, good));
+        app.choose("MEFileSize");
+        const QString summary = app.status();
+        QCOMPARE(summary, QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+
+        QVERIFY(gone.unmount());
+        if (!stillListed) {
+            app.system.removeMount(app.sourceOf(gone));
+            app.system.write();
+        }
+        app.chooseDrive(driveIndex(app, gone));
+        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(f->FFreeSpace, 2 * kFloppyBytes);
+        QCOMPARE(app.status(), summary);
+        QVERIFY(app.prompts.errors.isEmpty());
+        QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(DrivesTest)
+#include "tst_drives.moc"

@@ -1,0 +1,305 @@
+// The size calculation and the status summary, through the main window.
+#include "tests/harness/EveryPass.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/NoReadOverride.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QByteArray settings(qint64 room, const QByteArray& masks = "*.*")
+{
+    return "[Program]\r\nListMask=" + masks + "\r\nDefaultDiskFreeSpace=" + QByteArray::number(room)
+        + "\r\n";
+}
+
+// The record of the row with Text: its file count and bytes, or -1, -1 without one.
+QPair<qint64, qint64> record(const FormFixture& app, const QString& text)
+{
+    for (int r = 0; r < app.form()->RowCount(); ++r) {
+        const FolderRow* row = app.form()->Row(r);
+        if (row->text() == text)
+            return row->item ? QPair<qint64, qint64>(row->item->FileCount, row->item->TotalBytes)
+                             : QPair<qint64, qint64>(-1, -1);
+    }
+    qFatal("no row %s", qPrintable(text));
+}
+
+// Idle again: every menu usable, the size item back in place of its stop item.
+void verifyIdle(const FormFixture& app)
+{
+    QVERIFY(!app.form()->FSizing);
+    for (const char* m : {"MFile", "MEdit", "MSetting", "MHelp"})
+        QVERIFY2(app.menu(m)->menuAction()->isEnabled(), m);
+    QVERIFY(app.action("MEFileSize")->isVisible());
+    QVERIFY(!app.action("MEFileSizeStop")->isVisible());
+}
+
+// A sparse file of Size bytes, with its folders.
+bool makeSparse(const QByteArray& path, qint64 size)
+{
+    QFile file(QFile::decodeName(path));
+    return QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly)
+        && file.resize(size);
+}
+
+using Sizes = QList<qint64>;
+}
+
+class SizesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void summary_data()
+    {
+        QTest::addColumn<Sizes>("sizes");
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<QString>("status");
+        Sizes example(1233, 4605);
+        example.append(936); // 5,678,901 bytes in 1,234 files
+        QTest::newRow("example") << example << qint64(1457664)
+                                 << QStringLiteral("1,234 ﾌｧｲﾙ 5,678,901 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 4 枚");
+        QTest::newRow("0 bytes need one medium") << Sizes{0} << qint64(1000)
+                                                 << QStringLiteral("1 ﾌｧｲﾙ 0 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚");
+        QTest::newRow("just under two media") << Sizes{1000, 999} << qint64(1000)
+                                              << QStringLiteral("2 ﾌｧｲﾙ 1,999 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 2 枚");
+        QTest::newRow("exactly two media's room gives 3") << Sizes{1000, 1000} << qint64(1000)
+                                                          << QStringLiteral("2 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 3 枚");
+        QTest::newRow("no room known, no media part") << Sizes{123456, 1} << qint64(0)
+                                                      << QStringLiteral("2 ﾌｧｲﾙ 123,457 ﾊﾞｲﾄ");
+        QTest::newRow("empty folder") << Sizes{} << qint64(1457664)
+                                      << QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚");
+    }
+    void summary()
+    {
+        QFETCH(Sizes, sizes);
+        QFETCH(qint64, room);
+        QFETCH(QString, status);
+        FormFixture app(settings(room));
+        QDir().mkpath(app.dir() + QStringLiteral("/src"));
+        for (int i = 0; i < sizes.size(); ++i)
+            app.writeFile(QStringLiteral("src/d%1/f%2").arg(i % 3).arg(i), QByteArray(sizes[i], 'x'));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), status);
+        QVERIFY(app.form()->FSized);
+        QVERIFY(app.prompts.errors.isEmpty());
+        verifyIdle(app);
+    }
+
+    void emptyFolderList()
+    {
+        FormFixture app(settings(1000));
+        app.start();
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+        QVERIFY(app.form()->FSized);
+    }
+
+    // Every row gets its own record; the masks and the attribute selection decide what counts.
+    void masksAndRecords_data()
+    {
+        QTest::addColumn<QByteArray>("masks");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<qint64>("rootFiles");
+        QTest::addColumn<qint64>("rootBytes");
+        QTest::newRow("*.*") << QByteArray("*.*") << QStringLiteral("4 ﾌｧｲﾙ 1,111 ﾊﾞｲﾄ") << 2LL << 11LL;
+        QTest::newRow("a file that two masks match counts once")
+            << QByteArray("*.txt,a*,*.TXT") << QStringLiteral("2 ﾌｧｲﾙ 1,010 ﾊﾞｲﾄ") << 1LL << 10LL;
+        QTest::newRow("masks that match nothing") << QByteArray("*.none,../*") << QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ")
+                                                  << 0LL << 0LL;
+    }
+    void masksAndRecords()
+    {
+        QFETCH(QByteArray, masks);
+        QFETCH(QString, status);
+        QFETCH(qint64, rootFiles);
+        QFETCH(qint64, rootBytes);
+        FormFixture app(settings(0, masks));
+        app.writeFile("src/a.txt", QByteArray(10, 'a'));
+        app.writeFile("src/b.dat", QByteArray(1, 'b'));
+        app.writeFile("src/sub/a2.txt", QByteArray(1000, 'c'));
+        app.writeFile("src/sub/c.dat", QByteArray(100, 'd'));
+        // Neither a FIFO (opening it would hang) nor a folder is a file.
+        QCOMPARE(mkfifo(app.path("src/pipe.txt").constData(), 0644), 0);
+        QDir().mkpath(app.dir() + QStringLiteral("/src/afolder.txt"));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), status);
+        QCOMPARE(record(app, "/"), qMakePair(rootFiles, rootBytes));
+        QCOMPARE(record(app, "/afolder.txt/"), qMakePair(0LL, 0LL));
+    }
+
+    // Sizes far beyond 32 bits, and totals beyond what a double holds exactly; the source is
+    // a drive root, whose rows have no leading "/".
+    void hugeSparseFiles()
+    {
+        FormFixture app;
+        TestMedium& drive = app.addMedium("DRIVE", 1024 * 1024); // 1 GiB: 2^30 per medium
+        if (!drive.mounted())
+            QSKIP("cannot mount media here");
+        TestMedium source(app.dir() + QStringLiteral("/srcfs"), 1024);
+        QVERIFY(source.mounted());
+        const qint64 fiveGiB = 5LL << 30;
+        const qint64 total = (1LL << 60) - 1;
+        QVERIFY(makeSparse(source.path() + "/big/five.bin", fiveGiB));
+        QVERIFY(makeSparse(source.path() + "/rest.bin", total - fiveGiB));
+        app.start();
+        app.chooseSource(QFile::decodeName(source.path()));
+        QCOMPARE(app.rowTexts(), (QStringList{"", "big/"}));
+        app.chooseDrive(0);
+        QCOMPARE(app.form()->FFreeSpace, 1LL << 30);
+        app.choose("MEFileSize");
+        QVERIFY(app.prompts.errors.isEmpty());
+        QCOMPARE(record(app, "big/"), qMakePair(1LL, fiveGiB));
+        // (2^60 - 1) div 2^30 = 2^30 - 1, plus one; in floating point it would be 2^30 + 1.
+        QCOMPARE(app.status(),
+                 QStringLiteral("2 ﾌｧｲﾙ 1,152,921,504,606,846,975 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1073741824 枚"));
+    }
+
+    // The stop ends the calculation at the next test; rows not reached keep their records.
+    void stop_data()
+    {
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<QList<qint64>>("files"); // per row "/", "/a/", "/b/" after the stop
+        QTest::addColumn<QList<qint64>>("bytes");
+        QTest::newRow("during the search of /a/") << QStringLiteral("/a/ ﾌｧｲﾙ検索中")
+                                                  << QList<qint64>{2, 1, 1} << QList<qint64>{3, 10, 100};
+        QTest::newRow("before /a/ is measured") << QStringLiteral("/a/ 容量計算中")
+                                                << QList<qint64>{2, 2, 1} << QList<qint64>{3, 0, 100};
+        QTest::newRow("before /b/ is measured") << QStringLiteral("/b/ 容量計算中")
+                                               << QList<qint64>{2, 2, 2} << QList<qint64>{3, 30, 0};
+    }
+    void stop()
+    {
+        QFETCH(QString, stopAt);
+        QFETCH(QList<qint64>, files);
+        QFETCH(QList<qint64>, bytes);
+        FormFixture app(settings(1000));
+        app.writeFile("src/x1", "x");
+        app.writeFile("src/a/a1", QByteArray(10, 'a'));
+        app.writeFile("src/b/b1", QByteArray(100, 'b'));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 111 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+
+        // New files everywhere, and the masks changed (as the mask dialog leaves it).
+        app.writeFile("src/x2", "xx");
+        app.writeFile("src/a/a2", QByteArray(20, 'a'));
+        app.writeFile("src/b/b2", QByteArray(200, 'b'));
+        app.form()->FSized = false;
+        int stops = 0;
+        {
+            EveryPass watch([&] {
+                if (stops == 0 && app.status() == stopAt) {
+                    ++stops;
+                    app.choose("MEFileSizeStop");
+                }
+            });
+            app.choose("MEFileSize");
+        }
+        QCOMPARE(stops, 1);
+        QCOMPARE(app.status(), QStringLiteral("計算中止"));
+        QVERIFY(!app.form()->FSized);
+        verifyIdle(app);
+        const QStringList rows{"/", "/a/", "/b/"};
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(record(app, rows[i]), qMakePair(files[i], bytes[i]));
+
+        // No summary until a calculation runs through.
+        app.form()->CLBFolderList->setCurrentRow(1);
+        QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space);
+        QCOMPARE(app.form()->Row(1)->checkState(), Qt::Unchecked);
+        QCOMPARE(app.status(), QStringLiteral("計算中止"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("4 ﾌｧｲﾙ 303 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+    }
+
+    void fileRemovedAfterTheSearchCountsZero()
+    {
+        FormFixture app;
+        app.writeFile("src/keep", QByteArray(10, 'k'));
+        const QByteArray gone = app.writeFile("src/gone", QByteArray(100, 'g'));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        {
+            EveryPass watch([&] {
+                if (app.status() == QStringLiteral("/ 容量計算中"))
+                    ::unlink(gone.constData());
+            });
+            app.choose("MEFileSize");
+        }
+        QVERIFY(!QFile::exists(QFile::decodeName(gone)));
+        QVERIFY(app.prompts.errors.isEmpty());
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 10 ﾊﾞｲﾄ"));
+        QVERIFY(app.form()->FSized);
+    }
+
+    // A file that cannot be opened ends the calculation with a report that names it; the
+    // window is idle again and no summary claims to be complete.
+    void unreadableFile()
+    {
+        FormFixture app(settings(1000));
+        app.writeFile("src/a/ok", QByteArray(10, 'o'));
+        const QByteArray locked = app.writeFile("src/b/locked", QByteArray(10, 'l'));
+        app.writeFile("src/c/later", QByteArray(10, 'l'));
+        QCOMPARE(::chmod(locked.constData(), 0), 0);
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        {
+            NoReadOverride asUser;
+            QVERIFY(asUser.active());
+            const int fd = ::open(locked.constData(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(fd < 0);
+            app.choose("MEFileSize");
+        }
+        QCOMPARE(app.prompts.errors.size(), 1);
+        QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(locked)),
+                 qPrintable(app.prompts.errors.first()));
+        QVERIFY(!app.form()->FSized);
+        verifyIdle(app);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(record(app, "/c/"), qMakePair(-1LL, -1LL));
+        QVERIFY(!app.status().contains(QStringLiteral("ﾊﾞｲﾄ")));
+        // A click on a check box shows no summary from the broken run.
+        app.form()->CLBFolderList->setCurrentRow(0);
+        QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space);
+        QVERIFY(!app.status().contains(QStringLiteral("ﾊﾞｲﾄ")));
+
+        // Readable again: the next run goes through.
+        QCOMPARE(::chmod(locked.constData(), 0644), 0);
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 30 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+    }
+
+    // Only checked rows count: unchecked and grayed ones (left by an aborted copy) do not.
+    void onlyCheckedRowsCount()
+    {
+        FormFixture app;
+        app.writeFile("src/r", QByteArray(1, 'r'));
+        app.writeFile("src/a/x", QByteArray(10, 'a'));
+        app.writeFile("src/b/y", QByteArray(100, 'b'));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 111 ﾊﾞｲﾄ"));
+        app.form()->Row(2)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
+        app.form()->CLBFolderList->setCurrentRow(1);
+        QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space); // uncheck /a/
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 1 ﾊﾞｲﾄ"));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(SizesTest)
+#include "tst_sizes.moc"

@@ -260,6 +260,7 @@ void TForm1::SetBusy(bool busy, BusyKind kind)
     for (QMenu* menu : {MFile, MEdit, MSetting, MHelp})
         menu->menuAction()->setEnabled(!busy);
     if (kind == BusyKind::Copy) {
+        FCopying = busy;
         MEFileSize->setEnabled(!busy);
         MEAbort->setEnabled(busy);
         CBCopyTo->setEnabled(!busy);
@@ -287,7 +288,7 @@ void TForm1::MEAbortClick()
 
 void TForm1::PumpMessages()
 {
-    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < 50)
+    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < kPumpIntervalMs)
         return;
     m_pumpClock.start();
     QCoreApplication::processEvents();

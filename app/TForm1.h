@@ -21,6 +21,9 @@ class QStatusBar;
 class Prompts;
 class TFileDrop;
 
+// How often the long commands let the message loop run, at most.
+constexpr int kPumpIntervalMs = 50;
+
 // The per-folder record of the size calculation.
 class TFolderItem {
 public:
@@ -74,6 +77,7 @@ public:
     qint32 FDelaySecond = 0;
     QByteArray FFromFolder; // the bytes of LFromFolder's text
     bool FSizing = false;   // a size calculation is under way
+    bool FCopying = false;  // a copy run or differential copy holds the busy switch
 
     // --- Controls ---
     QWidget* Panel = nullptr;

@@ -33,9 +33,8 @@ void TForm1::CBCopyToChange()
 
 void TForm1::MRunClick()
 {
-    // The copy's busy switch locks the drive list; an aborted run keeps it locked until the
-    // run has ended, though FRunning is false already.
-    const bool copying = FRunning || !CBCopyTo->isEnabledTo(this);
+    // An aborted run holds the busy switch until it has ended, though FRunning is false.
+    const bool copying = FRunning || FCopying;
     const bool drive = ChosenDrive().has_value();
     const bool rows = RowCount() > 0;
     const bool canCopy = !copying && !FSizing && drive && rows;

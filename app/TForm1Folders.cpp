@@ -94,7 +94,7 @@ void TForm1::LoadMaskFile(const QByteArray& path)
 
 void TForm1::FileDropFileDrop(QObject*, int, const QByteArrayList& files, int, int)
 {
-    if (FRunning || FSizing)
+    if (FRunning || FCopying || FSizing)
         return;
     SetStatus(QString());
     const QByteArray folder = files.value(0);

@@ -1,15 +1,17 @@
 #pragma once
+#include "app/TForm1.h"
+
 #include <QObject>
 #include <QThread>
 #include <QTimerEvent>
 #include <functional>
 
 // Runs Step on every pass of the event loop while it lives. Each pass is made to last longer
-// than the throttle of TForm1::PumpMessages (20 ms), so that every pump of a long command
+// than the throttle of TForm1::PumpMessages, so that every pump of a long command
 // really lets the loop run and Step sees every status text the command shows.
 class EveryPass : public QObject {
 public:
-    explicit EveryPass(std::function<void()> step, int passMs = 25)
+    explicit EveryPass(std::function<void()> step, int passMs = kPumpIntervalMs + 5)
         : m_step(std::move(step)), m_passMs(passMs), m_timer(startTimer(0))
     {
     }

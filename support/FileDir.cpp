@@ -143,9 +143,9 @@ bool IsFolder(const QByteArray& path)
 
 qint64 FileByteSize(const QByteArray& path)
 {
-    struct stat st;
-    if (stat(path.constData(), &st) != 0)
+    if (!FileExists(path))
         return 0;
+    struct stat st;
     const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));

@@ -57,7 +57,8 @@ void FindSubFolders(const QByteArray& folder, QByteArrayList& list);
 void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {});
 // Whether Path names an existing folder; false for a path ending with "/".
 bool IsFolder(const QByteArray& path);
-// Size in bytes, 0 when the file does not exist. Throws AppError when it cannot be opened.
+// Size in bytes, 0 when no file (a folder neither) exists there. Throws AppError when it
+// cannot be opened.
 qint64 FileByteSize(const QByteArray& path);
 // The whole content, bytes unchanged. Throws AppError when the file cannot be read.
 QByteArray LoadFileText(const QByteArray& path);

@@ -18,6 +18,18 @@ QByteArray withoutFinalSlash(QByteArray path)
         path.chop(1);
     return path;
 }
+
+// The label's text for a folder given without its final "/": a mount point is a drive
+// root and keeps its final "/".
+QByteArray sourceLabel(const QByteArray& folder)
+{
+    return IsMountPoint(folder) && !folder.endsWith('/') ? folder + '/' : folder;
+}
+
+QByteArray withFinalSlash(const QByteArray& folder)
+{
+    return folder.endsWith('/') ? folder : folder + '/';
+}
 }
 
 QString FolderSearchText(const QByteArray& folder)
@@ -49,9 +61,8 @@ void TForm1::MFFromFolderClick()
         return;
     lastChoice = chosen.first();
     const QByteArray folder = withoutFinalSlash(QFile::encodeName(chosen.first()));
-    const QByteArray root = folder.endsWith('/') ? folder : folder + '/';
-    // A drive root (a mount point) keeps its final separator.
-    FFromFolder = IsMountPoint(folder) ? root : folder;
+    const QByteArray root = withFinalSlash(folder);
+    FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
     if (FileExists(root + kMaskFileName))
         LoadMaskFile(root + kMaskFileName);
@@ -64,8 +75,9 @@ void TForm1::RebuildFolderList(const QByteArray& root)
     CollectFolders(root, walk, ShowFolderSearch);
     MakeRelative(walk);
 
+    // Sorted once, after all rows are in; turning sorting back on does not sort.
     const bool sorted = CLBFolderList->isSortingEnabled();
-    CLBFolderList->setSortingEnabled(false); // sort once, after all rows are in
+    CLBFolderList->setSortingEnabled(false);
     clearRows();
     SetStatus(QString());
     for (const QByteArray& path : std::as_const(walk)) {
@@ -73,7 +85,10 @@ void TForm1::RebuildFolderList(const QByteArray& root)
         row->setCheckState(Qt::Checked);
         CLBFolderList->addItem(row);
     }
-    CLBFolderList->setSortingEnabled(sorted);
+    if (sorted) {
+        CLBFolderList->sortItems();
+        CLBFolderList->setSortingEnabled(true);
+    }
     CLBFolderList->setCurrentRow(-1);
     FSized = false;
 }
@@ -102,9 +117,9 @@ void TForm1::FileDropFileDrop(QObject*, int, const QByteArrayList& files, int, i
         SetStatus(QStringLiteral("ﾄﾞﾛｯﾌﾟできるのはﾌｫﾙﾀﾞのみです"));
         return;
     }
-    FFromFolder = folder;
+    FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
-    const QByteArray root = folder + '/';
+    const QByteArray root = withFinalSlash(folder);
     if (FileExists(root + kMaskFileName))
         LoadMaskFile(root + kMaskFileName);
     RebuildFolderList(root);

@@ -3,72 +3,24 @@
 #include "support/AppError.h"
 #include "support/FileDir.h"
 #include "support/Wildcard.h"
+#include "tests/harness/FolderTree.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-// A temporary folder to build trees in; paths are bytes ending with "/".
-class Tree {
+struct TemporaryRoot {
+    QTemporaryDir dir;
+};
+// A tree in a temporary folder of its own (made first, removed last).
+class Tree : private TemporaryRoot, public FolderTree {
 public:
-    QByteArray root() const { return QFile::encodeName(m_dir.path()) + '/'; }
-    QByteArray folder(const QByteArray& relative) const
-    {
-        QByteArray path = root();
-        for (const QByteArray& part : relative.split('/')) {
-            if (part.isEmpty())
-                continue;
-            path += part + '/';
-            mkdir(path.constData(), 0777);
-        }
-        return path;
-    }
-    QByteArray file(const QByteArray& relative, const QByteArray& content = QByteArray()) const
-    {
-        folder(ExtractFilePath(relative));
-        const QByteArray path = root() + relative;
-        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || write(fd, content.constData(), content.size()) != content.size())
-            qFatal("cannot write %s", path.constData());
-        close(fd);
-        return path;
-    }
-    void link(const QByteArray& target, const QByteArray& relative) const
-    {
-        if (symlink(target.constData(), (root() + relative).constData()) != 0)
-            qFatal("cannot link %s", relative.constData());
-    }
-    void fifo(const QByteArray& relative) const
-    {
-        if (mkfifo((root() + relative).constData(), 0644) != 0)
-            qFatal("cannot make FIFO %s", relative.constData());
-    }
-    void socket(const QByteArray& relative) const
-    {
-        // Bound through a short relative name: the full path may be longer than sun_path.
-        const QByteArray path = root() + relative;
-        const QByteArray dir = ExtractFilePath(path);
-        const int cwd = open(".", O_RDONLY | O_DIRECTORY);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, ExtractFileName(path).constData(), sizeof address.sun_path);
-        const bool ok = chdir(dir.constData()) == 0
-            && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (fchdir(cwd) != 0 || !ok)
-            qFatal("cannot make socket %s", relative.constData());
-        close(cwd);
-    }
-
-private:
-    QTemporaryDir m_dir;
+    Tree() : FolderTree(QFile::encodeName(dir.path())) {}
+    ~Tree() { removeAll(); }
 };
 
 QByteArrayList relativeTo(const QByteArray& root, const QByteArrayList& paths)

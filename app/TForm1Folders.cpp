@@ -30,20 +30,23 @@ QByteArray withFinalSlash(const QByteArray& folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
 }
+
+// When the walk's status line was last painted; invalid at the start of a walk, so its
+// first folder is always shown.
+QElapsedTimer g_searchShown;
 }
 
 QString FolderSearchText(const QByteArray& folder)
 {
-    return DisplayPath(withoutFinalSlash(folder)) + QStringLiteral("  検索中");
+    return DisplayPath(sourceLabel(withoutFinalSlash(folder))) + QStringLiteral("  検索中");
 }
 
 void ShowFolderSearch(const QByteArray& folder)
 {
     // The walk may visit tens of thousands of folders; a screen shows a few dozen a second.
-    static QElapsedTimer shown;
-    if (shown.isValid() && shown.elapsed() < 40)
+    if (g_searchShown.isValid() && g_searchShown.elapsed() < 40)
         return;
-    shown.start();
+    g_searchShown.start();
     Form1->SetStatus(FolderSearchText(folder));
     Form1->StatusText->repaint();
 }
@@ -72,6 +75,7 @@ void TForm1::MFFromFolderClick()
 void TForm1::RebuildFolderList(const QByteArray& root)
 {
     QByteArrayList walk;
+    g_searchShown.invalidate();
     CollectFolders(root, walk, ShowFolderSearch);
     MakeRelative(walk);
 

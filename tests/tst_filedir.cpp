@@ -294,12 +294,14 @@ private slots:
 
     void unreadableFolderContributesNoSubfolders()
     {
-        if (geteuid() == 0)
-            QSKIP("root reads every folder; the path-too-long case covers this as root");
         Tree tree;
         tree.folder("closed/inner");
         tree.folder("open");
         chmod((tree.root() + "closed").constData(), 0);
+        if (access((tree.root() + "closed").constData(), R_OK) == 0) {
+            chmod((tree.root() + "closed").constData(), 0755);
+            QSKIP("this user reads every folder (root); the path-too-long case covers the case");
+        }
         QByteArrayList list;
         CollectFolders(tree.root(), list);
         chmod((tree.root() + "closed").constData(), 0755);

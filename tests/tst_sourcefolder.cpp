@@ -36,6 +36,19 @@ bool noRecords(const TForm1* form)
     return true;
 }
 
+// The texts a label shows each time it is painted.
+struct PaintedTexts : QObject {
+    QLabel* label;
+    QStringList texts;
+    explicit PaintedTexts(QLabel* watched) : label(watched) { label->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts.append(label->text());
+        return false;
+    }
+};
+
 // A source folder src/ with a, a/b and c, chosen once, then sized: every row with a
 // record, FSized true, one row unchecked.
 struct ChosenOnce {
@@ -87,6 +100,20 @@ private slots:
         QVERIFY(f->CLBFolderList->selectedItems().isEmpty());
         QCOMPARE(f->FMaskList, QStringList{"*.*"});
         QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void walkShownInStatusLine()
+    {
+        FormFixture app;
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.folder("a");
+        app.start();
+        QVERIFY(QTest::qWaitForWindowExposed(app.form()));
+        PaintedTexts painted(app.form()->StatusText);
+        app.chooseSource(QFile::decodeName(src.root()));
+        QVERIFY(!painted.texts.isEmpty());
+        QCOMPARE(painted.texts.first(), QFile::decodeName(src.root().chopped(1)) + QStringLiteral("  検索中"));
+        QCOMPARE(app.status(), QString());
     }
 
     void chooseAgainStartsAfresh()
@@ -278,8 +305,6 @@ private slots:
     void unreadableMaskFile()
     {
         QFETCH(bool, fifo);
-        if (!fifo && geteuid() == 0)
-            QSKIP("root reads every file; the FIFO row covers this as root");
         ChosenOnce once("[Program]\r\nListMask=*.c\r\n");
         TForm1* f = once.app.form();
         FolderTree other(once.app.path(QStringLiteral("other")));
@@ -290,6 +315,8 @@ private slots:
         } else {
             other.file("BRINDLEMAR.ELF", "*.txt");
             chmod(maskFile.constData(), 0);
+            if (access(maskFile.constData(), R_OK) == 0)
+                QSKIP("this user reads every file (root); the FIFO row covers the case");
         }
         once.app.chooseSource(QFile::decodeName(other.root()));
         QCOMPARE(once.app.prompts.errors.size(), 1);

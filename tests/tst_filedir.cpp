@@ -147,6 +147,28 @@ private slots:
         QCOMPARE(list.paths(), (QByteArrayList{"/elsewhere/x", dir + "b.doc", dir + "a.txt"}));
     }
 
+    void fileListKeepsFirstPlacesAcrossGrowth()
+    {
+        FileList list;
+        QByteArrayList expected;
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray path = "/d/" + QByteArray::number(i * 7919 % 20000);
+            QVERIFY(list.addOnce(path));
+            expected.append(path);
+            if (i % 3 == 0)
+                QVERIFY(!list.addOnce(expected.at(i / 2)));
+        }
+        QCOMPARE(list.paths(), expected);
+        for (const QByteArray& path : std::as_const(expected))
+            QVERIFY(list.contains(path));
+        QVERIFY(!list.contains("/d/20000"));
+        QVERIFY(!list.contains("/D/1"));
+        list.clear();
+        QVERIFY(list.isEmpty());
+        QVERIFY(!list.contains(expected.first()));
+        QVERIFY(list.addOnce(expected.first()));
+    }
+
     void findFilesSelection_data()
     {
         QTest::addColumn<quint8>("select");

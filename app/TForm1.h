@@ -220,5 +220,5 @@ extern TForm1* Form1;
 
 // The per-entry procedure of the folder walk: the status line follows it.
 void ShowFolderSearch(const QByteArray& folder);
-// Its text: the folder without its final "/", then "  検索中".
+// Its text: the folder without its final "/" (a mount point keeps it), then "  検索中".
 QString FolderSearchText(const QByteArray& folder);

@@ -18,20 +18,35 @@ QByteArray withoutFinalSlash(QByteArray path)
         path.chop(1);
     return path;
 }
+
+// The label's text for a folder given without its final "/": a mount point is a drive
+// root and keeps its final "/".
+QByteArray sourceLabel(const QByteArray& folder)
+{
+    return IsMountPoint(folder) && !folder.endsWith('/') ? folder + '/' : folder;
+}
+
+QByteArray withFinalSlash(const QByteArray& folder)
+{
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+// When the walk's status line was last painted; invalid at the start of a walk, so its
+// first folder is always shown.
+QElapsedTimer g_searchShown;
 }
 
 QString FolderSearchText(const QByteArray& folder)
 {
-    return DisplayPath(withoutFinalSlash(folder)) + QStringLiteral("  検索中");
+    return DisplayPath(sourceLabel(withoutFinalSlash(folder))) + QStringLiteral("  検索中");
 }
 
 void ShowFolderSearch(const QByteArray& folder)
 {
     // The walk may visit tens of thousands of folders; a screen shows a few dozen a second.
-    static QElapsedTimer shown;
-    if (shown.isValid() && shown.elapsed() < 40)
+    if (g_searchShown.isValid() && g_searchShown.elapsed() < 40)
         return;
-    shown.start();
+    g_searchShown.start();
     Form1->SetStatus(FolderSearchText(folder));
     Form1->StatusText->repaint();
 }
@@ -49,9 +64,8 @@ void TForm1::MFFromFolderClick()
         return;
     lastChoice = chosen.first();
     const QByteArray folder = withoutFinalSlash(QFile::encodeName(chosen.first()));
-    const QByteArray root = folder.endsWith('/') ? folder : folder + '/';
-    // A drive root (a mount point) keeps its final separator.
-    FFromFolder = IsMountPoint(folder) ? root : folder;
+    const QByteArray root = withFinalSlash(folder);
+    FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
     if (FileExists(root + kMaskFileName))
         LoadMaskFile(root + kMaskFileName);
@@ -61,11 +75,13 @@ void TForm1::MFFromFolderClick()
 void TForm1::RebuildFolderList(const QByteArray& root)
 {
     QByteArrayList walk;
+    g_searchShown.invalidate();
     CollectFolders(root, walk, ShowFolderSearch);
     MakeRelative(walk);
 
+    // Sorted once, after all rows are in; turning sorting back on does not sort.
     const bool sorted = CLBFolderList->isSortingEnabled();
-    CLBFolderList->setSortingEnabled(false); // sort once, after all rows are in
+    CLBFolderList->setSortingEnabled(false);
     clearRows();
     SetStatus(QString());
     for (const QByteArray& path : std::as_const(walk)) {
@@ -73,7 +89,10 @@ void TForm1::RebuildFolderList(const QByteArray& root)
         row->setCheckState(Qt::Checked);
         CLBFolderList->addItem(row);
     }
-    CLBFolderList->setSortingEnabled(sorted);
+    if (sorted) {
+        CLBFolderList->sortItems();
+        CLBFolderList->setSortingEnabled(true);
+    }
     CLBFolderList->setCurrentRow(-1);
     FSized = false;
 }
@@ -102,9 +121,9 @@ void TForm1::FileDropFileDrop(QObject*, int, const QByteArrayList& files, int, i
         SetStatus(QStringLiteral("ﾄﾞﾛｯﾌﾟできるのはﾌｫﾙﾀﾞのみです"));
         return;
     }
-    FFromFolder = folder;
+    FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
-    const QByteArray root = folder + '/';
+    const QByteArray root = withFinalSlash(folder);
     if (FileExists(root + kMaskFileName))
         LoadMaskFile(root + kMaskFileName);
     RebuildFolderList(root);

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# bench/make_tree.sh DIR FOLDERS FILES: a test tree of FOLDERS folders (in groups of 100
-# below DIR) holding FILES small files in all, of sizes 0 to 4,095 bytes. The content
-# depends only on the arguments, so every run makes the same tree. Pure bash: no process
-# per file.
+# bench/make_tree.sh KIND DIR: makes the benchmark data in DIR (which must not exist yet).
+#   folders  10 x 50 x 99 nested folders (50,010 below DIR), one small file in each leaf
+#   files    one folder of 100,000 empty files
 set -euo pipefail
-dir=$1 folders=$2 files=$3
-per=$(( (files + folders - 1) / folders ))
-pad=$(printf '%4096s' '')
-made=0
-for ((f = 0; f < folders; f++)); do
-  sub="$dir/g$((f / 100))/f$f"
-  mkdir -p "$sub"
-  for ((i = 0; i < per && made < files; i++, made++)); do
-    size=$(( (made * 2654435761) % 4096 ))
-    printf '%s' "${pad:0:size}" > "$sub/file$i.dat"
-  done
-done
+kind=$1
+dir=$2
+if [ -e "$dir" ]; then
+  echo "make_tree.sh: $dir exists" >&2
+  exit 2
+fi
+mkdir -p "$dir"
+case "$kind" in
+  folders)
+    for a in $(seq -w 0 9); do
+      for b in $(seq -w 0 49); do
+        for c in $(seq -w 0 98); do
+          printf '%s/group %s/part_%s/leaf-%s\0' "$dir" "$a" "$b" "$c"
+        done
+      done
+    done | xargs -0 mkdir -p
+    find "$dir" -mindepth 3 -type d -print0 | sed -z 's|$|/notes.txt|' | xargs -0 touch
+    ;;
+  files)
+    for i in $(seq -w 1 100000); do
+      printf '%s/file_%s.dat\0' "$dir" "$i"
+    done | xargs -0 touch
+    ;;
+  *)
+    echo "make_tree.sh: unknown kind $kind (folders, files)" >&2
+    exit 2
+    ;;
+esac

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,19 +40,60 @@ quint32 AttributeWord(const QByteArray& name, mode_t mode)
     return attr;
 }
 
+namespace {
+quint32 pathHash(const QByteArray& path)
+{
+    return static_cast<quint32>(qHash(path));
+}
+}
+
+qsizetype FileList::findSlot(const QByteArray& path, quint32 hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint64 slot = m_slots[i];
+        if (slot == 0 || ((slot >> 32) == hash && m_paths.at((slot & 0xFFFFFFFF) - 1) == path))
+            return i;
+    }
+}
+
+void FileList::grow()
+{
+    std::vector<quint64> table(std::max<size_t>(64, m_slots.size() * 2), 0);
+    const size_t mask = table.size() - 1;
+    for (const quint64 slot : m_slots) {
+        if (slot == 0)
+            continue;
+        size_t i = (slot >> 32) & mask;
+        while (table[i] != 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    m_slots.swap(table);
+}
+
+bool FileList::contains(const QByteArray& path) const
+{
+    return !m_slots.empty() && m_slots[findSlot(path, pathHash(path))] != 0;
+}
+
 bool FileList::addOnce(const QByteArray& path)
 {
-    if (m_seen.contains(path))
+    if (2 * (m_paths.size() + 1) > qsizetype(m_slots.size())) // at most half full
+        grow();
+    const quint32 hash = pathHash(path);
+    const qsizetype i = findSlot(path, hash);
+    if (m_slots[i] != 0)
         return false;
-    m_seen.insert(path);
-    m_paths.append(path);
+    m_paths.append(QByteArray(path.constData(), path.size()));
+    m_slots[i] = (quint64(hash) << 32) | quint64(m_paths.size());
     return true;
 }
 
 void FileList::clear()
 {
     m_paths.clear();
-    m_seen.clear();
+    m_slots.clear();
 }
 
 namespace {
@@ -73,28 +115,26 @@ void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, Fil
     const bool archiveSelected = select & 8;
     QByteArray path = folder;
     const qsizetype folderLength = folder.size();
+    // Handed to Proc; reused, so an entry costs no allocation unless Proc keeps the name.
+    QByteArray name;
     while (dirent* entry = readdir(dir.get())) {
-        const QByteArray name = QByteArray::fromRawData(entry->d_name, qstrlen(entry->d_name));
+        const qsizetype length = qstrlen(entry->d_name);
+        name.resize(length); // a name Proc kept is left alone: this detaches
+        memcpy(name.data(), entry->d_name, length);
         if (wildcard.matches(name)) {
             path.truncate(folderLength);
             path.append(name);
-            if (!list.contains(path)) {
-                bool keep;
-                if (entry->d_type == DT_REG && archiveSelected) {
-                    keep = true;
-                } else if (entry->d_type == DT_DIR) {
-                    keep = false;
-                } else {
-                    struct stat st;
-                    keep = stat(path.constData(), &st) == 0
-                        && AttrMatches(select, AttributeWord(name, st.st_mode));
-                }
-                if (keep)
-                    list.addOnce(QByteArray(path.constData(), path.size()));
+            if (entry->d_type == DT_REG && archiveSelected) {
+                list.addOnce(path);
+            } else if (entry->d_type != DT_DIR && !list.contains(path)) {
+                struct stat st;
+                if (stat(path.constData(), &st) == 0
+                    && AttrMatches(select, AttributeWord(name, st.st_mode)))
+                    list.addOnce(path);
             }
         }
         if (proc)
-            proc(QByteArray(name.constData(), name.size()));
+            proc(name);
     }
 }
 
@@ -143,9 +183,9 @@ bool IsFolder(const QByteArray& path)
 
 qint64 FileByteSize(const QByteArray& path)
 {
-    struct stat st;
-    if (stat(path.constData(), &st) != 0)
+    if (!FileExists(path))
         return 0;
+    struct stat st;
     const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));

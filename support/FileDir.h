@@ -1,9 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QSet>
 #include <QString>
 #include <functional>
+#include <vector>
 #include <sys/types.h>
 
 // File and folder helpers. Paths are the file system's bytes; a folder path ends with "/".
@@ -28,10 +28,10 @@ quint32 AttributeWord(const QByteArray& name, mode_t mode);
 
 using EntryProc = std::function<void(const QByteArray& name)>;
 
-// An ordered list of paths with a hash for the duplicate test.
+// An ordered list of paths with a hash set for the duplicate test: paths compared exactly.
 class FileList {
 public:
-    bool contains(const QByteArray& path) const { return m_seen.contains(path); }
+    bool contains(const QByteArray& path) const;
     // Appends the path unless it is listed already; true when appended.
     bool addOnce(const QByteArray& path);
     qsizetype size() const { return m_paths.size(); }
@@ -41,8 +41,14 @@ public:
     void clear();
 
 private:
+    // Open addressing over small slots, (32 bits of the hash << 32) | (index + 1), 0 when
+    // free: a look-up touches one slot array instead of scattered nodes, which is what the
+    // search of a folder of 100,000 files spends its time on.
+    qsizetype findSlot(const QByteArray& path, quint32 hash) const;
+    void grow();
+
     QByteArrayList m_paths;
-    QSet<QByteArray> m_seen;
+    std::vector<quint64> m_slots;
 };
 
 // Adds Folder + name for every entry of Folder that Mask matches and the selection keeps,
@@ -57,7 +63,8 @@ void FindSubFolders(const QByteArray& folder, QByteArrayList& list);
 void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {});
 // Whether Path names an existing folder; false for a path ending with "/".
 bool IsFolder(const QByteArray& path);
-// Size in bytes, 0 when the file does not exist. Throws AppError when it cannot be opened.
+// Size in bytes, 0 when no file (a folder neither) exists there. Throws AppError when it
+// cannot be opened.
 qint64 FileByteSize(const QByteArray& path);
 // The whole content, bytes unchanged. Throws AppError when the file cannot be read.
 QByteArray LoadFileText(const QByteArray& path);

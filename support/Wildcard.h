@@ -13,7 +13,9 @@ public:
     bool matches(const QByteArray& name) const;
 
 private:
-    std::u32string m_mask;
+    std::u32string m_mask;      // folded code points
+    QByteArray m_asciiMask;     // lower case, when the mask is ASCII
+    bool m_ascii = false;
     bool m_unsafe = false;
     bool m_all = false;
 };

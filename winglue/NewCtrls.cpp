@@ -1,4 +1,5 @@
 #include "winglue/NewCtrls.h"
+#include "support/AppError.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -37,8 +38,18 @@ void TFileDrop::setAccept(bool value)
 void TFileDrop::setControl(QWidget* value)
 {
     DetachWindow();
+    if (FControl)
+        disconnect(FControl, &QObject::destroyed, this, nullptr);
     FControl = value;
+    if (value)
+        connect(value, &QObject::destroyed, this, &TFileDrop::ControlRemoved);
     AttachWindow();
+}
+
+void TFileDrop::ControlRemoved()
+{
+    FControl = nullptr;
+    FAccept = false;
 }
 
 QWidget* TFileDrop::target() const
@@ -48,9 +59,10 @@ QWidget* TFileDrop::target() const
 
 void TFileDrop::AttachWindow()
 {
-    FHookedWnd = target();
-    if (!FHookedWnd)
-        return;
+    QWidget* window = target();
+    if (!window)
+        throw AppError(QStringLiteral("Invalidate Window Handle in FileDrop"));
+    FHookedWnd = window;
     FHookedWnd->installEventFilter(this);
     FHookedWnd->setAcceptDrops(FAccept);
 }

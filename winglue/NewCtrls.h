@@ -17,7 +17,8 @@ public:
     bool Accept() const { return FAccept; }
     void setAccept(bool value);
     QWidget* Control() const { return FControl; }
-    // Detaches, stores the control (none: the owning form) and attaches again.
+    // Detaches, stores the control (none: the owning form) and attaches again. Throws
+    // AppError when there is neither a control nor an owner to attach to.
     void setControl(QWidget* value);
 
 signals:
@@ -33,6 +34,8 @@ private:
     void AttachWindow();
     void DetachWindow();
     void HandleDrop(QDropEvent* drop);
+    // The control was destroyed: no control, and no drops until Accept is set again.
+    void ControlRemoved();
 
     bool FAccept = true;
     QPointer<QWidget> FControl;

@@ -10,7 +10,7 @@ BIG="$DATA_DIR/size-bigfolder"
 make_once() {
   if [ ! -f "$1.complete" ]; then
     rm -rf "$1"
-    bash "$BENCH_DIR/make_tree.sh" "$1" "$2" "$3"
+    bash "$BENCH_DIR/make_size_tree.sh" "$1" "$2" "$3"
     touch "$1.complete"
   fi
 }

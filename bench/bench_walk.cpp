@@ -1,0 +1,90 @@
+// bench_walk TREE [RUNS]: chooses TREE as the source folder through the main window (offscreen)
+// RUNS times after one warm-up, and prints the fastest time from the menu command to the
+// painted list, then the resident memory the list added.
+#include "app/Forms.h"
+#include "app/Prompts.h"
+#include "winglue/LinuxPort.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+// Answers every file dialog with the one folder.
+class FolderAnswer : public Prompts {
+public:
+    explicit FolderAnswer(QString folder) : m_folder(std::move(folder)) {}
+    QStringList FileDialog(QWidget*, const FileDialogSpec&) override { return {m_folder}; }
+    void Error(QWidget*, const QString& text) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+
+private:
+    QString m_folder;
+};
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_walk TREE [RUNS]\n");
+        return 2;
+    }
+    const QString tree = QFile::decodeName(argv[1]);
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+    QTemporaryDir dir;
+    LinuxPort port;
+    FolderAnswer prompts(tree);
+    CreateForms({port, prompts, dir.path() + QStringLiteral("/brindlemar.INI"),
+                 dir.path() + QStringLiteral("/brindlemar")});
+    Form1->show();
+    QCoreApplication::processEvents();
+
+    auto chooseSource = [] {
+        QElapsedTimer clock;
+        clock.start();
+        Form1->MFFromFolder->trigger();
+        Form1->CLBFolderList->repaint();
+        QCoreApplication::processEvents();
+        return clock.nsecsElapsed() / 1e9;
+    };
+
+    const long before = residentKiB();
+    chooseSource(); // warm-up: caches, and the first list
+    const long after = residentKiB();
+    const int rows = Form1->CLBFolderList->count();
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double t = chooseSource();
+        if (i == 0 || t < best)
+            best = t;
+    }
+    if (Form1->CLBFolderList->count() != rows) {
+        std::fprintf(stderr, "row count changed: %d then %d\n", rows, Form1->CLBFolderList->count());
+        return 1;
+    }
+    std::printf("rows %d\n", rows);
+    std::printf("memory %.1f MB\n", (after - before) / 1024.0);
+    std::printf("seconds %.4f\n", best);
+    DestroyForms();
+    return 0;
+}

@@ -1,0 +1,313 @@
+// Dropping folders on the main window: real drag and drop events with file URLs, the drop
+// target and the window's handling of what is dropped.
+#include "tests/harness/FolderTree.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+#include "support/AppError.h"
+#include "winglue/NewCtrls.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QUrl>
+
+namespace {
+QUrl fileUrl(const QByteArray& path)
+{
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+}
+
+QList<QUrl> fileUrls(const QByteArrayList& paths)
+{
+    QList<QUrl> urls;
+    for (const QByteArray& path : paths)
+        urls.append(fileUrl(path));
+    return urls;
+}
+
+// Drags URLs over Target as the desktop does; true when the target accepts them.
+bool dragEnter(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(target, &enter);
+    return enter.isAccepted();
+}
+
+// Drops URLs at Point on Target, after the drag has entered it; true when it was taken.
+bool drop(QWidget* target, const QList<QUrl>& urls, QPoint point = QPoint(30, 40))
+{
+    dragEnter(target, urls);
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDropEvent event(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QCoreApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+bool drop(QWidget* target, const QByteArrayList& paths)
+{
+    return drop(target, fileUrls(paths));
+}
+
+// The window's state that a drop may change.
+struct Snapshot {
+    QByteArray label;
+    QString labelText;
+    QStringList rows;
+    QList<Qt::CheckState> states;
+    QStringList masks;
+    bool sized;
+    QString status;
+
+    explicit Snapshot(const FormFixture& app)
+        : label(app.form()->FFromFolder), labelText(app.form()->LFromFolder->text()),
+          rows(app.rowTexts()), states(app.rowStates()), masks(app.form()->FMaskList),
+          sized(app.form()->FSized), status(app.status())
+    {
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+// A window with the source folder src/ (a, a/b) chosen, one row unchecked, sized; a second
+// folder other/ (x) to drop.
+struct DropFixture {
+    FormFixture app{"[Program]\r\nListMask=*.c\r\n"};
+    FolderTree src{app.path(QStringLiteral("src"))};
+    FolderTree other{app.path(QStringLiteral("other"))};
+
+    DropFixture()
+    {
+        src.folder("a/b");
+        other.folder("x");
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        app.form()->Row(1)->setCheckState(Qt::Unchecked);
+        app.form()->FSized = true;
+        app.form()->SetStatus(QStringLiteral("before the drop"));
+    }
+    TForm1* form() const { return app.form(); }
+    QByteArray otherFolder() const { return other.root().chopped(1); }
+};
+
+const QString kOnlyFolders = QStringLiteral("ﾄﾞﾛｯﾌﾟできるのはﾌｫﾙﾀﾞのみです");
+}
+
+class FolderDropTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dropOfTwoFoldersUsesTheFirst()
+    {
+        DropFixture fx;
+        fx.other.file("BRINDLEMAR.ELF", "*.txt,*.doc");
+        QVERIFY(dragEnter(fx.form(), fileUrls({fx.otherFolder()})));
+        QVERIFY(drop(fx.form(), QByteArrayList{fx.otherFolder(), fx.src.root().chopped(1)}));
+        QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
+        QCOMPARE(fx.form()->LFromFolder->text(), QFile::decodeName(fx.otherFolder()));
+        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/x/"}));
+        QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
+        QCOMPARE(fx.form()->FMaskList, (QStringList{"*.txt", "*.doc"}));
+        QVERIFY(!fx.form()->FSized);
+        QCOMPARE(fx.app.status(), QString());
+        QVERIFY(fx.app.prompts.errors.isEmpty());
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArrayList>("relative"); // below the fixture's folder
+        QTest::newRow("a file") << QByteArrayList{"other/x/file.txt"};
+        QTest::newRow("a file, then a folder") << QByteArrayList{"other/x/file.txt", "other"};
+        QTest::newRow("nothing that exists") << QByteArrayList{"gone"};
+        QTest::newRow("a folder with a final /") << QByteArrayList{"other/"};
+    }
+    void refused()
+    {
+        QFETCH(QByteArrayList, relative);
+        DropFixture fx;
+        fx.other.file("x/file.txt");
+        QByteArrayList paths;
+        for (const QByteArray& r : relative)
+            paths.append(fx.app.path(QString()) + '/' + r);
+        Snapshot before(fx.app);
+        drop(fx.form(), paths);
+        QCOMPARE(fx.app.status(), kOnlyFolders);
+        before.status = kOnlyFolders;
+        QVERIFY(Snapshot(fx.app) == before);
+        QCOMPARE(fx.form()->Row(1)->checkState(), Qt::Unchecked);
+    }
+
+    void rootRefused()
+    {
+        DropFixture fx;
+        drop(fx.form(), QByteArrayList{"/"});
+        QCOMPARE(fx.app.status(), kOnlyFolders);
+        QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
+    }
+
+    void dropWhileBusyChangesNothing_data()
+    {
+        QTest::addColumn<bool>("copying");
+        QTest::newRow("copy run") << true;
+        QTest::newRow("size calculation") << false;
+    }
+    void dropWhileBusyChangesNothing()
+    {
+        QFETCH(bool, copying);
+        DropFixture fx;
+        fx.other.file("BRINDLEMAR.ELF", "*.txt");
+        (copying ? fx.form()->FRunning : fx.form()->FSizing) = true;
+        Snapshot before(fx.app);
+        drop(fx.form(), QByteArrayList{fx.otherFolder()});
+        drop(fx.form(), QByteArrayList{fx.app.path(QStringLiteral("other/BRINDLEMAR.ELF"))});
+        QVERIFY(Snapshot(fx.app) == before);
+        QVERIFY(fx.app.prompts.errors.isEmpty());
+        // Once the command is over, drops work again.
+        (copying ? fx.form()->FRunning : fx.form()->FSizing) = false;
+        drop(fx.form(), QByteArrayList{fx.otherFolder()});
+        QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
+    }
+
+    void errorReportedAndLaterDropsWork()
+    {
+        DropFixture fx;
+        fx.other.fifo("BRINDLEMAR.ELF");
+        drop(fx.form(), QByteArrayList{fx.otherFolder()});
+        QCOMPARE(fx.app.prompts.errors.size(), 1);
+        QVERIFY2(fx.app.prompts.errors[0].contains(QFile::decodeName(fx.other.root() + "BRINDLEMAR.ELF")),
+                 qPrintable(fx.app.prompts.errors[0]));
+        // What was done before the error stays done; the rest is as before.
+        QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
+        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/"}));
+        QCOMPARE(fx.form()->FMaskList, QStringList{"*.c"});
+        QVERIFY(fx.form()->FSized);
+
+        QVERIFY(drop(fx.form(), QByteArrayList{fx.src.root().chopped(1)}));
+        QCOMPARE(fx.app.prompts.errors.size(), 1);
+        QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/"}));
+        QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>(3, Qt::Checked)));
+    }
+
+    void longNameAcceptedWhole()
+    {
+        DropFixture fx;
+        const QByteArray part(200, 'n');
+        FolderTree deep(fx.other.root() + part + "/" + part + "-end");
+        deep.folder("sub");
+        const QByteArray folder = deep.root().chopped(1);
+        QVERIFY(folder.size() > 400);
+        QVERIFY(drop(fx.form(), QByteArrayList{folder}));
+        QCOMPARE(fx.form()->FFromFolder, folder);
+        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/sub/"}));
+        QCOMPARE(fx.app.status(), QString());
+    }
+
+    void nameNotUtf8ArrivesAsItsBytes()
+    {
+        DropFixture fx;
+        FolderTree odd(fx.other.root() + "\x82\xa0\x82\xa2 folder");
+        const auto cleanup = qScopeGuard([&] { odd.removeAll(); });
+        odd.folder("\x93\xfa\x96\x7b");
+        const QByteArray folder = odd.root().chopped(1);
+        QVERIFY(drop(fx.form(), QByteArrayList{folder}));
+        QCOMPARE(fx.form()->FFromFolder, folder);
+        QCOMPARE(fx.form()->LFromFolder->text(), DisplayPath(folder));
+        QCOMPARE(fx.form()->RowCount(), 2);
+        QCOMPARE(fx.form()->Row(1)->path(), QByteArray("/\x93\xfa\x96\x7b/"));
+    }
+
+    void mountPointKeepsItsSlash()
+    {
+        FormFixture app;
+        TestMedium& medium = app.addMedium(QStringLiteral("CARD"), 256);
+        if (!medium.mounted())
+            QSKIP("no private mounts here");
+        FolderTree(medium.path()).folder("photos");
+        app.start();
+        QVERIFY(drop(app.form(), QByteArrayList{medium.path()}));
+        QCOMPARE(app.form()->FFromFolder, medium.path() + '/');
+        QCOMPARE(app.rowTexts(), (QStringList{"", "photos/"}));
+    }
+
+    void dragOfOtherDataRefused()
+    {
+        FormFixture app;
+        app.start();
+        QVERIFY(!dragEnter(app.form(), {QUrl(QStringLiteral("https://example.org/x"))}));
+        QVERIFY(!dragEnter(app.form(), {}));
+        QVERIFY(dragEnter(app.form(), fileUrls({"/tmp"})));
+    }
+
+    // The drop target on its own.
+    void dropRaisesOneEventWithAllNames()
+    {
+        QWidget window;
+        TFileDrop target(&window);
+        target.setControl(nullptr);
+        QSignalSpy spy(&target, &TFileDrop::OnFileDrop);
+        const QByteArrayList names{"/x/first", "/x/second, with a comma", "/x/third"};
+        QVERIFY(drop(&window, fileUrls(names), QPoint(7, 9)));
+        QCOMPARE(spy.size(), 1);
+        const QList<QVariant> args = spy.takeFirst();
+        QCOMPARE(args[0].value<QObject*>(), &target);
+        QCOMPARE(args[1].toInt(), 3);
+        QCOMPARE(args[2].value<QByteArrayList>(), names);
+        QCOMPARE(args[3].toInt(), 7);
+        QCOMPARE(args[4].toInt(), 9);
+    }
+
+    void acceptOff()
+    {
+        QWidget window;
+        TFileDrop target(&window);
+        target.setControl(nullptr);
+        QSignalSpy spy(&target, &TFileDrop::OnFileDrop);
+        target.setAccept(false);
+        QVERIFY(!window.acceptDrops());
+        QVERIFY(!dragEnter(&window, fileUrls({"/tmp"})));
+        drop(&window, QByteArrayList{"/tmp"});
+        QCOMPARE(spy.size(), 0);
+        target.setAccept(true);
+        QVERIFY(window.acceptDrops());
+        drop(&window, QByteArrayList{"/tmp"});
+        QCOMPARE(spy.size(), 1);
+    }
+
+    void controlIsTheTarget()
+    {
+        QWidget window;
+        auto* control = new QPushButton(&window);
+        TFileDrop target(&window);
+        target.setControl(control);
+        QSignalSpy spy(&target, &TFileDrop::OnFileDrop);
+        drop(&window, QByteArrayList{"/tmp"});
+        QCOMPARE(spy.size(), 0);
+        drop(control, QByteArrayList{"/tmp"});
+        QCOMPARE(spy.size(), 1);
+        // Once the control is gone: no control, and Accept is off until set again.
+        delete control;
+        QCOMPARE(target.Control(), nullptr);
+        QVERIFY(!target.Accept());
+        target.setControl(nullptr);
+        drop(&window, QByteArrayList{"/tmp"});
+        QCOMPARE(spy.size(), 1);
+        target.setAccept(true);
+        drop(&window, QByteArrayList{"/tmp"});
+        QCOMPARE(spy.size(), 2);
+    }
+
+    void noWindowToAttachTo()
+    {
+        TFileDrop target(nullptr);
+        QVERIFY_THROWS_EXCEPTION(AppError, target.setControl(nullptr));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(FolderDropTest)
+#include "tst_folderdrop.moc"

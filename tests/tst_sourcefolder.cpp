@@ -1,0 +1,356 @@
+// Choosing the source folder through the File menu: the label, the rows of the folder list,
+// the mask file and its errors.
+#include "tests/harness/FolderTree.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <algorithm>
+#include <QListWidget>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QByteArrayList rowPaths(const TForm1* form)
+{
+    QByteArrayList paths;
+    for (int i = 0; i < form->RowCount(); ++i)
+        paths.append(form->Row(i)->path());
+    return paths;
+}
+
+bool allChecked(const FormFixture& app)
+{
+    for (Qt::CheckState state : app.rowStates())
+        if (state != Qt::Checked)
+            return false;
+    return true;
+}
+
+bool noRecords(const TForm1* form)
+{
+    for (int i = 0; i < form->RowCount(); ++i)
+        if (form->Row(i)->item)
+            return false;
+    return true;
+}
+
+// The texts a label shows each time it is painted.
+struct PaintedTexts : QObject {
+    QLabel* label;
+    QStringList texts;
+    explicit PaintedTexts(QLabel* watched) : label(watched) { label->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts.append(label->text());
+        return false;
+    }
+};
+
+// A source folder src/ with a, a/b and c, chosen once, then sized: every row with a
+// record, FSized true, one row unchecked.
+struct ChosenOnce {
+    FormFixture app;
+    FolderTree src{app.path(QStringLiteral("src"))};
+
+    ChosenOnce(const QByteArray& settings = QByteArray()) : app(settings)
+    {
+        src.folder("a/b");
+        src.folder("c");
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        TForm1* f = app.form();
+        for (int i = 0; i < f->RowCount(); ++i)
+            f->Row(i)->item = std::make_unique<TFolderItem>();
+        f->Row(1)->setCheckState(Qt::Unchecked);
+        f->FSized = true;
+    }
+};
+}
+
+class SourceFolderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void chooseBuildsCheckedRows()
+    {
+        FormFixture app;
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.folder("c");
+        src.folder("a/b");
+        src.folder("a/.git");
+        src.file("a/file.txt");
+        app.start();
+        app.form()->SetStatus(QStringLiteral("before"));
+        app.chooseSource(QFile::decodeName(src.root()));
+        TForm1* f = app.form();
+        QCOMPARE(app.prompts.dialogs.size(), 1);
+        QCOMPARE(app.prompts.dialogs[0].title, QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定"));
+        QCOMPARE(app.prompts.dialogs[0].fileName, QStringLiteral("Dummy"));
+        const QByteArray label = src.root().chopped(1);
+        QCOMPARE(f->FFromFolder, label);
+        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(label));
+        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
+        QVERIFY(allChecked(app));
+        QVERIFY(noRecords(f));
+        QCOMPARE(app.status(), QString());
+        QVERIFY(!f->FSized);
+        QCOMPARE(f->CLBFolderList->currentRow(), -1);
+        QVERIFY(f->CLBFolderList->selectedItems().isEmpty());
+        QCOMPARE(f->FMaskList, QStringList{"*.*"});
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void walkShownInStatusLine()
+    {
+        FormFixture app;
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.folder("a");
+        app.start();
+        QVERIFY(QTest::qWaitForWindowExposed(app.form()));
+        PaintedTexts painted(app.form()->StatusText);
+        app.chooseSource(QFile::decodeName(src.root()));
+        QVERIFY(!painted.texts.isEmpty());
+        QCOMPARE(painted.texts.first(), QFile::decodeName(src.root().chopped(1)) + QStringLiteral("  検索中"));
+        QCOMPARE(app.status(), QString());
+    }
+
+    void chooseAgainStartsAfresh()
+    {
+        ChosenOnce once;
+        TForm1* f = once.app.form();
+        once.src.folder("d");
+        once.app.chooseSource(QFile::decodeName(once.src.root()));
+        QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/", "/d/"}));
+        QVERIFY(allChecked(once.app));
+        QVERIFY(noRecords(f));
+        QVERIFY(!f->FSized);
+    }
+
+    void cancelChangesNothing()
+    {
+        ChosenOnce once;
+        TForm1* f = once.app.form();
+        f->SetStatus(QStringLiteral("kept"));
+        once.app.prompts.cancel();
+        once.app.choose("MFFromFolder");
+        QCOMPARE(f->FFromFolder, once.src.root().chopped(1));
+        QCOMPARE(f->RowCount(), 4);
+        QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
+        QVERIFY(f->Row(0)->item);
+        QVERIFY(f->FSized);
+        QCOMPARE(once.app.status(), QStringLiteral("kept"));
+    }
+
+    void singleRow_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("no subfolders") << true;
+        QTest::newRow("folder does not exist") << false;
+    }
+    void singleRow()
+    {
+        QFETCH(bool, exists);
+        FormFixture app;
+        const QByteArray folder = app.path(QStringLiteral("lone"));
+        if (exists)
+            FolderTree(folder).file("only-a-file.txt");
+        app.start();
+        app.chooseSource(QFile::decodeName(folder));
+        QCOMPARE(app.form()->FFromFolder, folder);
+        QCOMPARE(app.rowTexts(), QStringList{"/"});
+        QVERIFY(allChecked(app));
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void driveRootLikeSource()
+    {
+        FormFixture app;
+        TestMedium& medium = app.addMedium(QStringLiteral("STICK"), 256);
+        if (!medium.mounted())
+            QSKIP("no private mounts here");
+        FolderTree(medium.path()).folder("a/b");
+        app.start();
+        app.chooseSource(QFile::decodeName(medium.path()));
+        TForm1* f = app.form();
+        QCOMPARE(f->FFromFolder, medium.path() + '/');
+        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(medium.path()) + QLatin1Char('/'));
+        QCOMPARE(app.rowTexts(), (QStringList{"", "a/", "a/b/"}));
+        QVERIFY(allChecked(app));
+        // Label and row still join to the folder's full path.
+        QCOMPARE(f->FFromFolder + f->Row(2)->path(), medium.path() + "/a/b/");
+    }
+
+    void oddNamesListedAsTheyAre()
+    {
+        FormFixture app;
+        FolderTree src(app.path(QStringLiteral("src")));
+        const QByteArrayList names{"a,b", " lead and trail ", "line\nbreak", "star*", "what?",
+                                   "-rf", "--help", "\x82\xa0\x82\xa2", "\"quoted\"", "日本語"};
+        const auto cleanup = qScopeGuard([&] { src.removeAll(); });
+        for (const QByteArray& name : names)
+            src.folder(name + "/inner");
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QByteArrayList expected{"/"};
+        QByteArrayList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        for (const QByteArray& name : std::as_const(sorted))
+            expected << "/" + name + "/" << "/" + name + "/inner/";
+        QCOMPARE(rowPaths(app.form()), expected);
+        QCOMPARE(app.rowTexts().size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(app.rowTexts().at(i), QString::fromUtf8(expected.at(i)));
+        QVERIFY(allChecked(app));
+    }
+
+    void oddEntriesDoNotStopTheWalk()
+    {
+        FormFixture app;
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.folder("a");
+        src.folder("z");
+        src.link("..", "a/loop");
+        src.link(app.path(QString()), "a/up");
+        src.fifo("a/pipe");
+        src.socket("a/socket");
+        src.fifo("z/BRINDLEMAR.ELF"); // only the source folder's own mask file is read
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a/", "/z/"}));
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void folderSortSortsTheRows()
+    {
+        FormFixture app("[Program]\r\nFolderSort=1\r\n");
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.folder("a/x");
+        src.folder("a b");
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QStringList expected = app.rowTexts();
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(app.rowTexts(), expected);
+        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a b/", "/a/", "/a/x/"}));
+        QVERIFY(app.form()->CLBFolderList->isSortingEnabled());
+        QVERIFY(allChecked(app));
+    }
+
+    void maskFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("masks");
+        const QStringList before{"*.c", "*.h"};
+        QTest::newRow("0 bytes: unchanged") << QByteArray("") << before;
+        QTest::newRow("blanks and line breaks: empty") << QByteArray(" \r\n\t \r\n") << QStringList{};
+        QTest::newRow("one per line, in order")
+            << QByteArray("*.txt\r\n*.doc\r\nREADME\r\n") << QStringList{"*.txt", "*.doc", "README"};
+        QTest::newRow("comma, blank, line break alike")
+            << QByteArray("*.a, *.b *.c\n*.d") << QStringList{"*.a", "*.b", "*.c", "*.d"};
+        QTest::newRow("quoted with blank and comma")
+            << QByteArray("\"my file.*\",\"a,b*\"") << QStringList{"my file.*", "a,b*"};
+        QTest::newRow("doubled quote") << QByteArray("\"say \"\"hi\"\"\"") << QStringList{"say \"hi\""};
+        QTest::newRow("two commas: an empty mask")
+            << QByteArray("*.a,,*.b") << QStringList{"*.a", "", "*.b"};
+        QTest::newRow("comma at the start: an empty mask")
+            << QByteArray(" ,*.a") << QStringList{"", "*.a"};
+        QTest::newRow("comma at the end: none") << QByteArray("*.a,") << QStringList{"*.a"};
+        QTest::newRow("unclosed quote keeps the masks before it")
+            << QByteArray("*.a,*.b,\"*.c") << QStringList{"*.a", "*.b", "*.c"};
+        QTest::newRow("a zero byte ends the text")
+            << QByteArray("*.a\0*.b", 7) << QStringList{"*.a"};
+        QTest::newRow("UTF-8 masks") << QByteArray("*.テキスト,日記*") << QStringList{"*.テキスト", "日記*"};
+    }
+    void maskFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, masks);
+        FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.file("BRINDLEMAR.ELF", content);
+        app.start();
+        QFile ini(app.settingsFile());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray iniBefore = ini.readAll();
+        ini.close();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QCOMPARE(app.form()->FMaskList, masks);
+        QCOMPARE(app.status(), QString());
+        QCOMPARE(app.rowTexts(), QStringList{"/"});
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), iniBefore);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void folderNamedLikeTheMaskFileIsAFolder()
+    {
+        FormFixture app;
+        FolderTree src(app.path(QStringLiteral("src")));
+        src.folder("BRINDLEMAR.ELF");
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QCOMPARE(app.form()->FMaskList, QStringList{"*.*"});
+        QCOMPARE(app.rowTexts(), (QStringList{"/", "/BRINDLEMAR.ELF/"}));
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void unreadableMaskFile_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a FIFO") << true;
+        QTest::newRow("no read permission") << false;
+    }
+    void unreadableMaskFile()
+    {
+        QFETCH(bool, fifo);
+        ChosenOnce once("[Program]\r\nListMask=*.c\r\n");
+        TForm1* f = once.app.form();
+        FolderTree other(once.app.path(QStringLiteral("other")));
+        other.folder("x");
+        const QByteArray maskFile = other.root() + "BRINDLEMAR.ELF";
+        if (fifo) {
+            other.fifo("BRINDLEMAR.ELF");
+        } else {
+            other.file("BRINDLEMAR.ELF", "*.txt");
+            chmod(maskFile.constData(), 0);
+            if (access(maskFile.constData(), R_OK) == 0)
+                QSKIP("this user reads every file (root); the FIFO row covers the case");
+        }
+        once.app.chooseSource(QFile::decodeName(other.root()));
+        QCOMPARE(once.app.prompts.errors.size(), 1);
+        QVERIFY2(once.app.prompts.errors[0].contains(QFile::decodeName(maskFile)),
+                 qPrintable(once.app.prompts.errors[0]));
+        // The label shows the new folder; rows, masks and FSized are those of before.
+        QCOMPARE(f->FFromFolder, other.root().chopped(1));
+        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(other.root().chopped(1)));
+        QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
+        QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
+        QVERIFY(f->Row(0)->item);
+        QCOMPARE(f->FMaskList, QStringList{"*.c"});
+        QVERIFY(f->FSized);
+        // The window goes on working.
+        QVERIFY(f->MFFromFolder->isEnabled());
+        once.app.chooseSource(QFile::decodeName(once.src.root()));
+        QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
+        QVERIFY(allChecked(once.app));
+    }
+
+    void folderSearchText_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("below") << QByteArray("/src/a/") << QStringLiteral("/src/a  検索中");
+        QTest::newRow("root") << QByteArray("/") << QStringLiteral("/  検索中");
+    }
+    void folderSearchText()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, text);
+        QCOMPARE(FolderSearchText(folder), text);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(SourceFolderTest)
+#include "tst_sourcefolder.moc"

@@ -155,6 +155,8 @@ public:
 
     // --- Source folder ---
     void MFFromFolderClick();
+    // Loads the folder's mask file, shows the folder and rebuilds the list from it.
+    void UseSourceFolder(const QByteArray& folder);
     void RebuildFolderList(const QByteArray& root);
     void MakeRelative(QByteArrayList& list) const;
     void LoadMaskFile(const QByteArray& path);

@@ -63,12 +63,18 @@ void TForm1::MFFromFolderClick()
     if (chosen.isEmpty())
         return;
     lastChoice = chosen.first();
-    const QByteArray folder = withoutFinalSlash(QFile::encodeName(chosen.first()));
+    UseSourceFolder(withoutFinalSlash(QFile::encodeName(chosen.first())));
+}
+
+void TForm1::UseSourceFolder(const QByteArray& folder)
+{
     const QByteArray root = withFinalSlash(folder);
-    FFromFolder = sourceLabel(folder);
-    LFromFolder->setText(DisplayPath(FFromFolder));
+    // The mask file first: when it cannot be read, the label must still match the rows,
+    // or a copy would join the new folder to the old folder's rows.
     if (FileExists(root + kMaskFileName))
         LoadMaskFile(root + kMaskFileName);
+    FFromFolder = sourceLabel(folder);
+    LFromFolder->setText(DisplayPath(FFromFolder));
     RebuildFolderList(root);
 }
 
@@ -121,10 +127,5 @@ void TForm1::FileDropFileDrop(QObject*, int, const QByteArrayList& files, int, i
         SetStatus(QStringLiteral("ﾄﾞﾛｯﾌﾟできるのはﾌｫﾙﾀﾞのみです"));
         return;
     }
-    FFromFolder = sourceLabel(folder);
-    LFromFolder->setText(DisplayPath(FFromFolder));
-    const QByteArray root = withFinalSlash(folder);
-    if (FileExists(root + kMaskFileName))
-        LoadMaskFile(root + kMaskFileName);
-    RebuildFolderList(root);
+    UseSourceFolder(folder);
 }

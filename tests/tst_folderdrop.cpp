@@ -181,8 +181,8 @@ private slots:
         QCOMPARE(fx.app.prompts.errors.size(), 1);
         QVERIFY2(fx.app.prompts.errors[0].contains(QFile::decodeName(fx.other.root() + "BRINDLEMAR.ELF")),
                  qPrintable(fx.app.prompts.errors[0]));
-        // What was done before the error stays done; the rest is as before.
-        QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
+        // Nothing changed: the label still names the folder of the rows.
+        QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
         QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/"}));
         QCOMPARE(fx.form()->FMaskList, QStringList{"*.c"});
         QVERIFY(fx.form()->FSized);

@@ -322,9 +322,9 @@ private slots:
         QCOMPARE(once.app.prompts.errors.size(), 1);
         QVERIFY2(once.app.prompts.errors[0].contains(QFile::decodeName(maskFile)),
                  qPrintable(once.app.prompts.errors[0]));
-        // The label shows the new folder; rows, masks and FSized are those of before.
-        QCOMPARE(f->FFromFolder, other.root().chopped(1));
-        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(other.root().chopped(1)));
+        // Label, rows, masks and FSized are those of before: the label names the rows' folder.
+        QCOMPARE(f->FFromFolder, once.src.root().chopped(1));
+        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(once.src.root().chopped(1)));
         QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
         QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
         QVERIFY(f->Row(0)->item);

@@ -101,6 +101,12 @@ bool usable(const QAudioFormat& format)
 // Lives on the audio thread: owns the audio output and starts each tone there.
 class ToneOutput::Player : public QObject {
 public:
+    ~Player() override
+    {
+        delete m_sink; // the output before what it reads from
+        delete m_source;
+    }
+
     // Plays Frequency until End; a request that arrives late plays only what is left of it.
     void start(int frequency, QDeadlineTimer end)
     {

@@ -13,6 +13,8 @@
 // forever.)
 class WavePlayer::Player : public QObject {
 public:
+    ~Player() override { release(); } // the output before what it reads from
+
     void start(const QString& fileName)
     {
         release();

@@ -1,8 +1,41 @@
 // The notification sound.
+#include "app/Forms.h"
 #include "app/TForm1.h"
+#include "dialogs/TFSound.h"
+#include "support/AppError.h"
+#include "support/BeepScript.h"
 
-void TForm1::NotifyDone() {}
+#include <algorithm>
 
-void TForm1::PlaySoundSpec(const QString&) {}
+void TForm1::NotifyDone()
+{
+    // 1. The delay; the window stays frozen meanwhile.
+    port().Sleep(qint64(std::clamp(FDelaySecond, 0, 600)) * 1000);
+    // 2. The sound. A script with a bad number stops there; the caller goes on regardless.
+    try {
+        PlaySoundSpec(FPlayBeep ? FBeepText : FWaveFile);
+    } catch (const AppError&) {
+    }
+}
 
-void TForm1::MSSoundClick() {}
+void TForm1::PlaySoundSpec(const QString& text)
+{
+    if (IsWaveFile(text)) {
+        port().PlaySound(text);
+        return;
+    }
+    const BeepScript script = ParseBeepScript(text);
+    for (const BeepCommand& command : script.commands) {
+        if (command.kind == BeepCommand::Tone)
+            port().Beep(command.frequency, command.ms);
+        else
+            port().Sleep(command.ms);
+    }
+    if (!script.complete())
+        throw AppError(script.errorText());
+}
+
+void TForm1::MSSoundClick()
+{
+    FSound->ShowModal();
+}

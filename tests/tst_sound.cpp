@@ -1,0 +1,528 @@
+// The notification sound: sound texts, beep scripts, the delay, and the sound settings dialog.
+#include "app/Forms.h"
+#include "dialogs/TFSound.h"
+#include "support/AppError.h"
+#include "support/BeepScript.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+template <class W> W* child(QDialog* dialog, const char* name)
+{
+    W* w = dialog->findChild<W*>(QLatin1String(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+// Clicks a button as a user does; a radio button on its caption's first letters.
+void click(QDialog* dialog, const char* button)
+{
+    auto* b = child<QAbstractButton>(dialog, button);
+    const QPoint at = qobject_cast<QRadioButton*>(b) ? QPoint(b->height(), b->height() / 2)
+                                                     : b->rect().center();
+    QTest::mouseClick(b, Qt::LeftButton, {}, at);
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The sound lines as the dialog writes them into a new file.
+QByteArray soundSection(const QByteArray& wave, const QByteArray& beep, bool playBeep, int delay)
+{
+    return "[Sound]\r\nDiskFullWave=" + wave + "\r\nDiskFullBeep=" + beep + "\r\nPlayBeep="
+           + (playBeep ? "1" : "0") + "\r\nDelaySecond=" + QByteArray::number(delay) + "\r\n";
+}
+}
+
+class SoundTest : public QObject {
+    Q_OBJECT
+private slots:
+    // --- Sound texts ---
+
+    void waveFileTest_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wave");
+        QTest::newRow("plain") << "/snd/alarm.wav" << true;
+        QTest::newRow("any case") << "/snd/Alarm.WaV" << true;
+        QTest::newRow("only the last dot counts") << "/snd/alarm.wav.mp3" << false;
+        QTest::newRow("dot in a folder name") << "/snd.wav/alarm" << false;
+        QTest::newRow("longer extension") << "/snd/alarm.wave" << false;
+        QTest::newRow("name that is the extension") << "/snd/.wav" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a script") << "s440:100" << false;
+    }
+    void waveFileTest()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wave);
+        QCOMPARE(IsWaveFile(text), wave);
+    }
+
+    // What PlaySoundSpec plays for a text, and whether it reports a number it cannot read;
+    // NotifyDone plays the same but stays silent about the bad number.
+    void playSoundSpec_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("bad");
+        const QStringList tone{"beep 440 100"};
+        const QStringList two{"beep 880 200", "sleep 500", "beep 440 200"};
+        QTest::newRow("one tone") << "s440:100" << tone << false;
+        QTest::newRow("upper case") << "S440:100" << tone << false;
+        QTest::newRow("tone, wait, tone") << "s880:200 w500 s440:200" << two << false;
+        QTest::newRow("without blanks") << "s880:200w500s440:200" << two << false;
+        QTest::newRow("upper case wait") << "S880:200W500S440:200" << two << false;
+        QTest::newRow("leading blank") << " s440:100" << tone << false;
+        QTest::newRow("text before the first command") << "x s440:100" << tone << false;
+        QTest::newRow("blank and sign in numbers") << "s +440: 100" << tone << false;
+        QTest::newRow("empty") << "" << QStringList() << false;
+        QTest::newRow("only blanks") << "   " << QStringList() << false;
+        QTest::newRow("wave path in any case") << "/snd/Alarm.WAV"
+                                               << QStringList{"wave /snd/Alarm.WAV"} << false;
+        QTest::newRow("no colon") << "s440" << QStringList() << true;
+        QTest::newRow("no frequency") << "s:100" << QStringList() << true;
+        QTest::newRow("wait without a number") << "w" << QStringList() << true;
+        QTest::newRow("trailing blank") << "s440:100 " << QStringList() << true;
+        QTest::newRow("stray comma") << "s440:100," << QStringList() << true;
+        QTest::newRow("word after a number") << "s440:100 xyz w50" << QStringList() << true;
+        QTest::newRow("stops at the bad command")
+            << "s880:200 w50 s440 s220:100" << QStringList{"beep 880 200", "sleep 50"} << true;
+        QTest::newRow("other sound file runs as a script") << "/snd/alarm.mp3" << QStringList() << true;
+        QTest::newRow("number beyond 32 bits") << "w4294967296" << QStringList() << true;
+        QTest::newRow("negative counts do not block")
+            << "s880:-100 w-5 w-2147483648" << QStringList{"beep 880 0", "sleep 0", "sleep 0"} << false;
+        QTest::newRow("huge counts are held to a minute")
+            << "s440:2147483647 w99999999"
+            << QStringList{QStringLiteral("beep 440 %1").arg(MaxBeepScriptMs),
+                           QStringLiteral("sleep %1").arg(MaxBeepScriptMs)}
+            << false;
+        QTest::newRow("odd frequencies are passed on") << "s0:10 s-5:10 s40000:10"
+            << QStringList{"beep 0 10", "beep -5 10", "beep 40000 10"} << false;
+    }
+    void playSoundSpec()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, bad);
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+
+        bool raised = false;
+        try {
+            f->PlaySoundSpec(text);
+        } catch (const AppError& error) {
+            raised = true;
+            QVERIFY(!error.message().isEmpty());
+        }
+        QCOMPARE(app.port.calls, calls);
+        QCOMPARE(raised, bad);
+
+        app.port.calls.clear();
+        f->FPlayBeep = true;
+        f->FBeepText = text;
+        f->NotifyDone();
+        QCOMPARE(app.port.calls, QStringList{"sleep 0"} + calls);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void notifyDone_data()
+    {
+        QTest::addColumn<bool>("playBeep");
+        QTest::addColumn<QString>("beep");
+        QTest::addColumn<QString>("wave");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("delay before the beep")
+            << true << "s440:100" << "/snd/a.wav" << 3 << QStringList{"sleep 3000", "beep 440 100"};
+        QTest::newRow("wave chosen") << false << "s440:100" << "/snd/a.wav" << 0
+                                     << QStringList{"sleep 0", "wave /snd/a.wav"};
+        QTest::newRow("wave chosen, none set") << false << "s440:100" << "" << 0
+                                               << QStringList{"sleep 0"};
+        QTest::newRow("wave chosen, not a wave file") << false << "" << "/snd/a.mp3" << 1
+                                                      << QStringList{"sleep 1000"};
+        QTest::newRow("delay at most 600 s") << true << "" << "" << 100000 << QStringList{"sleep 600000"};
+        QTest::newRow("negative delay waits 0") << true << "" << "" << -5 << QStringList{"sleep 0"};
+    }
+    void notifyDone()
+    {
+        QFETCH(bool, playBeep);
+        QFETCH(QString, beep);
+        QFETCH(QString, wave);
+        QFETCH(int, delay);
+        QFETCH(QStringList, calls);
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+        f->FPlayBeep = playBeep;
+        f->FBeepText = beep;
+        f->FWaveFile = wave;
+        f->FDelaySecond = delay;
+        f->NotifyDone();
+        QCOMPARE(app.port.calls, calls);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    // --- The sound settings dialog ---
+
+    void menuItem()
+    {
+        FormFixture app;
+        app.start();
+        QCOMPARE(app.action("MSSound")->text(), QStringLiteral("ｻｳﾝﾄﾞ設定(&S)..."));
+        QDialog* shown = nullptr;
+        app.modals.answer("BCancel", [&](QDialog* d) { shown = d; });
+        app.choose("MSSound");
+        QVERIFY(shown);
+        QCOMPARE(shown->objectName(), QStringLiteral("FSound"));
+        QCOMPARE(shown->windowTitle(), QStringLiteral("ｻｳﾝﾄﾞ設定"));
+        QCOMPARE(shown->result(), 2);
+        QCOMPARE(app.modals.unexpected(), 0);
+    }
+
+    void controls()
+    {
+        FormFixture app;
+        app.start();
+        QDialog* d = FSound;
+        const QList<std::pair<const char*, QString>> captions{
+            {"RBBeep", "ﾋﾞｰﾌﾟ音設定"}, {"RBWave", "ｳｪｰﾌﾞﾌｧｲﾙ設定"}, {"BWave", "設定..."},
+            {"BSoundTest", "ｻｳﾝﾄﾞﾃｽﾄ"},   {"BOK", "OK"},               {"BCancel", "ｷｬﾝｾﾙ"}};
+        for (const auto& [name, caption] : captions) {
+            auto* b = child<QAbstractButton>(d, name);
+            QCOMPARE(b->text(), caption);
+            if (auto* p = qobject_cast<QPushButton*>(b))
+                QVERIFY2(!p->autoDefault() && !p->isDefault(), name);
+        }
+        QCOMPARE(child<QLabel>(d, "Label1")->text(), QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)"));
+        QVERIFY(!child<QLineEdit>(d, "EBeep")->isReadOnly());
+        QVERIFY(child<QLineEdit>(d, "EWave")->isReadOnly());
+        auto* upDown = child<QSpinBox>(d, "UDSleepSecond");
+        QCOMPARE(upDown->minimum(), 0);
+        QCOMPARE(upDown->maximum(), 600);
+        QVERIFY(!upDown->wrapping());
+        QCOMPARE(child<QLineEdit>(d, "ESleepSecond")->parentWidget(), upDown);
+    }
+
+    void showLoadsStateAndTabSkipsWaveField()
+    {
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+        f->FPlayBeep = false;
+        f->FBeepText = QStringLiteral("s1000:50");
+        f->FWaveFile = QStringLiteral("/snd/a.wav");
+        f->FDelaySecond = 42;
+        QStringList tabChain;
+        app.modals.answer("BCancel", [&](QDialog* d) {
+            QVERIFY(!child<QRadioButton>(d, "RBBeep")->isChecked());
+            QVERIFY(child<QRadioButton>(d, "RBWave")->isChecked());
+            QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), f->FBeepText);
+            QCOMPARE(child<QLineEdit>(d, "EWave")->text(), f->FWaveFile);
+            QCOMPARE(child<QSpinBox>(d, "UDSleepSecond")->value(), 42);
+            QCOMPARE(child<QLineEdit>(d, "ESleepSecond")->text(), QStringLiteral("42"));
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QCOMPARE(QApplication::focusWidget(), child<QWidget>(d, "BOK"));
+            for (int i = 0; i < 7; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                tabChain << QApplication::focusWidget()->objectName();
+            }
+            // Choosing an option moves the focus to its field or button, by mouse or by the
+            // arrow keys within the group.
+            click(d, "RBBeep");
+            QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(d, "EBeep"));
+            click(d, "RBWave");
+            QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(d, "BWave"));
+            child<QWidget>(d, "RBWave")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QVERIFY(child<QRadioButton>(d, "RBBeep")->isChecked());
+            QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(d, "EBeep"));
+        });
+        app.choose("MSSound");
+        // The radio group is one Tab stop; the wave field is none.
+        QCOMPARE(tabChain, (QStringList{"BCancel", "RBBeep", "EBeep", "BWave", "UDSleepSecond",
+                                         "BSoundTest", "BOK"}));
+    }
+
+    void okStoresAndApplies()
+    {
+        FormFixture app;
+        app.start();
+        const QString wave = app.dir() + QStringLiteral("/snd/alarm.wav");
+        app.prompts.answer(wave);
+        app.modals.answer("BOK", [](QDialog* d) {
+            child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("s880:100 \"x\""));
+            click(d, "BWave");
+            click(d, "RBWave");
+            child<QSpinBox>(d, "UDSleepSecond")->setValue(5);
+        });
+        app.choose("MSSound");
+        TForm1* f = app.form();
+        QCOMPARE(FSound->result(), 1);
+        QCOMPARE(f->FBeepText, QStringLiteral("s880:100 \"x\""));
+        QCOMPARE(f->FWaveFile, wave);
+        QVERIFY(!f->FPlayBeep);
+        QCOMPARE(f->FDelaySecond, 5);
+        QCOMPARE(contents(app.settingsFile()),
+                 soundSection('"' + wave.toUtf8() + '"', "\"s880:100 \"\"x\"\"\"", false, 5));
+        QVERIFY(app.port.calls.isEmpty());
+
+        QCOMPARE(app.prompts.dialogs.size(), 1);
+        const FileDialogSpec& spec = app.prompts.dialogs.first();
+        QCOMPARE(spec.mode, FileDialogSpec::ExistingFile);
+        QCOMPARE(spec.title, QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"));
+        QCOMPARE(spec.nameFilters,
+                 (QStringList{"ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)", "全てのﾌｧｲﾙ (*.*)"}));
+        QCOMPARE(spec.defaultSuffix, QStringLiteral("wav"));
+
+        // The notification now plays the wave file; the script is kept.
+        f->NotifyDone();
+        QCOMPARE(app.port.calls, (QStringList{"sleep 5000", "wave " + wave}));
+
+        app.restart();
+        f = app.form();
+        QCOMPARE(f->FBeepText, QStringLiteral("s880:100 \"x\""));
+        QCOMPARE(f->FWaveFile, wave);
+        QVERIFY(!f->FPlayBeep);
+        QCOMPARE(f->FDelaySecond, 5);
+    }
+
+    // The dialog writes its four keys in place and leaves the rest of the file as it was.
+    void okKeepsOtherSettings()
+    {
+        FormFixture app("[Position]\r\nLeft=10\r\n[Sound]\r\nPlayBeep=0\r\nDelaySecond=9\r\n"
+                        "[Program]\r\nFolderSort=1\r\n");
+        app.start();
+        app.modals.answer("BOK", [](QDialog* d) {
+            click(d, "RBBeep");
+            child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w10"));
+        });
+        app.choose("MSSound");
+        QCOMPARE(contents(app.settingsFile()),
+                 QByteArray("[Position]\r\nLeft=10\r\n[Sound]\r\nPlayBeep=1\r\nDelaySecond=9\r\n"
+                            "DiskFullWave=\"\"\r\nDiskFullBeep=\"w10\"\r\n"
+                            "[Program]\r\nFolderSort=1\r\n"));
+    }
+
+    void beepTextRoundTrip_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("afterRestart");
+        QTest::newRow("double quotes") << "s440:100 \"loud\"" << QByteArray("\"s440:100 \"\"loud\"\"\"")
+                                       << "s440:100 \"loud\"";
+        QTest::newRow("empty") << "" << QByteArray("\"\"") << "";
+        QTest::newRow("only a quote") << "\"" << QByteArray("\"\"\"\"") << "\"";
+        QTest::newRow("blanks kept until the next start")
+            << "  s440:100 " << QByteArray("\"  s440:100 \"") << "s440:100";
+        QTest::newRow("non-ASCII") << "ﾋﾞｰﾌﾟ s440:100" << QByteArray("\"ﾋﾞｰﾌﾟ s440:100\"")
+                                   << "ﾋﾞｰﾌﾟ s440:100";
+    }
+    void beepTextRoundTrip()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, afterRestart);
+        FormFixture app;
+        app.start();
+        app.form()->FBeepText = QStringLiteral("old");
+        app.modals.answer("BOK", [&](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(typed); });
+        app.choose("MSSound");
+        QCOMPARE(app.form()->FBeepText, typed);
+        QCOMPARE(contents(app.settingsFile()), soundSection("\"\"", stored, true, 0));
+        app.restart();
+        QCOMPARE(app.form()->FBeepText, afterRestart);
+    }
+
+    // Cancel and the close box change neither the file nor the state.
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelChangesNothing()
+    {
+        QFETCH(bool, closeBox);
+        const QByteArray settings("[Sound]\r\nDiskFullWave=\"/snd/a.wav\"\r\nDiskFullBeep=\"s440:100\"\r\n"
+                                  "PlayBeep=1\r\nDelaySecond=2\r\n");
+        FormFixture app(settings);
+        app.start();
+        app.prompts.answer(app.dir() + QStringLiteral("/b.wav"));
+        int closedWith = -1;
+        app.modals.answer("BCancel", [&](QDialog* d) {
+            child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w1"));
+            click(d, "BWave");
+            click(d, "RBWave");
+            child<QSpinBox>(d, "UDSleepSecond")->setValue(9);
+            if (closeBox) {
+                d->close();
+                QVERIFY(!d->isVisible());
+                closedWith = d->result();
+            }
+        });
+        app.choose("MSSound");
+        if (closeBox)
+            QCOMPARE(closedWith, 2);
+        QCOMPARE(FSound->result(), 2);
+        TForm1* f = app.form();
+        QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
+        QCOMPARE(f->FWaveFile, QStringLiteral("/snd/a.wav"));
+        QVERIFY(f->FPlayBeep);
+        QCOMPARE(f->FDelaySecond, 2);
+        QCOMPARE(contents(app.settingsFile()), settings);
+
+        // The next opening shows the program's values again, not the cancelled ones.
+        app.modals.answer("BCancel", [](QDialog* d) {
+            QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), QStringLiteral("s440:100"));
+            QCOMPARE(child<QLineEdit>(d, "EWave")->text(), QStringLiteral("/snd/a.wav"));
+            QVERIFY(child<QRadioButton>(d, "RBBeep")->isChecked());
+            QCOMPARE(child<QSpinBox>(d, "UDSleepSecond")->value(), 2);
+        });
+        app.choose("MSSound");
+        QCOMPARE(app.modals.pending(), 0);
+    }
+
+    void waveButton()
+    {
+        FormFixture app;
+        app.start();
+        const QString first = app.dir() + QStringLiteral("/one.wav");
+        app.prompts.answer(first);
+        app.prompts.cancel();
+        QStringList shown;
+        app.modals.answer("BCancel", [&](QDialog* d) {
+            click(d, "BWave");
+            shown << child<QLineEdit>(d, "EWave")->text();
+            click(d, "BWave"); // cancelled: the field keeps its file
+            shown << child<QLineEdit>(d, "EWave")->text();
+        });
+        app.choose("MSSound");
+        QCOMPARE(shown, (QStringList{first, first}));
+        // The file dialog offers the file last chosen in it.
+        QCOMPARE(app.prompts.dialogs.size(), 2);
+        QVERIFY(app.prompts.dialogs[0].fileName.isEmpty());
+        QCOMPARE(app.prompts.dialogs[1].fileName, first);
+        QCOMPARE(app.prompts.dialogs[1].directory, app.dir());
+        QCOMPARE(app.prompts.unexpected, 0);
+    }
+
+    void soundTest_data()
+    {
+        QTest::addColumn<bool>("beep");
+        QTest::addColumn<QString>("text"); // the beep script, or the wave file to choose
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("beep script") << true << "s440:100 w20 s880:50"
+                                     << QStringList{"beep 440 100", "sleep 20", "beep 880 50"} << false;
+        QTest::newRow("trailing blank reported") << true << "s440:100 " << QStringList() << true;
+        QTest::newRow("tones before a bad number play") << true << "s880:50 s440"
+                                                        << QStringList{"beep 880 50"} << true;
+        QTest::newRow("wave file") << false << "/snd/Alarm.WAV" << QStringList{"wave /snd/Alarm.WAV"} << false;
+        QTest::newRow("no wave file set") << false << "" << QStringList() << false;
+        QTest::newRow("other sound file runs as a script") << false << "/snd/alarm.mp3" << QStringList() << true;
+    }
+    void soundTest()
+    {
+        QFETCH(bool, beep);
+        QFETCH(QString, text);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, error);
+        FormFixture app;
+        app.start();
+        TForm1* f = app.form();
+        f->FDelaySecond = 3;
+        f->FBeepText = QStringLiteral("s100:100");
+        if (!text.isEmpty() && !beep)
+            app.prompts.answer(text);
+        app.modals.answer("BCancel", [&](QDialog* d) {
+            // The other option's field holds a sound that must not play.
+            child<QLineEdit>(d, "EBeep")->setText(beep ? text : QStringLiteral("s999:9"));
+            if (!beep) {
+                click(d, "RBWave");
+                if (!text.isEmpty())
+                    click(d, "BWave");
+            }
+            click(d, "BSoundTest");
+        });
+        app.choose("MSSound");
+        // No delay, and nothing applied or stored.
+        QCOMPARE(app.port.calls, calls);
+        QCOMPARE(app.prompts.errors.size(), error ? 1 : 0);
+        QCOMPARE(f->FBeepText, QStringLiteral("s100:100"));
+        QVERIFY(f->FPlayBeep);
+        QVERIFY(!QFile::exists(app.settingsFile()));
+    }
+
+    // Whatever the delay field holds when OK is pressed, a number 0 to 600 is applied and stored.
+    void delayField_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("typed"); // keys typed over the selected field
+        QTest::addColumn<int>("key");       // then one key, or 0
+        QTest::addColumn<int>("stored");
+        QTest::newRow("typed number") << 7 << "45" << 0 << 45;
+        QTest::newRow("letters refused") << 7 << "abc" << 0 << 7;
+        QTest::newRow("digits beyond 600 refused") << 7 << "9999" << 0 << 99;
+        QTest::newRow("minus refused") << 7 << "-3" << 0 << 3;
+        QTest::newRow("emptied field") << 7 << "" << int(Qt::Key_Backspace) << 7;
+        QTest::newRow("arrow stops at 600") << 600 << "" << int(Qt::Key_Up) << 600;
+        QTest::newRow("arrow stops at 0") << 0 << "" << int(Qt::Key_Down) << 0;
+        QTest::newRow("arrow down") << 8 << "" << int(Qt::Key_Down) << 7;
+        QTest::newRow("hand-edited delay shown in range") << 100000 << "" << 0 << 600;
+    }
+    void delayField()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, stored);
+        FormFixture app;
+        app.start();
+        app.form()->FDelaySecond = start;
+        app.modals.answer("BOK", [&](QDialog* d) {
+            auto* field = child<QLineEdit>(d, "ESleepSecond");
+            if (!typed.isEmpty() || key == Qt::Key_Backspace) {
+                field->selectAll();
+                QTest::keyClicks(field, typed);
+            }
+            if (key)
+                QTest::keyClick(field, Qt::Key(key));
+        });
+        app.choose("MSSound");
+        QCOMPARE(app.form()->FDelaySecond, stored);
+        QVERIFY(contents(app.settingsFile()).endsWith("DelaySecond=" + QByteArray::number(stored) + "\r\n"));
+    }
+
+    void settingsFileNotWritable()
+    {
+        FormFixture app;
+        QDir().mkpath(app.settingsFile()); // a folder where the file should be
+        app.start();
+        app.prompts.errors.clear();
+        app.modals.answer("BOK", [](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w5")); });
+        app.choose("MSSound");
+        QCOMPARE(FSound->result(), 1);
+        QCOMPARE(app.form()->FBeepText, QStringLiteral("w5"));
+        QCOMPARE(app.prompts.errors.size(), 1);
+        QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(SoundTest)
+#include "tst_sound.moc"

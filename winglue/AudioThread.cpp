@@ -1,0 +1,23 @@
+#include "winglue/AudioThread.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+QThread* StartAudioThread(QObject* worker, const QString& name)
+{
+    auto* thread = new QThread;
+    thread->setObjectName(name);
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread->start();
+    return thread;
+}
+
+void StopAudioThread(QThread* thread)
+{
+    if (!thread)
+        return;
+    thread->quit();
+    if (thread->wait(QDeadlineTimer(2000)))
+        delete thread;
+}

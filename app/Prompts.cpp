@@ -6,7 +6,10 @@
 QStringList Prompts::FileDialog(QWidget* parent, const FileDialogSpec& spec)
 {
     QFileDialog dialog(parent, spec.title, spec.directory);
-    dialog.setNameFilters(spec.nameFilters);
+    // Here "*.*" would list only names with a dot; "*" is every file.
+    QStringList filters = spec.nameFilters;
+    filters.replaceInStrings(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(spec.defaultSuffix);
     switch (spec.mode) {
     case FileDialogSpec::Folder:

@@ -61,6 +61,7 @@ void TForm1::MExecuteCopyClick()
     FMediaNo = 1;
     FStartTick = port().GetTickCount();
     m_unreadable.clear();
+    ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
 
     FLogFile.clear();
     if (!FLogFolder.isEmpty()) {

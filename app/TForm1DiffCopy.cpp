@@ -31,6 +31,7 @@ void TForm1::MRDiffCopyClick()
     SetBusy(true);
     FLogFile.clear();
     m_unreadable.clear();
+    ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
     bool completed = false;
     try {
         HistoryLines history;

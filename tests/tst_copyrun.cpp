@@ -344,6 +344,22 @@ private slots:
                  QFile::decodeName(fault == QLatin1String("elsewhere") ? other.path() : run.medium->path()));
     }
 
+    void mediumChangedBeforeTheRun()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        run.start();
+        // Another stick in the same slot, mounted under its own label.
+        TestMedium other(app.dir() + QStringLiteral("/media/OTHER"), 4096);
+        QVERIFY(run.medium->unmount());
+        app.system.remount(app.sourceOf(*run.medium), other.path(), other.device());
+        run.copy();
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(other.files(), QStringList{"a/1.txt"});
+        QCOMPARE(app.form()->CBCopyTo->currentText(), QFile::decodeName(other.path()));
+    }
+
     void historyFileRemovedDuringTheRun()
     {
         Run run(4096);

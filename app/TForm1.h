@@ -126,7 +126,12 @@ public:
     // --- Copy run, copier, history ---
     void MExecuteCopyClick();
     void CopyFiles(const QByteArrayList& files);
-    void WriteHistory(const QByteArrayList& files);
+    // A file as it was copied: the history records it so.
+    struct CopiedFile {
+        QByteArray path;
+        FindData entry;
+    };
+    void WriteHistory(const QList<CopiedFile>& files);
     // The destination on the medium of a source path below the source folder.
     QByteArray DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
     // The history file dialog, starting in the history folder.
@@ -194,7 +199,7 @@ private:
     // Restores the caption and status line and leaves the busy state after a run.
     void EndRun();
     // One copy attempt of Source onto Target; false when it failed for any reason.
-    CopyOutcome CopyToTarget(const QByteArray& source, bool failIfExists,
+    CopyResult CopyToTarget(const QByteArray& source, bool failIfExists,
                       const std::optional<RemovableDrive>& target, int index, int count);
     // Flushes the medium, then shows the media exchange dialog with Text; its result.
     int AskForNextMedium(const QString& text);
@@ -208,10 +213,15 @@ private:
     };
     // Copies Source, asking for the next medium as long as the copy fails, until it is
     // copied, its source turns out unreadable, or the user aborts.
-    CopyOutcome CopySpanning(const QByteArray& source, int index, int count, const SpanRules& rules);
+    CopyResult CopySpanning(const QByteArray& source, int index, int count, const SpanRules& rules);
+    // One entry of a copier's list: status line, copy across media, bookkeeping, message loop.
+    CopyResult CopyEntry(const QByteArray& source, int index, int count, const SpanRules& rules);
+    // Forgets the skipped and made files of the last run; takes the medium now in the drive.
+    void BeginRun();
 
     FormContext m_context;
-    QByteArrayList m_unreadable; // source files of the run that could not be read
+    QList<QPair<QByteArray, CopyOutcome>> m_skipped; // files of the run not copied, and why
+    QSet<FileId> m_madeThisRun;                      // files this run made on media
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

@@ -12,11 +12,11 @@ QByteArray TForm1::DestinationOf(const QByteArray& source, const RemovableDrive&
     return JoinPath(target.mountPoint, source.mid(FFromFolder.size()));
 }
 
-CopyOutcome TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
-                          const std::optional<RemovableDrive>& target, int index, int count)
+CopyResult TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
+                                const std::optional<RemovableDrive>& target, int index, int count)
 {
     if (!target)
-        return CopyOutcome::Failed;
+        return {};
     auto progress = [this, index, count](qint64 done, qint64 total) {
         // A progress bar repaints itself at once on every change: only a few a second.
         if (!m_progressClock.isValid() || m_progressClock.elapsed() >= 50) {
@@ -29,8 +29,8 @@ CopyOutcome TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
     if (CopyProgress->maximum() != count * 1000)
         CopyProgress->setRange(0, count * 1000);
     CopyProgress->show();
-    return port().CopyFile(source, DestinationOf(source, *target), failIfExists, target->fsDevice,
-                           progress);
+    return port().CopyFile(source, DestinationOf(source, *target),
+                           CopyRequest{failIfExists, target->fsDevice, &m_madeThisRun, progress});
 }
 
 int TForm1::AskForNextMedium(const QString& text)
@@ -41,17 +41,17 @@ int TForm1::AskForNextMedium(const QString& text)
     return FDiskEject->ShowModal();
 }
 
-CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
-                                 const SpanRules& rules)
+CopyResult TForm1::CopySpanning(const QByteArray& source, int index, int count,
+                                const SpanRules& rules)
 {
     std::optional<RemovableDrive> target = ChosenDrive();
     if (rules.createFolderFirst && target)
         ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
-    CopyOutcome outcome = CopyToTarget(source, true, target, index, count);
-    while (outcome == CopyOutcome::Failed) {
+    CopyResult result = CopyToTarget(source, true, target, index, count);
+    while (result.outcome == CopyOutcome::Failed) {
         ++FMediaNo;
-        const int result = AskForNextMedium(rules.prompt.arg(FMediaNo));
-        if (result == ModalDialog::ResultOK) {
+        const int answer = AskForNextMedium(rules.prompt.arg(FMediaNo));
+        if (answer == ModalDialog::ResultOK) {
             if (rules.estimate) {
                 const quint32 now = port().GetTickCount();
                 setWindowTitle(QStringLiteral("次のﾒﾃﾞｨｱ交換予定は ")
@@ -62,14 +62,28 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
             target = ResolveChosenDrive();
             if (target)
                 ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
-            outcome = CopyToTarget(source, !rules.retryOverwrites, target, index, count);
+            // Never over a file this run made: on a medium that ignores letter case,
+            // "a.txt" and "A.txt" are one name.
+            result = CopyToTarget(source, !rules.retryOverwrites, target, index, count);
             repaint();
-        } else if (result == ModalDialog::ResultAbort) {
+        } else if (answer == ModalDialog::ResultAbort) {
             FRunning = false;
             break;
         }
     }
-    return outcome;
+    return result;
+}
+
+CopyResult TForm1::CopyEntry(const QByteArray& source, int index, int count, const SpanRules& rules)
+{
+    SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
+    const CopyResult result = CopySpanning(source, index, count, rules);
+    if (result.outcome == CopyOutcome::Copied)
+        m_madeThisRun.insert(result.made);
+    else if (result.outcome != CopyOutcome::Failed) // Failed: aborted
+        m_skipped.append({source, result.outcome});
+    PumpMessages();
+    return result;
 }
 
 void TForm1::CopyFiles(const QByteArrayList& files)
@@ -78,16 +92,13 @@ void TForm1::CopyFiles(const QByteArrayList& files)
     const SpanRules rules{QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください"), Row(FFolderIndex)->path(),
                           false, true, true};
     const int count = static_cast<int>(files.size());
-    QByteArrayList copied;
+    QList<CopiedFile> copied;
     for (int i = 0; FRunning && i < count; ++i) {
-        const QByteArray& source = files[i];
-        SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(i + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
-        const CopyOutcome outcome = CopySpanning(source, i, count, rules);
-        if (outcome == CopyOutcome::Copied)
-            copied.append(source);
-        else if (outcome == CopyOutcome::SourceUnreadable)
-            m_unreadable.append(source);
-        PumpMessages();
+        const CopyResult result = CopyEntry(files[i], i, count, rules);
+        // A file that changed while it was copied gets no line: the next differential
+        // copy takes it again.
+        if (result.outcome == CopyOutcome::Copied && !result.sourceChanged)
+            copied.append({files[i], result.copied});
     }
     if (const std::optional<RemovableDrive> target = ChosenDrive())
         port().FlushMedium(target->mountPoint); // before the history lines name these files

@@ -37,16 +37,26 @@ FileDialogSpec TForm1::LogOpenDialog(FileDialogSpec::Mode mode) const
     return spec;
 }
 
+void TForm1::BeginRun()
+{
+    m_skipped.clear();
+    m_madeThisRun.clear();
+    ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
+}
+
 void TForm1::EndRun()
 {
-    if (!m_unreadable.isEmpty()) {
-        QStringList names;
-        for (const QByteArray& path : std::as_const(m_unreadable))
-            names.append(DisplayPath(path));
-        m_unreadable.clear();
-        prompts().Message(this, QStringLiteral("次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:\n")
-                                    + names.join(QLatin1Char('\n')));
-    }
+    QStringList unreadable, refused;
+    for (const auto& [path, outcome] : std::as_const(m_skipped))
+        (outcome == CopyOutcome::SourceUnreadable ? unreadable : refused).append(DisplayPath(path));
+    m_skipped.clear();
+    QStringList report;
+    if (!unreadable.isEmpty())
+        report << QStringLiteral("次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:") << unreadable;
+    if (!refused.isEmpty())
+        report << QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに作れない名前なのでｺﾋﾟｰしていません:") << refused;
+    if (!report.isEmpty())
+        prompts().Message(this, report.join(QLatin1Char('\n')));
     SetStatus(QString());
     setWindowTitle(kCaption);
     CopyProgress->hide();
@@ -60,8 +70,6 @@ void TForm1::MExecuteCopyClick()
     SetBusy(true);
     FMediaNo = 1;
     FStartTick = port().GetTickCount();
-    m_unreadable.clear();
-    ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
 
     FLogFile.clear();
     if (!FLogFolder.isEmpty()) {
@@ -73,6 +81,7 @@ void TForm1::MExecuteCopyClick()
             throw AppError(file + QStringLiteral(" が使えません"));
         }
     }
+    BeginRun();
 
     try {
         FileList files;

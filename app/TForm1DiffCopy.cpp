@@ -30,8 +30,7 @@ void TForm1::MRDiffCopyClick()
     FRunning = true;
     SetBusy(true);
     FLogFile.clear();
-    m_unreadable.clear();
-    ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
+    BeginRun();
     bool completed = false;
     try {
         HistoryLines history;
@@ -76,13 +75,10 @@ void TForm1::CopyNewFiles(const QByteArrayList& files)
     const int count = static_cast<int>(files.size());
     for (int i = 0; FRunning && i < count; ++i) {
         const QByteArray& source = files[i];
-        SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(i + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
         // Each file gets its own folder; nothing on a medium is ever overwritten.
         const SpanRules rules{QStringLiteral("追加分 %1枚目のﾒﾃﾞｨｱを挿入してください"),
                               ExtractFilePath(source.mid(FFromFolder.size())), true, false, false};
-        if (CopySpanning(source, i, count, rules) == CopyOutcome::SourceUnreadable)
-            m_unreadable.append(source);
-        PumpMessages();
+        CopyEntry(source, i, count, rules);
     }
     if (const std::optional<RemovableDrive> target = ChosenDrive())
         port().FlushMedium(target->mountPoint);

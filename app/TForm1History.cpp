@@ -7,15 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-void TForm1::WriteHistory(const QByteArrayList& files)
+void TForm1::WriteHistory(const QList<CopiedFile>& files)
 {
     SetStatus(QStringLiteral("ﾛｸﾞﾌｧｲﾙ記録中"));
     if (!FRunning)
         return;
     QByteArray lines;
-    for (const QByteArray& path : files)
-        if (const std::optional<FindData> entry = port().FindFirstFile(path))
-            lines += FormatLogLine(path, *entry) + "\r\n";
+    for (const CopiedFile& file : files)
+        lines += FormatLogLine(file.path, file.entry) + "\r\n";
     // The file must exist: the run created it empty.
     const int fd = ::open(QFile::encodeName(FLogFile).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     bool ok = fd >= 0;

@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +40,14 @@ int TFDiskEject::ShowModal()
 {
     FormShow();
     return exec();
+}
+
+void TFDiskEject::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        event->accept();
+    else
+        ModalDialog::keyPressEvent(event);
 }
 
 void TFDiskEject::FormShow()

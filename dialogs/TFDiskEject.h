@@ -17,6 +17,10 @@ public:
     QPushButton* BOK;
     QPushButton* BAbort;
 
+protected:
+    // Esc means nothing here: only the buttons and the close box answer the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void FormShow();
     void BEjectClick();

@@ -70,42 +70,65 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress)
 }
 }
 
-CopyOutcome CopyOneFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                        dev_t onDevice, const CopyProgress& progress)
+CopyResult CopyOneFile(const QByteArray& src, const QByteArray& dst, const CopyRequest& request)
 {
+    CopyResult result;
     Fd in;
     in.fd = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st;
-    if (in.fd < 0 || fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return CopyOutcome::SourceUnreadable;
-    // Never through a link on the medium, and nothing truncated before it is known to be a
-    // regular file on the medium.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK
-        | (failIfExists ? O_EXCL : 0);
-    Fd out;
-    out.fd = ::open(dst.constData(), flags, 0600); // the source's bits once complete
-    if (out.fd < 0)
-        return CopyOutcome::Failed;
-    struct stat dstStat;
-    if (fstat(out.fd, &dstStat) != 0 || !S_ISREG(dstStat.st_mode)
-        || (onDevice && dstStat.st_dev != onDevice)) {
-        if (failIfExists)
-            ::unlink(dst.constData()); // made just now, in the wrong place
-        return CopyOutcome::Failed;
+    if (in.fd < 0 || fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.outcome = CopyOutcome::SourceUnreadable;
+        return result;
     }
-    // From here on Dst is ours: created now, or truncated now.
-    CopyOutcome outcome = failIfExists || ftruncate(out.fd, 0) == 0 ? CopyOutcome::Copied
-                                                                    : CopyOutcome::Failed;
+    result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
+
+    // Never through a link on the medium, and nothing truncated before it is known to be a
+    // regular file on the medium that may be overwritten.
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    Fd out;
+    bool made = true;
+    if (!request.failIfExists) {
+        out.fd = ::open(dst.constData(), flags);
+        made = out.fd < 0 && errno == ENOENT;
+    }
+    if (made)
+        out.fd = ::open(dst.constData(), flags | O_CREAT | O_EXCL, 0600); // bits set when complete
+    if (out.fd < 0) {
+        const bool refused = errno == EINVAL || errno == ENAMETOOLONG || errno == EILSEQ;
+        result.outcome = refused ? CopyOutcome::NameRefused : CopyOutcome::Failed;
+        return result;
+    }
+    struct stat dstStat;
+    const bool usable = fstat(out.fd, &dstStat) == 0 && S_ISREG(dstStat.st_mode)
+        && (!request.onDevice || dstStat.st_dev == request.onDevice)
+        && (made || !request.keep
+            || !request.keep->contains(FileId(dstStat.st_dev, dstStat.st_ino)));
+    if (!usable) {
+        if (made)
+            ::unlink(dst.constData()); // made just now, in the wrong place
+        return result;
+    }
+    result.made = FileId(dstStat.st_dev, dstStat.st_ino);
+
+    // From here on Dst is ours: made now, or truncated now.
+    CopyOutcome outcome = made || ftruncate(out.fd, 0) == 0 ? CopyOutcome::Copied : CopyOutcome::Failed;
     if (outcome == CopyOutcome::Copied)
-        outcome = copyData(in.fd, out.fd, st.st_size, progress);
+        outcome = copyData(in.fd, out.fd, st.st_size, request.progress);
     if (outcome == CopyOutcome::Copied) {
         fchmod(out.fd, st.st_mode & 07777); // may be refused on FAT; not an error
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out.fd, times);
+        if (fsync(out.fd) != 0)
+            outcome = CopyOutcome::Failed; // the medium refused what it had accepted
     }
     if (::close(out.release()) != 0 && outcome == CopyOutcome::Copied)
         outcome = CopyOutcome::Failed; // the medium's last words, such as a full FAT
     if (outcome != CopyOutcome::Copied)
         ::unlink(dst.constData());
-    return outcome;
+
+    struct stat after;
+    result.sourceChanged = fstat(in.fd, &after) != 0 || after.st_size != st.st_size
+        || after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec;
+    result.outcome = outcome;
+    return result;
 }

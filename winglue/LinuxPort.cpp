@@ -43,10 +43,10 @@ std::optional<qint64> LinuxPort::DiskCapacity(const QByteArray& root)
     return static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize);
 }
 
-CopyOutcome LinuxPort::CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                         dev_t onDevice, const CopyProgress& progress)
+CopyResult LinuxPort::CopyFile(const QByteArray& src, const QByteArray& dst,
+                               const CopyRequest& request)
 {
-    return CopyOneFile(src, dst, failIfExists, onDevice, progress);
+    return CopyOneFile(src, dst, request);
 }
 
 bool LinuxPort::FlushMedium(const QByteArray& root)

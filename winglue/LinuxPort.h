@@ -24,8 +24,8 @@ public:
     QList<RemovableDrive> RemovableDrives() override;
     std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) override;
     std::optional<qint64> DiskCapacity(const QByteArray& root) override;
-    CopyOutcome CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                         dev_t onDevice = 0, const CopyProgress& progress = {}) override;
+    CopyResult CopyFile(const QByteArray& src, const QByteArray& dst,
+                        const CopyRequest& request) override;
     bool FlushMedium(const QByteArray& root) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;
     quint32 GetTickCount() override;

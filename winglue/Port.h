@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -22,12 +24,30 @@ struct FindData {
     qint64 lastWriteUtc = 0; // seconds since 1970-01-01 00:00 UTC
 };
 
-// How a file copy ended: a source that cannot be read is told apart from every other
-// failure, which the copier takes to mean that the medium is used up.
-enum class CopyOutcome { Copied, SourceUnreadable, Failed };
+// How a file copy ended. A source that cannot be read, and a name that no medium of this
+// kind can hold, are told apart from every other failure, which the copier takes to mean
+// that the medium is used up.
+enum class CopyOutcome { Copied, SourceUnreadable, NameRefused, Failed };
 
 // Bytes of the current file copied so far, and its size.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
+
+// A file by its device and inode.
+using FileId = QPair<quint64, quint64>;
+
+struct CopyRequest {
+    bool failIfExists = true; // else an existing file is overwritten
+    dev_t onDevice = 0;       // the copy fails unless it lands on this file system (0: any)
+    const QSet<FileId>* keep = nullptr; // files never to overwrite (made earlier in the run)
+    CopyProgress progress;
+};
+
+struct CopyResult {
+    CopyOutcome outcome = CopyOutcome::Failed;
+    FindData copied;            // the source as it was copied
+    bool sourceChanged = false; // the source changed while it was copied
+    FileId made;                // the file on the medium
+};
 
 class Port {
 public:
@@ -39,12 +59,10 @@ public:
     virtual std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) = 0;
     // Capacity of the whole medium in bytes, or none when it cannot be read.
     virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
-    // Copies Src to Dst, keeping its modification time and permission bits. With
-    // FailIfExists an existing Dst fails the copy, else it is overwritten. With OnDevice
-    // set the copy fails unless Dst lands on that file system. A failed copy leaves no
-    // partial file behind.
-    virtual CopyOutcome CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                                 dev_t onDevice = 0, const CopyProgress& progress = {}) = 0;
+    // Copies Src to Dst, keeping its modification time and permission bits, and flushes it
+    // to the medium. A failed copy leaves no partial file behind.
+    virtual CopyResult CopyFile(const QByteArray& src, const QByteArray& dst,
+                                const CopyRequest& request) = 0;
     // Flushes what was written to the medium mounted at Root.
     virtual bool FlushMedium(const QByteArray& root) = 0;
     // The directory entry of one file (links followed), or none.

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -63,7 +64,10 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
     QDir().mkpath(mountPoint);
     if (kind == Floppy) {
         m_image = m_path + ".img";
-        runQuietly(QStringLiteral("mkfs.fat"),
+        // mkfs.fat lives in /usr/sbin, outside an ordinary user's PATH.
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"),
+                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        runQuietly(mkfs,
                           {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("12"),
                            QFile::decodeName(m_image), QString::number(sizeKiB)});
     }

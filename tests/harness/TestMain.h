@@ -3,13 +3,18 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdio>
 
 // Like QTEST_MAIN, but first enters a private mount namespace, so the tests can mount
 // their own media (and the mounts vanish with the test program).
 #define BRINDLEMAR_TEST_MAIN(TestObject)                                                       \
     int main(int argc, char** argv)                                                            \
     {                                                                                          \
-        TestMedium::EnterPrivateMounts();                                                      \
+        if (!TestMedium::EnterPrivateMounts() && qEnvironmentVariableIsSet("CI")) {            \
+            /* CI must not pass with the media tests skipped. */                               \
+            std::fprintf(stderr, "cannot enter a private mount namespace\n");                  \
+            return 1;                                                                          \
+        }                                                                                      \
         qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
         QApplication app(argc, argv);                                                          \
         TestObject test;                                                                       \

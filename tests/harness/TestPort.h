@@ -22,19 +22,18 @@ public:
     // A slow medium: a pause after every chunk written.
     int chunkPauseMs = 0;
 
-    CopyOutcome CopyFile(const QByteArray& src, const QByteArray& dst, bool failIfExists,
-                         dev_t onDevice, const CopyProgress& progress) override
+    CopyResult CopyFile(const QByteArray& src, const QByteArray& dst, const CopyRequest& request) override
     {
         if (beforeCopy)
             beforeCopy(src, dst);
-        CopyProgress slowed = progress;
+        CopyRequest slowed = request;
         if (chunkPauseMs > 0)
-            slowed = [this, progress](qint64 done, qint64 total) {
+            slowed.progress = [this, progress = request.progress](qint64 done, qint64 total) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(chunkPauseMs));
                 if (progress)
                     progress(done, total);
             };
-        return LinuxPort::CopyFile(src, dst, failIfExists, onDevice, slowed);
+        return LinuxPort::CopyFile(src, dst, slowed);
     }
 
     void Sleep(qint64 ms) override { calls.append(QStringLiteral("sleep %1").arg(ms)); }

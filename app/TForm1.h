@@ -221,7 +221,7 @@ private:
 
     FormContext m_context;
     QList<QPair<QByteArray, CopyOutcome>> m_skipped; // files of the run not copied, and why
-    QSet<FileId> m_madeThisRun;                      // files this run made on media
+    QSet<QPair<quint64, QByteArray>> m_madeThisRun;  // device, folded path of files made
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

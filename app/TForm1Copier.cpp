@@ -2,6 +2,7 @@
 #include "app/Forms.h"
 #include "app/TForm1.h"
 #include "dialogs/TFDiskEject.h"
+#include "support/CaseFold.h"
 #include "support/History.h"
 
 #include <QLabel>
@@ -29,8 +30,18 @@ CopyResult TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
     if (CopyProgress->maximum() != count * 1000)
         CopyProgress->setRange(0, count * 1000);
     CopyProgress->show();
-    return port().CopyFile(source, DestinationOf(source, *target),
-                           CopyRequest{failIfExists, target->fsDevice, &m_madeThisRun, progress});
+    const QByteArray destination = DestinationOf(source, *target);
+    // Never over a file this run made: on a medium that ignores letter case, "a.txt" and
+    // "A.txt" are one file.
+    const QPair<quint64, QByteArray> made(target->fsDevice, FoldCase(destination));
+    auto mayOverwrite = [this, made](dev_t device) {
+        return !m_madeThisRun.contains({device, made.second});
+    };
+    const CopyResult result = port().CopyFile(
+        source, destination, CopyRequest{failIfExists, target->fsDevice, progress, mayOverwrite});
+    if (result.outcome == CopyOutcome::Copied)
+        m_madeThisRun.insert(made);
+    return result;
 }
 
 int TForm1::AskForNextMedium(const QString& text)
@@ -62,8 +73,6 @@ CopyResult TForm1::CopySpanning(const QByteArray& source, int index, int count,
             target = ResolveChosenDrive();
             if (target)
                 ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
-            // Never over a file this run made: on a medium that ignores letter case,
-            // "a.txt" and "A.txt" are one name.
             result = CopyToTarget(source, !rules.retryOverwrites, target, index, count);
             repaint();
         } else if (answer == ModalDialog::ResultAbort) {
@@ -78,9 +87,7 @@ CopyResult TForm1::CopyEntry(const QByteArray& source, int index, int count, con
 {
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
     const CopyResult result = CopySpanning(source, index, count, rules);
-    if (result.outcome == CopyOutcome::Copied)
-        m_madeThisRun.insert(result.made);
-    else if (result.outcome != CopyOutcome::Failed) // Failed: aborted
+    if (result.outcome != CopyOutcome::Copied && result.outcome != CopyOutcome::Failed)
         m_skipped.append({source, result.outcome});
     PumpMessages();
     return result;

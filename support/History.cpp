@@ -26,12 +26,6 @@ QString ExchangeTime(const QDateTime& now, quint32 elapsedMs)
     return now.addMSecs(elapsedMs).toString(QStringLiteral("hh:mm"));
 }
 
-void HistoryLines::add(const QByteArray& line)
-{
-    ++m_counts[FoldCase(line)];
-    ++m_size;
-}
-
 void HistoryLines::addText(const QByteArray& text)
 {
     // Folding keeps CR and LF where they are, so the text is folded once, then cut.

@@ -17,7 +17,6 @@ QString ExchangeTime(const QDateTime& now, quint32 elapsedMs);
 // letter case; each recorded line answers for one file only.
 class HistoryLines {
 public:
-    void add(const QByteArray& line);
     // Adds every line of a history file's text (lines ended by CR LF, CR or LF).
     void addText(const QByteArray& text);
     // Removes one recorded copy of Line; false when none is left.

@@ -1,5 +1,6 @@
 // The copy run on real size-limited media: rows, spanning, the exchange dialog, the history
 // file, and the faults a run must survive.
+#include "support/FileDir.h"
 #include "support/History.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -12,7 +13,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
+#include <QLabel>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -358,6 +362,145 @@ private slots:
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(other.files(), QStringList{"a/1.txt"});
         QCOMPARE(app.form()->CBCopyTo->currentText(), QFile::decodeName(other.path()));
+    }
+
+    void sourceEditedWhileTheRunGoesOn()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/1.txt"), "one");
+        app.writeFile(QStringLiteral("src/2.txt"), "two");
+        run.start();
+        QByteArrayList attempts;
+        QByteArray before;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            attempts.append(src);
+            if (attempts.size() == 1) {
+                before = historyLine(src);
+            } else if (attempts.size() == 2) {
+                // The first file, copied already, is edited before its row is recorded.
+                QFile f(QFile::decodeName(attempts[0]));
+                f.open(QIODevice::WriteOnly | QIODevice::Append);
+                f.write(" edited");
+                f.close();
+                struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+                utimensat(AT_FDCWD, attempts[0].constData(), later, 0);
+            }
+        };
+        run.copy();
+        // The line tells what the medium holds, so a differential copy takes the new one.
+        QCOMPARE(readLines(run.log), (QByteArrayList{before, historyLine(attempts[1])}));
+        QVERIFY(historyLine(attempts[0]) != before);
+    }
+
+    void sameNameInAnotherCaseOnAFloppy()
+    {
+        Run run(1440, true, TestMedium::Floppy);
+        if (!run.medium->mounted())
+            QSKIP("fusefat could not mount the floppy image");
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/Report.txt"), "upper");
+        app.writeFile(QStringLiteral("src/report.txt"), "lower");
+        run.start();
+        Shelf shelf;
+        app.modals.answer(QStringLiteral("BOK")); // OK without another medium: still one name
+        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { takeMedium(*run.medium, shelf); });
+        run.copy();
+        takeMedium(*run.medium, shelf);
+        QCOMPARE(app.modals.labels(), (QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください", "3枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QCOMPARE(shelf.size(), 2);
+        QStringList contents;
+        for (const auto& medium : std::as_const(shelf)) {
+            QCOMPARE(medium.size(), 1);
+            contents << QString::fromLatin1(medium.first());
+        }
+        contents.sort();
+        QCOMPARE(contents, (QStringList{"lower", "upper"}));
+        QCOMPARE(readLines(run.log).size(), 2);
+    }
+
+    void linksOnTheMediumLeadNowhere()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a/b/x.txt"), "x");
+        app.writeFile(QStringLiteral("src/top.txt"), "new");
+        run.start();
+        // A medium prepared by someone else: its folder and file are links to elsewhere.
+        const QString outside = app.dir() + QStringLiteral("/outside");
+        QDir().mkpath(outside);
+        QFile victim(outside + QStringLiteral("/top.txt"));
+        victim.open(QIODevice::WriteOnly);
+        victim.write("keep me");
+        victim.close();
+        const QString medium = QFile::decodeName(run.medium->path());
+        QVERIFY(QFile::link(outside, medium + QStringLiteral("/a")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/top.txt"), medium + QStringLiteral("/top.txt")));
+        app.modals.answer(QStringLiteral("BOK")); // top.txt: overwrite attempt on the same medium
+        app.modals.answer(QStringLiteral("BAbort"));
+        run.copy();
+        QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"top.txt"});
+        QFile check(outside + QStringLiteral("/top.txt"));
+        check.open(QIODevice::ReadOnly);
+        QCOMPARE(check.readAll(), QByteArray("keep me"));
+    }
+
+    void escapeDoesNotAnswerTheExchangeDialog()
+    {
+        Run run(256, false);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/big.bin"), content(300 * 1024, 2));
+        run.start();
+        bool stillShown = false;
+        app.modals.answer(QStringLiteral("BAbort"), [&](QDialog* dialog) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            stillShown = dialog->isVisible();
+        });
+        run.copy(false);
+        QVERIFY(stillShown);
+        QCOMPARE(app.modals.shown(), 1);
+    }
+
+    void statusLineFollowsTheRun()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/d/one.txt"), "1");
+        app.writeFile(QStringLiteral("src/d/two.txt"), "2");
+        run.start();
+        app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked);
+        QStringList seen, expected;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            seen << app.status();
+            expected << QStringLiteral("(%1/2) %2 ｺﾋﾟｰ中").arg(expected.size() + 1).arg(QFile::decodeName(ExtractFileName(src)));
+        };
+        run.copy();
+        QCOMPARE(seen, expected);
+        QCOMPARE(seen.size(), 2);
+    }
+
+    void nameTheMediumCannotHold()
+    {
+        // A folder chain that fits below the source folder but not below the medium's
+        // longer mount point: no medium of this kind can take that name.
+        FormFixture app;
+        TestMedium& medium = app.addMedium(QString(200, QLatin1Char('m')), 4096);
+        QByteArray deep = app.path("src/");
+        for (int i = 0; i < 20; ++i)
+            deep += QByteArray(200, char('a' + i)) + '/';
+        QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
+        QFile(QFile::decodeName(deep + "f.txt")).open(QIODevice::WriteOnly);
+        app.writeFile(QStringLiteral("src/ok.txt"), "ok");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(0);
+        app.choose("MRCopy");
+        QCOMPARE(app.modals.shown(), 0); // not taken for a full medium
+        QVERIFY(medium.files().contains(QStringLiteral("ok.txt")));
+        QCOMPARE(app.prompts.messages.size(), 1);
+        QVERIFY(app.prompts.messages.first().contains(QStringLiteral("ﾒﾃﾞｨｱに作れない名前")));
+        QVERIFY(app.prompts.messages.first().endsWith(QStringLiteral("/f.txt")));
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), app.dir() + QStringLiteral("/src")});
     }
 
     void historyFileRemovedDuringTheRun()

@@ -101,14 +101,12 @@ CopyResult CopyOneFile(const QByteArray& src, const QByteArray& dst, const CopyR
     struct stat dstStat;
     const bool usable = fstat(out.fd, &dstStat) == 0 && S_ISREG(dstStat.st_mode)
         && (!request.onDevice || dstStat.st_dev == request.onDevice)
-        && (made || !request.keep
-            || !request.keep->contains(FileId(dstStat.st_dev, dstStat.st_ino)));
+        && (made || !request.mayOverwrite || request.mayOverwrite(dstStat.st_dev));
     if (!usable) {
         if (made)
             ::unlink(dst.constData()); // made just now, in the wrong place
         return result;
     }
-    result.made = FileId(dstStat.st_dev, dstStat.st_ino);
 
     // From here on Dst is ours: made now, or truncated now.
     CopyOutcome outcome = made || ftruncate(out.fd, 0) == 0 ? CopyOutcome::Copied : CopyOutcome::Failed;

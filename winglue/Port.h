@@ -1,8 +1,6 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
-#include <QPair>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -32,21 +30,18 @@ enum class CopyOutcome { Copied, SourceUnreadable, NameRefused, Failed };
 // Bytes of the current file copied so far, and its size.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
-// A file by its device and inode.
-using FileId = QPair<quint64, quint64>;
-
 struct CopyRequest {
-    bool failIfExists = true; // else an existing file is overwritten
+    bool failIfExists = true; // else an existing file is overwritten, if mayOverwrite agrees
     dev_t onDevice = 0;       // the copy fails unless it lands on this file system (0: any)
-    const QSet<FileId>* keep = nullptr; // files never to overwrite (made earlier in the run)
     CopyProgress progress;
+    // Asked with the file system's device before an existing file is overwritten.
+    std::function<bool(dev_t device)> mayOverwrite;
 };
 
 struct CopyResult {
     CopyOutcome outcome = CopyOutcome::Failed;
     FindData copied;            // the source as it was copied
     bool sourceChanged = false; // the source changed while it was copied
-    FileId made;                // the file on the medium
 };
 
 class Port {

@@ -55,7 +55,7 @@ void ModalAnswerer::respond(QDialog* dialog)
         step = m_always;
     if (!step) {
         ++m_unexpected;
-        dialog->reject();
+        reject(dialog);
         return;
     }
     if (step->before)
@@ -67,8 +67,17 @@ void ModalAnswerer::respond(QDialog* dialog)
     auto* button = dialog->findChild<QAbstractButton*>(step->button);
     if (!button) {
         ++m_unexpected;
-        dialog->reject();
+        reject(dialog);
         return;
     }
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void ModalAnswerer::reject(QDialog* dialog)
+{
+    // An abort button ends what asked; closing would only make it ask again.
+    if (auto* abort = dialog->findChild<QAbstractButton*>(QStringLiteral("BAbort")))
+        abort->click();
+    else
+        dialog->reject();
 }

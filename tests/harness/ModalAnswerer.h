@@ -9,7 +9,7 @@ class QDialog;
 
 // Answers the program's modal dialogs as a user would: each time one is shown, the next
 // queued step runs its action (take the files off the medium, swap it, ...) and presses the
-// named button. A dialog with no step left is closed and counted as unexpected.
+// named button. A dialog with no step left is counted as unexpected and aborted (or closed).
 class ModalAnswerer : public QObject {
 public:
     using Action = std::function<void(QDialog* dialog)>;
@@ -32,6 +32,7 @@ protected:
 
 private:
     void respond(QDialog* dialog);
+    void reject(QDialog* dialog);
     struct Step {
         QString button;
         Action before;

@@ -1,0 +1,91 @@
+// History lines, their lookup, and the caption's estimate of the next exchange.
+#include "support/History.h"
+#include "tests/harness/TestMain.h"
+
+#include <ctime>
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Lines are UTC whatever the local time zone says.
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+
+    void formatLogLine_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("example") << QByteArray("/SRC/DOC/A.TXT") << quint64(1536) << qint64(899607845)
+                                 << QByteArray("/SRC/DOC/A.TXT,1536,1998/07/05-03:04:05");
+        QTest::newRow("size 0") << QByteArray("/a") << quint64(0) << qint64(0) << QByteArray("/a,0,1970/01/01-00:00:00");
+        QTest::newRow("4 GiB and more in full") << QByteArray("/big.iso") << quint64(4294967301ull) << qint64(1700000000)
+                                                << QByteArray("/big.iso,4294967301,2023/11/14-22:13:20");
+        QTest::newRow("commas kept") << QByteArray("/a,b/c,d.txt") << quint64(7) << qint64(1000000000)
+                                     << QByteArray("/a,b/c,d.txt,7,2001/09/09-01:46:40");
+        QTest::newRow("past 2038") << QByteArray("/f") << quint64(1) << qint64(4102444800)
+                                   << QByteArray("/f,1,2100/01/01-00:00:00");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("/\x83\x65.txt") << quint64(2) << qint64(86399)
+                                                  << QByteArray("/\x83\x65.txt,2,1970/01/01-23:59:59");
+    }
+    void formatLogLine()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(quint64, size);
+        QFETCH(qint64, time);
+        QFETCH(QByteArray, line);
+        QCOMPARE(FormatLogLine(path, FindData{0x20, size, time}), line);
+    }
+
+    void recordedLinesAnswerOnce()
+    {
+        HistoryLines history;
+        history.addText("/S/A.TXT,1,2000/01/01-00:00:00\r\n/s/b.txt,2,2000/01/01-00:00:00\n"
+                        "/s/b.txt,2,2000/01/01-00:00:00\r/x/\xe3\x81\x82\xc3\x84,3,T\r\n");
+        QCOMPARE(history.size(), 4);
+        QVERIFY(history.take("/s/a.txt,1,2000/01/01-00:00:00")); // case ignored
+        QVERIFY(!history.take("/s/a.txt,1,2000/01/01-00:00:00")); // used up
+        QVERIFY(history.take("/S/B.TXT,2,2000/01/01-00:00:00"));
+        QVERIFY(history.take("/s/b.txt,2,2000/01/01-00:00:00")); // recorded twice
+        QVERIFY(!history.take("/s/b.txt,2,2000/01/01-00:00:01"));
+        QVERIFY(history.take("/X/\xe3\x81\x82\xc3\xa4,3,t")); // Ä folds to ä
+        QCOMPARE(history.size(), 0);
+    }
+
+    void namesThatAreNotUtf8StayApart()
+    {
+        // Two Shift-JIS names of one length must not fold to the same line.
+        HistoryLines history;
+        history.addText("/\xb1.txt,1,T\r\n");
+        QVERIFY(!history.take("/\xb2.txt,1,T"));
+        QVERIFY(history.take("/\xb1.TXT,1,T"));
+    }
+
+    void exchangeTime_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<quint32>("start");
+        QTest::addColumn<quint32>("tick");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same hour") << "10:15" << quint32(1000) << quint32(1000 + 20 * 60000) << "10:35";
+        QTest::newRow("past midnight") << "23:50" << quint32(0) << quint32(25 * 60000) << "00:15";
+        QTest::newRow("tick count wrapped") << "08:00" << quint32(0xFFFFFFFFu - 59999) << quint32(5 * 60000) << "08:06";
+        QTest::newRow("no time at all") << "00:00" << quint32(7) << quint32(7) << "00:00";
+    }
+    void exchangeTime()
+    {
+        QFETCH(QString, now);
+        QFETCH(quint32, start);
+        QFETCH(quint32, tick);
+        QFETCH(QString, expected);
+        const QDateTime at(QDate(2026, 12, 20), QTime::fromString(now, QStringLiteral("hh:mm")));
+        QCOMPARE(ExchangeTime(at, tick - start), expected);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(HistoryTest)
+#include "tst_history.moc"

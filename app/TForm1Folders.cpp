@@ -58,7 +58,6 @@ void TForm1::MFFromFolderClick()
     spec.mode = FileDialogSpec::Folder;
     spec.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
     spec.directory = lastChoice;
-    spec.fileName = QStringLiteral("Dummy");
     const QStringList chosen = prompts().FileDialog(this, spec);
     if (chosen.isEmpty())
         return;

@@ -334,6 +334,44 @@ private slots:
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
+    // Entries of the source folder: "name=content" a file, "name/" a folder, "|name" a FIFO.
+    void maskFileNameCase_data()
+    {
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::addColumn<QStringList>("masks");
+        const QStringList unchanged{"*.c"};
+        QTest::newRow("as from Windows") << QByteArrayList{"Brindlemar.elf=*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("all lower case") << QByteArrayList{"brindlemar.elf=*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("the exact name first")
+            << QByteArrayList{"brindlemar.elf=*.b", "BRINDLEMAR.ELF=*.a", "Brindlemar.elf=*.b"} << QStringList{"*.a"};
+        QTest::newRow("a folder of that name passed over")
+            << QByteArrayList{"brindlemar.elf/", "Brindlemar.Elf=*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("only a folder") << QByteArrayList{"Brindlemar.elf/"} << unchanged;
+        QTest::newRow("only a FIFO") << QByteArrayList{"|Brindlemar.elf"} << unchanged;
+        QTest::newRow("not ASCII case (dotless i)") << QByteArrayList{"br\xc4\xb1ndlemar.elf=*.txt"}
+                                                  << unchanged;
+        QTest::newRow("a longer name") << QByteArrayList{"Brindlemar.elf.txt=*.txt"} << unchanged;
+    }
+    void maskFileNameCase()
+    {
+        QFETCH(QByteArrayList, entries);
+        QFETCH(QStringList, masks);
+        FormFixture app("[Program]\r\nListMask=*.c\r\n");
+        FolderTree src(app.path(QStringLiteral("src")));
+        for (const QByteArray& entry : std::as_const(entries)) {
+            if (entry.endsWith('/'))
+                src.folder(entry.chopped(1));
+            else if (entry.startsWith('|'))
+                src.fifo(entry.mid(1));
+            else
+                src.file(entry.left(entry.indexOf('=')), entry.mid(entry.indexOf('=') + 1));
+        }
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QCOMPARE(app.form()->FMaskList, masks);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
     void folderNamedLikeTheMaskFileIsAFolder()
     {
         FormFixture app;

@@ -27,7 +27,9 @@ QStringList Prompts::FileDialog(QWidget* parent, const FileDialogSpec& spec)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         break;
     }
-    if (!spec.fileName.isEmpty())
+    // A name in a folder dialog's field is taken as a subfolder to choose, and the dialog
+    // refuses to choose until one of that name exists: a folder dialog starts with it empty.
+    if (spec.mode != FileDialogSpec::Folder && !spec.fileName.isEmpty())
         dialog.selectFile(spec.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -17,7 +17,7 @@ struct FileDialogSpec {
     QStringList nameFilters;
     QString defaultSuffix;
     QString directory;
-    QString fileName;
+    QString fileName; // the name field's start; not used for a folder
 };
 
 // The one seam through which the program asks the user for files and shows message boxes.

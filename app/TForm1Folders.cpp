@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 const QByteArray kMaskFileName = "BRINDLEMAR.ELF";
@@ -29,6 +32,30 @@ QByteArray sourceLabel(const QByteArray& folder)
 QByteArray withFinalSlash(const QByteArray& folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
+}
+
+// The source folder's mask file: the name as written, else the first regular file whose
+// name is the same but for ASCII case (archives made on Windows); empty when none.
+QByteArray maskFileIn(const QByteArray& root)
+{
+    const QByteArray exact = root + kMaskFileName;
+    if (FileExists(exact))
+        return exact;
+    DIR* dir = opendir(root.constData());
+    if (!dir)
+        return {};
+    const QByteArray wanted = kMaskFileName.toLower();
+    QByteArray found;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (QByteArray(entry->d_name).toLower() == wanted
+            && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            found = root + entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 // When the walk's status line was last painted; invalid at the start of a walk, so its
@@ -58,7 +85,6 @@ void TForm1::MFFromFolderClick()
     spec.mode = FileDialogSpec::Folder;
     spec.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
     spec.directory = lastChoice;
-    spec.fileName = QStringLiteral("Dummy");
     const QStringList chosen = prompts().FileDialog(this, spec);
     if (chosen.isEmpty())
         return;
@@ -71,8 +97,8 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
     const QByteArray root = withFinalSlash(folder);
     // The mask file first: when it cannot be read, the label must still match the rows,
     // or a copy would join the new folder to the old folder's rows.
-    if (FileExists(root + kMaskFileName))
-        LoadMaskFile(root + kMaskFileName);
+    if (const QByteArray maskFile = maskFileIn(root); !maskFile.isEmpty())
+        LoadMaskFile(maskFile);
     FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
     RebuildFolderList(root);

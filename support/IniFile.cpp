@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <utility>
 
 namespace {
 QByteArray trimmed(const QByteArray& s) { return s.trimmed(); }
@@ -108,6 +109,11 @@ bool IniFile::ReadBool(const QByteArray& section, const QByteArray& key, bool de
 
 void IniFile::WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value)
 {
+    // A line break would end the line early and make the rest a line of its own.
+    if (value.contains('\r') || value.contains('\n')) {
+        m_refused = true;
+        return;
+    }
     m_dirty = true;
     const QByteArray eol("\r\n");
     qsizetype s = findSection(section);
@@ -147,8 +153,9 @@ void IniFile::WriteBool(const QByteArray& section, const QByteArray& key, bool v
 
 bool IniFile::Save()
 {
+    const bool refused = std::exchange(m_refused, false);
     if (!m_dirty)
-        return true;
+        return !refused;
     m_dirty = false;
     if (!m_readable)
         return false; // never overwrite a file that could not be read
@@ -160,5 +167,5 @@ bool IniFile::Save()
         file.write(line.text);
         file.write(line.ending);
     }
-    return file.commit();
+    return file.commit() && !refused;
 }

@@ -23,11 +23,12 @@ public:
     qint32 ReadInteger(const QByteArray& section, const QByteArray& key, qint32 defaultValue) const;
     bool ReadBool(const QByteArray& section, const QByteArray& key, bool defaultValue) const;
 
+    // A value holding a line break is not written, and the next Save() reports failure.
     void WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     void WriteInteger(const QByteArray& section, const QByteArray& key, qint64 value);
     void WriteBool(const QByteArray& section, const QByteArray& key, bool value);
 
-    // Writes pending changes; false when the file cannot be written.
+    // Writes pending changes; false when the file cannot be written or a write was refused.
     bool Save();
 
 private:
@@ -42,6 +43,7 @@ private:
     QList<Line> m_lines;
     bool m_readable = true;
     bool m_dirty = false;
+    bool m_refused = false; // a value was not written
 };
 
 // Strict whole number: optional sign and decimal digits that fit in 32 bits.

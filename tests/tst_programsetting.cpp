@@ -356,6 +356,21 @@ private slots:
         QCOMPARE(app.form()->x(), 10); // applied all the same
     }
 
+    // A folder whose name holds a line break is not stored: it would add lines to the file.
+    void historyFolderWithLineBreakReported()
+    {
+        FormFixture app("[Program]\r\nLogFolder=/srv/logs/\r\n");
+        app.start();
+        app.prompts.answer(QStringLiteral("/srv/x\nListMask=*.exe"));
+        app.modals.answer("BOK", [](QDialog* d) { click(d, "BLogFolder"); });
+        app.choose("MSProgram");
+        QCOMPARE(app.prompts.errors.size(), 1);
+        QVERIFY(app.prompts.errors.last().contains(app.settingsFile()));
+        const QByteArray stored = fileBytes(app.settingsFile());
+        QVERIFY2(stored.startsWith("[Program]\r\nLogFolder=/srv/logs/\r\nFolderSort=0\r\n"), stored.constData());
+        QVERIFY(!stored.contains("ListMask"));
+    }
+
     void keyboardOrder()
     {
         FormFixture app;

@@ -199,6 +199,35 @@ private slots:
         QCOMPARE(ReadIniText(name, "Sound", "DiskFullBeep", "x"), QByteArray("\"\""));
     }
 
+    // A value with a line break would add lines of its own: it is not written, the other
+    // writes are, and Save() reports the failure once.
+    void iniRefusesLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("otherWrite");
+        QTest::newRow("LF, a key smuggled in") << QByteArray("/home/ann/log/\nListMask=*.exe") << true;
+        QTest::newRow("CR") << QByteArray("/a\rb/") << true;
+        QTest::newRow("CR LF, a section smuggled in") << QByteArray("/x/\r\n[Sound]\r\nPlayBeep=0") << true;
+        QTest::newRow("LF at the end, nothing else written") << QByteArray("/home/ann/log/\n") << false;
+    }
+    void iniRefusesLineBreaks()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, otherWrite);
+        const QByteArray before("[Program]\r\nLogFolder=/old/\r\n");
+        const QString name = file(before);
+        {
+            IniFile ini(name);
+            ini.WriteString("Program", "LogFolder", value);
+            if (otherWrite)
+                ini.WriteBool("Program", "FolderSort", true);
+            QCOMPARE(ini.ReadString("Program", "LogFolder", "DEF"), QByteArray("/old/"));
+            QVERIFY(!ini.Save());
+            QVERIFY(ini.Save());
+        }
+        QCOMPARE(contents(name), otherWrite ? before + "FolderSort=1\r\n" : before);
+    }
+
     void groupDigits_data()
     {
         QTest::addColumn<QString>("number");

@@ -4,10 +4,13 @@
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <algorithm>
-#include <QListWidget>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +90,8 @@ private slots:
         TForm1* f = app.form();
         QCOMPARE(app.prompts.dialogs.size(), 1);
         QCOMPARE(app.prompts.dialogs[0].title, QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定"));
-        QCOMPARE(app.prompts.dialogs[0].fileName, QStringLiteral("Dummy"));
+        QCOMPARE(app.prompts.dialogs[0].mode, FileDialogSpec::Folder);
+        QCOMPARE(app.prompts.dialogs[0].fileName, QString());
         const QByteArray label = src.root().chopped(1);
         QCOMPARE(f->FFromFolder, label);
         QCOMPARE(f->LFromFolder->text(), QFile::decodeName(label));
@@ -100,6 +104,52 @@ private slots:
         QVERIFY(f->CLBFolderList->selectedItems().isEmpty());
         QCOMPARE(f->FMaskList, QStringList{"*.*"});
         QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    // The real folder dialog, as the File menu asks for it and with a name given anyway:
+    // its Choose button works in the folder it opens in, and that folder is the answer.
+    void folderDialogChoosesTheFolderShown_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("as the File menu asks") << QString();
+        QTest::newRow("a name given") << QStringLiteral("Dummy");
+    }
+    void folderDialogChoosesTheFolderShown()
+    {
+        QFETCH(QString, fileName);
+        FormFixture app;
+        FolderTree start(app.path(QStringLiteral("start")));
+        start.folder("inner");
+        app.start();
+        app.prompts.cancel();
+        app.choose("MFFromFolder");
+        QCOMPARE(app.prompts.dialogs.size(), 1);
+        FileDialogSpec spec = app.prompts.dialogs[0];
+        spec.directory = QFile::decodeName(start.root().chopped(1));
+        if (!fileName.isNull())
+            spec.fileName = fileName;
+
+        QString shownFolder;
+        bool enabled = false;
+        app.modals.answer(QStringLiteral("accept"), [&](QDialog* shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(shown);
+            QVERIFY(dialog);
+            shownFolder = dialog->directory().absolutePath();
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            QVERIFY(box);
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                    button->setObjectName(QStringLiteral("accept"));
+                    enabled = button->isEnabled();
+                }
+            if (!enabled)
+                dialog->reject(); // a disabled button would leave it open
+        });
+        const QStringList chosen = Prompts().FileDialog(app.form(), spec);
+        QCOMPARE(app.modals.shown(), 1);
+        QCOMPARE(shownFolder, spec.directory);
+        QVERIFY(enabled);
+        QCOMPARE(chosen, QStringList{spec.directory});
     }
 
     void walkShownInStatusLine()
@@ -281,6 +331,44 @@ private slots:
         QCOMPARE(app.rowTexts(), QStringList{"/"});
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QCOMPARE(ini.readAll(), iniBefore);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    // Entries of the source folder: "name=content" a file, "name/" a folder, "|name" a FIFO.
+    void maskFileNameCase_data()
+    {
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::addColumn<QStringList>("masks");
+        const QStringList unchanged{"*.c"};
+        QTest::newRow("as from Windows") << QByteArrayList{"Brindlemar.elf=*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("all lower case") << QByteArrayList{"brindlemar.elf=*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("the exact name first")
+            << QByteArrayList{"brindlemar.elf=*.b", "BRINDLEMAR.ELF=*.a", "Brindlemar.elf=*.b"} << QStringList{"*.a"};
+        QTest::newRow("a folder of that name passed over")
+            << QByteArrayList{"brindlemar.elf/", "Brindlemar.Elf=*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("only a folder") << QByteArrayList{"Brindlemar.elf/"} << unchanged;
+        QTest::newRow("only a FIFO") << QByteArrayList{"|Brindlemar.elf"} << unchanged;
+        QTest::newRow("not ASCII case (dotless i)") << QByteArrayList{"br\xc4\xb1ndlemar.elf=*.txt"}
+                                                  << unchanged;
+        QTest::newRow("a longer name") << QByteArrayList{"Brindlemar.elf.txt=*.txt"} << unchanged;
+    }
+    void maskFileNameCase()
+    {
+        QFETCH(QByteArrayList, entries);
+        QFETCH(QStringList, masks);
+        FormFixture app("[Program]\r\nListMask=*.c\r\n");
+        FolderTree src(app.path(QStringLiteral("src")));
+        for (const QByteArray& entry : std::as_const(entries)) {
+            if (entry.endsWith('/'))
+                src.folder(entry.chopped(1));
+            else if (entry.startsWith('|'))
+                src.fifo(entry.mid(1));
+            else
+                src.file(entry.left(entry.indexOf('=')), entry.mid(entry.indexOf('=') + 1));
+        }
+        app.start();
+        app.chooseSource(QFile::decodeName(src.root()));
+        QCOMPARE(app.form()->FMaskList, masks);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 

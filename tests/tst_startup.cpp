@@ -250,8 +250,16 @@ private slots:
         FakeSystem& sys = app.system;
         sys.addUsbStick("sdb1", "usb1/1-2", "/media/ann/STICK", makedev(8, 17));
         // An SD card in a reader on the MMC bus, no removable flag of its own.
-        sys.addBlockDevice("mmcblk0p1", "platform/mmc_host/mmc0/mmc0:0001", true, QByteArray());
+        sys.addMmcCard("mmcblk0p1", "platform/mmc_host/mmc0", "0001", "SD");
         sys.addMount("/media/ann/SD CARD", "/dev/mmcblk0p1", "vfat", makedev(179, 1));
+        // Built-in eMMC on the same bus: not removable, wherever it is mounted.
+        sys.addMmcCard("mmcblk1p1", "platform/mmc_host/mmc1", "0001", "MMC");
+        sys.addMount("/media/ann/EMMC", "/dev/mmcblk1p1", "ext4", makedev(179, 9));
+        sys.addMmcCard("mmcblk1p2", "platform/mmc_host/mmc1", "0001", "MMC");
+        sys.addMount("/home", "/dev/mmcblk1p2", "ext4", makedev(179, 10));
+        // A system running from a USB disk: its root is not a destination.
+        sys.addUsbStick("sdc2", "usb2/2-1", "/", makedev(8, 34));
+        sys.addUsbStick("sdc3", "usb2/2-1", "/media/ann/DATA", makedev(8, 35));
         sys.addBlockDevice("nvme0n1p2", "pci0000:00/0000:00:1d.0/nvme/nvme0", true, "0");
         sys.addMount("/", "/dev/nvme0n1p2", "ext4", makedev(259, 2));
         sys.addMount("/mnt/share", "//server/share", "cifs", makedev(0, 50));
@@ -263,7 +271,7 @@ private slots:
         QStringList shown;
         for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
             shown << app.form()->CBCopyTo->itemText(i);
-        QCOMPARE(shown, (QStringList{"/media/ann/SD CARD", "/media/ann/STICK"}));
+        QCOMPARE(shown, (QStringList{"/media/ann/DATA", "/media/ann/SD CARD", "/media/ann/STICK"}));
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
     }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <sys/sysmacros.h>
 
@@ -53,10 +54,28 @@ MountTable::MountTable(QString procRoot, QString sysRoot)
 }
 
 namespace {
-bool flagSet(const QString& file)
+QByteArray attribute(const QString& file)
 {
     QFile f(file);
-    return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1";
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+bool flagSet(const QString& file) { return attribute(file) == "1"; }
+
+// The controller port of a device path (the part above "/block/"), the same for every
+// medium put in it: for a memory card its MMC host, as the card's address changes from
+// card to card; for USB storage the USB interface above the SCSI host, whose number
+// changes from stick to stick, plus the LUN that tells the slots of a card reader apart.
+QString controllerPort(const QString& parent)
+{
+    static const QRegularExpression mmc(QStringLiteral("^(.*/mmc_host/mmc\\d+)(/|$)"));
+    static const QRegularExpression usb(QStringLiteral(
+        "^(.*/usb[^/]*/.*)/host\\d+/target\\d+:\\d+:\\d+/\\d+:\\d+:\\d+:(\\d+)$"));
+    if (const QRegularExpressionMatch m = mmc.match(parent); m.hasMatch())
+        return m.captured(1);
+    if (const QRegularExpressionMatch m = usb.match(parent); m.hasMatch())
+        return m.captured(1) + QStringLiteral("/lun") + m.captured(2);
+    return parent;
 }
 }
 
@@ -73,21 +92,23 @@ std::optional<QByteArray> MountTable::removableSlot(const MountEntry& entry) con
         QFileInfo(m_sysRoot + QStringLiteral("/class/block/") + name).canonicalFilePath();
     if (device.isEmpty())
         return std::nullopt;
-    // The partition's own flag, or that of the disk it is a partition of.
+    const qsizetype block = device.indexOf(QLatin1String("/block/"));
+    const QString parent = block < 0 ? device : device.left(block);
+    // On the MMC bus sit SD cards and built-in eMMC alike; the card's type tells them apart.
+    // Elsewhere the partition's own flag, or that of the disk it is a partition of, or USB.
     const QString disk = QFileInfo(device).path();
-    const bool removable = flagSet(device + QStringLiteral("/removable"))
-        || (QFileInfo::exists(device + QStringLiteral("/partition"))
-            && flagSet(disk + QStringLiteral("/removable")))
-        || device.contains(QLatin1String("/usb")) || device.contains(QLatin1String("/mmc"));
+    const bool removable = parent.contains(QLatin1String("/mmc_host/"))
+        ? attribute(parent + QStringLiteral("/type")) == "SD"
+        : flagSet(device + QStringLiteral("/removable"))
+            || (QFileInfo::exists(device + QStringLiteral("/partition"))
+                && flagSet(disk + QStringLiteral("/removable")))
+            || device.contains(QLatin1String("/usb"));
     if (!removable)
         return std::nullopt;
-    // The slot is the device path above its block nodes, the same for every medium in it,
-    // and the partition number.
-    const qsizetype block = device.indexOf(QLatin1String("/block/"));
-    QFile partition(device + QStringLiteral("/partition"));
-    const QByteArray number = partition.open(QIODevice::ReadOnly) ? partition.readAll().trimmed()
-                                                                   : QByteArray("0");
-    return QFile::encodeName(block < 0 ? device : device.left(block)) + '#' + number;
+    QByteArray number = attribute(device + QStringLiteral("/partition"));
+    if (number.isEmpty())
+        number = "0";
+    return QFile::encodeName(controllerPort(parent)) + '#' + number;
 }
 
 QList<RemovableDrive> MountTable::removableDrives() const
@@ -97,7 +118,8 @@ QList<RemovableDrive> MountTable::removableDrives() const
         return {};
     QList<RemovableDrive> drives;
     for (const MountEntry& entry : ParseMountInfo(file.readAll())) {
-        if (entry.root != "/")
+        // Bind mounts show a subtree; "/" is the running system, whatever its disk.
+        if (entry.root != "/" || entry.mountPoint == "/")
             continue;
         const auto slot = removableSlot(entry);
         if (!slot)

@@ -40,14 +40,20 @@ void FakeSystem::addBlockDevice(const QByteArray& name, const QByteArray& device
     const QString devices = sysRoot() + QStringLiteral("/devices/") + QFile::decodeName(devicePath);
     QString node;
     if (partition) {
+        // sdb1 is a partition of sdb, mmcblk0p1 of mmcblk0.
         QByteArray disk = name;
-        while (!disk.isEmpty() && (std::isdigit(static_cast<unsigned char>(disk.back())) || disk.back() == 'p'))
+        while (!disk.isEmpty() && std::isdigit(static_cast<unsigned char>(disk.back())))
+            disk.chop(1);
+        if (disk.size() > 1 && disk.back() == 'p' && std::isdigit(static_cast<unsigned char>(disk[disk.size() - 2])))
             disk.chop(1);
         const QString diskDir = devices + QStringLiteral("/block/") + QFile::decodeName(disk);
         if (!removableFlag.isNull())
             writeText(diskDir + QStringLiteral("/removable"), removableFlag + '\n');
         node = diskDir + QLatin1Char('/') + QFile::decodeName(name);
-        writeText(node + QStringLiteral("/partition"), QByteArray(1, name.back()) + '\n');
+        QByteArray number = name.mid(disk.size());
+        if (number.startsWith('p'))
+            number.remove(0, 1);
+        writeText(node + QStringLiteral("/partition"), number + '\n');
     } else {
         node = devices + QStringLiteral("/block/") + QFile::decodeName(name);
         QDir().mkpath(node);
@@ -60,10 +66,23 @@ void FakeSystem::addBlockDevice(const QByteArray& name, const QByteArray& device
 }
 
 void FakeSystem::addUsbStick(const QByteArray& name, const QByteArray& slot,
-                             const QByteArray& mountPoint, dev_t device)
+                             const QByteArray& mountPoint, dev_t device, int host, int lun)
 {
-    addBlockDevice(name, "pci0000:00/0000:00:14.0/" + slot + "/host9/target9:0:0/9:0:0:0", true, "1");
+    const QByteArray h = QByteArray::number(host);
+    addBlockDevice(name, "pci0000:00/0000:00:14.0/" + slot + "/host" + h + "/target" + h + ":0:0/" + h
+                       + ":0:0:" + QByteArray::number(lun),
+                   true, "1");
     addMount(mountPoint, "/dev/" + name, "vfat", device);
+}
+
+void FakeSystem::addMmcCard(const QByteArray& name, const QByteArray& host, const QByteArray& rca,
+                            const QByteArray& type)
+{
+    const QByteArray card = host + '/' + host.mid(host.lastIndexOf('/') + 1) + ':' + rca;
+    addBlockDevice(name, card, true, QByteArray());
+    if (!type.isNull())
+        writeText(sysRoot() + QStringLiteral("/devices/") + QFile::decodeName(card) + QStringLiteral("/type"),
+                  type + '\n');
 }
 
 void FakeSystem::addMount(const QByteArray& mountPoint, const QByteArray& source,

@@ -13,8 +13,15 @@ public:
     QString sysRoot() const { return m_root + QStringLiteral("/sys"); }
 
     // A USB stick partition "name" (such as "sdb1") in USB port Slot, mounted at MountPoint.
+    // Host is the SCSI host number the kernel gave it (another stick in the same port may get
+    // another one), Lun the slot of a multi-slot card reader.
     void addUsbStick(const QByteArray& name, const QByteArray& slot, const QByteArray& mountPoint,
-                     dev_t device);
+                     dev_t device, int host = 9, int lun = 0);
+    // A memory card partition "name" (such as "mmcblk0p1") of the card with address Rca in
+    // the MMC host at Host below /sys/devices (such as "platform/mmc_host/mmc0"); Type is the
+    // card's type attribute ("SD", "MMC"), none when null. Mount it with addMount.
+    void addMmcCard(const QByteArray& name, const QByteArray& host, const QByteArray& rca,
+                    const QByteArray& type);
     // A block device at DevicePath below /sys/devices with the given removable flag of its
     // disk; Name is a partition of that disk when Partition is set.
     void addBlockDevice(const QByteArray& name, const QByteArray& devicePath, bool partition,

@@ -1,0 +1,141 @@
+// The drive slot of a medium: the key by which the chosen drive finds the medium now in it,
+// after the user put another stick or card into the same port.
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+#include "winglue/MountTable.h"
+
+#include <QComboBox>
+#include <sys/sysmacros.h>
+
+namespace {
+enum class Bus { Usb, Mmc };
+
+// Puts a medium into a slot: a USB stick under SCSI host Id in port Slot, or an SD card
+// with address Id in MMC host Slot; mounted at MountPoint.
+void insert(FakeSystem& sys, Bus bus, const QByteArray& name, const QByteArray& slot,
+            const QByteArray& id, const QByteArray& mountPoint, dev_t device, int lun = 0)
+{
+    if (bus == Bus::Usb) {
+        sys.addUsbStick(name, slot, mountPoint, device, id.toInt(), lun);
+    } else {
+        sys.addMmcCard(name, slot, id, "SD");
+        sys.addMount(mountPoint, "/dev/" + name, "vfat", device);
+    }
+}
+
+QByteArray keyOf(const QList<RemovableDrive>& drives, const QByteArray& mountPoint)
+{
+    for (const RemovableDrive& drive : drives)
+        if (drive.mountPoint == mountPoint)
+            return drive.deviceKey;
+    return {};
+}
+}
+Q_DECLARE_METATYPE(Bus)
+
+class DriveSlotTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newMediumInTheSameSlot_data()
+    {
+        QTest::addColumn<Bus>("bus");
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<QByteArray>("firstName");
+        QTest::addColumn<QByteArray>("firstId");
+        QTest::addColumn<QByteArray>("secondName");
+        QTest::addColumn<QByteArray>("secondId");
+        QTest::newRow("USB stick, another SCSI host")
+            << Bus::Usb << QByteArray("usb1/1-2/1-2:1.0") << QByteArray("sdb1") << QByteArray("6")
+            << QByteArray("sdb1") << QByteArray("7");
+        QTest::newRow("USB stick, another host and name")
+            << Bus::Usb << QByteArray("usb1/1-2/1-2:1.0") << QByteArray("sdb1") << QByteArray("6")
+            << QByteArray("sdc1") << QByteArray("12");
+        QTest::newRow("SD card, another address")
+            << Bus::Mmc << QByteArray("platform/fe320000.mmc/mmc_host/mmc0") << QByteArray("mmcblk0p1")
+            << QByteArray("aaaa") << QByteArray("mmcblk0p1") << QByteArray("59b4");
+        QTest::newRow("SD card in a PCI reader, another address")
+            << Bus::Mmc << QByteArray("pci0000:00/0000:00:1c.0/0000:02:00.0/rtsx_pci_sdmmc.0/mmc_host/mmc0")
+            << QByteArray("mmcblk0p1") << QByteArray("0001") << QByteArray("mmcblk0p1") << QByteArray("e624");
+    }
+    void newMediumInTheSameSlot()
+    {
+        QFETCH(Bus, bus);
+        QFETCH(QByteArray, slot);
+        QFETCH(QByteArray, firstName);
+        QFETCH(QByteArray, firstId);
+        QFETCH(QByteArray, secondName);
+        QFETCH(QByteArray, secondId);
+        FormFixture app;
+        FakeSystem& sys = app.system;
+        insert(sys, bus, firstName, slot, firstId, "/media/ann/FIRST", makedev(8, 17));
+        const QByteArray key = keyOf(app.port.RemovableDrives(), "/media/ann/FIRST");
+        QVERIFY(!key.isEmpty());
+
+        sys.removeMount("/dev/" + firstName);
+        QVERIFY(!app.port.DriveInSlot(key));
+        insert(sys, bus, secondName, slot, secondId, "/media/ann/SECOND", makedev(8, 33));
+        const std::optional<RemovableDrive> now = app.port.DriveInSlot(key);
+        QVERIFY(now);
+        QCOMPARE(now->mountPoint, QByteArray("/media/ann/SECOND"));
+        QCOMPARE(now->source, "/dev/" + secondName);
+        QCOMPARE(now->fsDevice, makedev(8, 33));
+    }
+
+    // Slots that are not the same keep apart, also once a new medium went into one of them.
+    void otherSlotsKeepApart()
+    {
+        FormFixture app;
+        FakeSystem& sys = app.system;
+        const QByteArray reader = "usb1/1-3/1-3:1.0";
+        sys.addUsbStick("sdb1", reader, "/media/ann/CF", makedev(8, 17), 6, 0);
+        sys.addUsbStick("sdc1", reader, "/media/ann/SD", makedev(8, 33), 6, 1);
+        sys.addUsbStick("sdd1", "usb1/1-4/1-4:1.0", "/media/ann/STICK1", makedev(8, 49), 7);
+        sys.addUsbStick("sdd2", "usb1/1-4/1-4:1.0", "/media/ann/STICK2", makedev(8, 50), 7);
+        insert(sys, Bus::Mmc, "mmcblk0p1", "platform/mmc_host/mmc0", "0001", "/media/ann/CARD0", makedev(179, 1));
+        insert(sys, Bus::Mmc, "mmcblk1p1", "platform/mmc_host/mmc1", "0001", "/media/ann/CARD1", makedev(179, 9));
+        const QList<RemovableDrive> drives = app.port.RemovableDrives();
+        QCOMPARE(drives.size(), 6);
+        QSet<QByteArray> keys;
+        for (const RemovableDrive& drive : drives)
+            keys.insert(drive.deviceKey);
+        QCOMPARE(keys.size(), 6);
+
+        // Another card into the reader's first slot, under a new SCSI host.
+        const QByteArray secondSlot = keyOf(drives, "/media/ann/SD");
+        sys.removeMount("/dev/sdb1");
+        sys.removeMount("/dev/sdc1");
+        sys.addUsbStick("sde1", reader, "/media/ann/CF2", makedev(8, 65), 8, 0);
+        QVERIFY(!app.port.DriveInSlot(secondSlot));
+        QCOMPARE(app.port.DriveInSlot(keyOf(drives, "/media/ann/CF"))->mountPoint, QByteArray("/media/ann/CF2"));
+    }
+
+    // A copy run starts on the stick now in the chosen drive's port, though the kernel gave
+    // it another SCSI host and the desktop another mount point.
+    void copyRunFindsANewStick()
+    {
+        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n");
+        TestMedium& old = app.addMedium(QStringLiteral("OLD"), 1024);
+        if (!old.mounted())
+            QSKIP("no private mounts here");
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(0);
+        TForm1* f = app.form();
+        QCOMPARE(f->CBCopyTo->currentText(), QFile::decodeName(old.path()));
+
+        TestMedium stick(app.dir() + QStringLiteral("/media/NEW"), 1024);
+        QVERIFY(old.unmount());
+        const QByteArray source = app.sourceOf(old);
+        app.system.removeMount(source);
+        app.system.addUsbStick(source.mid(5), "usb1/1-1", stick.path(), stick.device(), 23);
+        app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
+        app.choose("MRCopy");
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(stick.files(), QStringList{"a/1.txt"});
+        QCOMPARE(f->CBCopyTo->currentText(), QFile::decodeName(stick.path()));
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(DriveSlotTest)
+#include "tst_driveslot.moc"

@@ -236,6 +236,24 @@ private slots:
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
     }
 
+    void abortFromTheMenu()
+    {
+        Setup s;
+        s.start();
+        s.app.writeFile(QStringLiteral("logs/empty.log"), QByteArray());
+        int copies = 0;
+        s.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            if (++copies == 2)
+                s.app.choose("MEAbort");
+        };
+        s.diff({s.app.dir() + QStringLiteral("/logs/empty.log")});
+        QCOMPARE(s.medium->files().size(), 2); // the first, and the one under way
+        QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
+        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
+        QCOMPARE(s.app.status(), QString());
+    }
+
     void cancelledDialogChangesNothing()
     {
         Setup s;

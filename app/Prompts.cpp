@@ -3,34 +3,34 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-QStringList Prompts::FileDialog(QWidget* parent, const FileDialogSpec& spec)
+QStringList Prompts::FileDialog(QWidget* parent, const FileDialogRequest& request)
 {
-    QFileDialog dialog(parent, spec.title, spec.directory);
+    QFileDialog dialog(parent, request.title, request.directory);
     // Here "*.*" would list only names with a dot; "*" is every file.
-    QStringList filters = spec.nameFilters;
+    QStringList filters = request.nameFilters;
     filters.replaceInStrings(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
-    switch (spec.mode) {
-    case FileDialogSpec::Folder:
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    switch (request.mode) {
+    case FileDialogRequest::Folder:
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
-    case FileDialogSpec::ExistingFile:
+    case FileDialogRequest::ExistingFile:
         dialog.setFileMode(QFileDialog::ExistingFile);
         break;
-    case FileDialogSpec::ExistingFiles:
+    case FileDialogRequest::ExistingFiles:
         dialog.setFileMode(QFileDialog::ExistingFiles);
         break;
-    case FileDialogSpec::AnyFile:
+    case FileDialogRequest::AnyFile:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         break;
     }
     // A name in a folder dialog's field is taken as a subfolder to choose, and the dialog
     // refuses to choose until one of that name exists: a folder dialog starts with it empty.
-    if (spec.mode != FileDialogSpec::Folder && !spec.fileName.isEmpty())
-        dialog.selectFile(spec.fileName);
+    if (request.mode != FileDialogRequest::Folder && !request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -5,7 +5,7 @@
 class QWidget;
 
 // What a file dialog is to offer.
-struct FileDialogSpec {
+struct FileDialogRequest {
     enum Mode {
         Folder,        // a folder; the result is its path
         ExistingFile,  // one existing file
@@ -25,7 +25,7 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
     // The chosen paths; empty when cancelled.
-    virtual QStringList FileDialog(QWidget* parent, const FileDialogSpec& spec);
+    virtual QStringList FileDialog(QWidget* parent, const FileDialogRequest& request);
     // A modal message box.
     virtual void Message(QWidget* parent, const QString& text);
     // The general error report.

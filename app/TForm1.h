@@ -135,7 +135,7 @@ public:
     // The destination on the medium of a source path below the source folder.
     QByteArray DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
     // The history file dialog, starting in the history folder.
-    FileDialogSpec LogOpenDialog(FileDialogSpec::Mode mode) const;
+    FileDialogRequest LogOpenDialog(FileDialogRequest::Mode mode) const;
 
     // --- Differential copy ---
     void MRDiffCopyClick();

@@ -23,18 +23,18 @@ bool createEmpty(const QString& file)
 }
 }
 
-FileDialogSpec TForm1::LogOpenDialog(FileDialogSpec::Mode mode) const
+FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
 {
-    FileDialogSpec spec;
-    spec.mode = mode;
-    spec.title = QStringLiteral("履歴ﾌｧｲﾙ指定");
-    spec.nameFilters = {QStringLiteral("履歴ﾌｧｲﾙ (*.log)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
-    spec.defaultSuffix = QStringLiteral("log");
+    FileDialogRequest request;
+    request.mode = mode;
+    request.title = QStringLiteral("履歴ﾌｧｲﾙ指定");
+    request.nameFilters = {QStringLiteral("履歴ﾌｧｲﾙ (*.log)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
+    request.defaultSuffix = QStringLiteral("log");
     QString folder = FLogFolder;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    spec.directory = folder;
-    return spec;
+    request.directory = folder;
+    return request;
 }
 
 void TForm1::BeginRun()
@@ -73,7 +73,7 @@ void TForm1::MExecuteCopyClick()
 
     FLogFile.clear();
     if (!FLogFolder.isEmpty()) {
-        FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogSpec::AnyFile)).value(0);
+        FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
         if (!FLogFile.isEmpty() && !createEmpty(FLogFile)) {
             const QString file = FLogFile;
             FLogFile.clear();

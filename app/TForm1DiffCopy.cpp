@@ -24,7 +24,7 @@ void CompareRow(TForm1& form, const FileList& found, HistoryLines& history, QByt
 
 void TForm1::MRDiffCopyClick()
 {
-    const QStringList picked = prompts().FileDialog(this, LogOpenDialog(FileDialogSpec::ExistingFiles));
+    const QStringList picked = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::ExistingFiles));
     if (picked.isEmpty())
         return;
     FRunning = true;

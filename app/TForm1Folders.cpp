@@ -81,11 +81,11 @@ void ShowFolderSearch(const QByteArray& folder)
 void TForm1::MFFromFolderClick()
 {
     static QString lastChoice;
-    FileDialogSpec spec;
-    spec.mode = FileDialogSpec::Folder;
-    spec.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
-    spec.directory = lastChoice;
-    const QStringList chosen = prompts().FileDialog(this, spec);
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Folder;
+    request.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
+    request.directory = lastChoice;
+    const QStringList chosen = prompts().FileDialog(this, request);
     if (chosen.isEmpty())
         return;
     lastChoice = chosen.first();

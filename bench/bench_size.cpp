@@ -22,7 +22,7 @@ namespace {
 class BenchPrompts : public Prompts {
 public:
     QString folder;
-    QStringList FileDialog(QWidget*, const FileDialogSpec&) override { return {folder}; }
+    QStringList FileDialog(QWidget*, const FileDialogRequest&) override { return {folder}; }
     void Message(QWidget*, const QString& text) override { fail(text); }
     void Error(QWidget*, const QString& text) override { fail(text); }
 

@@ -18,7 +18,7 @@ namespace {
 class FolderAnswer : public Prompts {
 public:
     explicit FolderAnswer(QString folder) : m_folder(std::move(folder)) {}
-    QStringList FileDialog(QWidget*, const FileDialogSpec&) override { return {m_folder}; }
+    QStringList FileDialog(QWidget*, const FileDialogRequest&) override { return {m_folder}; }
     void Error(QWidget*, const QString& text) override
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));

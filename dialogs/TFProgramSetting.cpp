@@ -153,10 +153,10 @@ void TFProgramSetting::FormShow()
 
 void TFProgramSetting::BLogFolderClick()
 {
-    FileDialogSpec spec;
-    spec.mode = FileDialogSpec::Folder;
-    spec.directory = FolderOf(ELogFolder->text());
-    const QStringList chosen = Form1->prompts().FileDialog(this, spec);
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Folder;
+    request.directory = FolderOf(ELogFolder->text());
+    const QStringList chosen = Form1->prompts().FileDialog(this, request);
     if (!chosen.isEmpty())
         ELogFolder->setText(WithFinalSlash(chosen.first()));
 }

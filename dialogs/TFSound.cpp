@@ -139,16 +139,16 @@ void TFSound::SoundSelect()
 
 void TFSound::BWaveClick()
 {
-    FileDialogSpec spec;
-    spec.mode = FileDialogSpec::ExistingFile;
-    spec.title = QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定");
-    spec.nameFilters = {QStringLiteral("ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
-    spec.defaultSuffix = QStringLiteral("wav");
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::ExistingFile;
+    request.title = QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定");
+    request.nameFilters = {QStringLiteral("ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
+    request.defaultSuffix = QStringLiteral("wav");
     if (!m_lastWaveFile.isEmpty()) {
-        spec.directory = QFileInfo(m_lastWaveFile).path();
-        spec.fileName = m_lastWaveFile;
+        request.directory = QFileInfo(m_lastWaveFile).path();
+        request.fileName = m_lastWaveFile;
     }
-    const QStringList chosen = Form1->prompts().FileDialog(this, spec);
+    const QStringList chosen = Form1->prompts().FileDialog(this, request);
     if (chosen.isEmpty())
         return;
     m_lastWaveFile = QFileInfo(chosen.first()).absoluteFilePath();

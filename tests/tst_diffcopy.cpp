@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(s.app.status(), QString());
         QVERIFY(!s.app.form()->FRunning);
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));
-        QCOMPARE(s.app.prompts.dialogs.last().mode, FileDialogSpec::ExistingFiles);
+        QCOMPARE(s.app.prompts.dialogs.last().mode, FileDialogRequest::ExistingFiles);
         // The rows keep their check states; the history file is only read.
         QCOMPARE(s.app.rowStates(), QList<Qt::CheckState>(3, Qt::Checked));
     }

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(app.modals.unexpected(), 0);
         QCOMPARE(app.prompts.dialogs.size(), 1);
-        QCOMPARE(app.prompts.dialogs.first().mode, FileDialogSpec::Folder);
+        QCOMPARE(app.prompts.dialogs.first().mode, FileDialogRequest::Folder);
 
         QCOMPARE(fileBytes(app.settingsFile()),
                  QByteArray("[Position]\r\nLeft=120\r\nTop=80\r\nWidth=600\r\nHeight=400\r\n"
@@ -269,7 +269,7 @@ private slots:
         });
         app.choose("MSProgram");
         QCOMPARE(app.prompts.dialogs.size(), 1);
-        QCOMPARE(app.prompts.dialogs.first().mode, FileDialogSpec::Folder);
+        QCOMPARE(app.prompts.dialogs.first().mode, FileDialogRequest::Folder);
         QCOMPARE(app.prompts.dialogs.first().directory, startsIn);
         QCOMPARE(app.form()->FLogFolder, result);
         QVERIFY(fileBytes(app.settingsFile()).contains("\r\nLogFolder=" + result.toUtf8() + "\r\n"));

@@ -283,12 +283,12 @@ private slots:
         QVERIFY(app.port.calls.isEmpty());
 
         QCOMPARE(app.prompts.dialogs.size(), 1);
-        const FileDialogSpec& spec = app.prompts.dialogs.first();
-        QCOMPARE(spec.mode, FileDialogSpec::ExistingFile);
-        QCOMPARE(spec.title, QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"));
-        QCOMPARE(spec.nameFilters,
+        const FileDialogRequest& request = app.prompts.dialogs.first();
+        QCOMPARE(request.mode, FileDialogRequest::ExistingFile);
+        QCOMPARE(request.title, QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"));
+        QCOMPARE(request.nameFilters,
                  (QStringList{"ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)", "全てのﾌｧｲﾙ (*.*)"}));
-        QCOMPARE(spec.defaultSuffix, QStringLiteral("wav"));
+        QCOMPARE(request.defaultSuffix, QStringLiteral("wav"));
 
         // The notification now plays the wave file; the script is kept.
         f->NotifyDone();

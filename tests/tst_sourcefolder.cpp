@@ -90,7 +90,7 @@ private slots:
         TForm1* f = app.form();
         QCOMPARE(app.prompts.dialogs.size(), 1);
         QCOMPARE(app.prompts.dialogs[0].title, QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定"));
-        QCOMPARE(app.prompts.dialogs[0].mode, FileDialogSpec::Folder);
+        QCOMPARE(app.prompts.dialogs[0].mode, FileDialogRequest::Folder);
         QCOMPARE(app.prompts.dialogs[0].fileName, QString());
         const QByteArray label = src.root().chopped(1);
         QCOMPARE(f->FFromFolder, label);
@@ -124,10 +124,10 @@ private slots:
         app.prompts.cancel();
         app.choose("MFFromFolder");
         QCOMPARE(app.prompts.dialogs.size(), 1);
-        FileDialogSpec spec = app.prompts.dialogs[0];
-        spec.directory = QFile::decodeName(start.root().chopped(1));
+        FileDialogRequest request = app.prompts.dialogs[0];
+        request.directory = QFile::decodeName(start.root().chopped(1));
         if (!fileName.isNull())
-            spec.fileName = fileName;
+            request.fileName = fileName;
 
         QString shownFolder;
         bool enabled = false;
@@ -145,11 +145,11 @@ private slots:
             if (!enabled)
                 dialog->reject(); // a disabled button would leave it open
         });
-        const QStringList chosen = Prompts().FileDialog(app.form(), spec);
+        const QStringList chosen = Prompts().FileDialog(app.form(), request);
         QCOMPARE(app.modals.shown(), 1);
-        QCOMPARE(shownFolder, spec.directory);
+        QCOMPARE(shownFolder, request.directory);
         QVERIFY(enabled);
-        QCOMPARE(chosen, QStringList{spec.directory});
+        QCOMPARE(chosen, QStringList{request.directory});
     }
 
     void walkShownInStatusLine()

@@ -48,9 +48,9 @@ bool act(const QDBusConnection& bus, const QString& path, const QString& interfa
 // The block object of a device node, or none.
 std::optional<QString> blockObject(const QDBusConnection& bus, const QByteArray& device)
 {
-    const QVariantMap spec{{QStringLiteral("path"), QString::fromLocal8Bit(device)}};
+    const QVariantMap request{{QStringLiteral("path"), QString::fromLocal8Bit(device)}};
     const auto reply = call(bus, kManagerPath, kManager, QStringLiteral("ResolveDevice"),
-                            {spec, QVariantMap()}, kLookupTimeoutMs);
+                            {request, QVariantMap()}, kLookupTimeoutMs);
     if (!reply || reply->isEmpty())
         return std::nullopt;
     const auto objects = qdbus_cast<QList<QDBusObjectPath>>(reply->first());

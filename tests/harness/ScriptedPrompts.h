@@ -9,7 +9,7 @@
 class ScriptedPrompts : public Prompts {
 public:
     QList<QStringList> answers;
-    QList<FileDialogSpec> dialogs; // what each file dialog was asked to show
+    QList<FileDialogRequest> dialogs; // what each file dialog was asked to show
     QStringList messages;
     QStringList errors;
     int unexpected = 0;
@@ -18,9 +18,9 @@ public:
     void answer(const QString& path) { answers.append(QStringList{path}); }
     void cancel() { answers.append(QStringList()); }
 
-    QStringList FileDialog(QWidget*, const FileDialogSpec& spec) override
+    QStringList FileDialog(QWidget*, const FileDialogRequest& request) override
     {
-        dialogs.append(spec);
+        dialogs.append(request);
         if (answers.isEmpty()) {
             ++unexpected;
             return {};

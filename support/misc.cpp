@@ -38,11 +38,6 @@ void EnableSysClose(QWidget* window, bool enable)
     }
 }
 
-bool SysCloseEnabled(const QWidget* window)
-{
-    return refuserOf(window) == nullptr;
-}
-
 bool EjectMedia(Port& port, const QByteArray& root)
 {
     for (const RemovableDrive& drive : port.RemovableDrives())

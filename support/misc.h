@@ -6,7 +6,5 @@ class Port;
 
 // Enables or refuses closing Window (close box, window menu, Alt+F4).
 void EnableSysClose(QWidget* window, bool enable);
-// Whether closing Window is enabled now.
-bool SysCloseEnabled(const QWidget* window);
 // Ejects the medium of the removable drive mounted at Root; never anything else.
 bool EjectMedia(Port& port, const QByteArray& root);

@@ -216,6 +216,8 @@ private:
     CopyResult CopySpanning(const QByteArray& source, int index, int count, const SpanRules& rules);
     // One entry of a copier's list: status line, copy across media, bookkeeping, message loop.
     CopyResult CopyEntry(const QByteArray& source, int index, int count, const SpanRules& rules);
+    // Adds the files of the row's folder for every mask, each once, as the copy commands take them.
+    void FindRowFiles(const FolderRow& row, FileList& files);
     // Forgets the skipped and made files of the last run; takes the medium now in the drive.
     void BeginRun();
 

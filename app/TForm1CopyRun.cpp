@@ -37,6 +37,14 @@ FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
     return request;
 }
 
+void TForm1::FindRowFiles(const FolderRow& row, FileList& files)
+{
+    const QByteArray folder = JoinPath(FFromFolder, row.path());
+    const QStringList masks = FMaskList; // the number of masks is taken once
+    for (const QString& mask : masks)
+        FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { PumpMessages(); });
+}
+
 void TForm1::BeginRun()
 {
     m_skipped.clear();
@@ -95,10 +103,7 @@ void TForm1::MExecuteCopyClick()
                 ForceDirectories(target->mountPoint, row->path(), target->fsDevice);
             SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
             UpdateNow();
-            const QByteArray folder = JoinPath(FFromFolder, row->path());
-            const QStringList masks = FMaskList;
-            for (const QString& mask : masks)
-                FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { PumpMessages(); });
+            FindRowFiles(*row, files);
             CopyFiles(files.paths());
             files.clear();
             if (FRunning)

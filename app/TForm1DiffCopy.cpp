@@ -46,10 +46,7 @@ void TForm1::MRDiffCopyClick()
             const FolderRow* row = Row(r);
             if (row->checkState() == Qt::Checked) {
                 SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
-                const QByteArray folder = JoinPath(FFromFolder, row->path());
-                const QStringList masks = FMaskList;
-                for (const QString& mask : masks)
-                    FindFiles(folder, mask, kFileSelection, found, [this](const QByteArray&) { PumpMessages(); });
+                FindRowFiles(*row, found);
                 SetStatus(row->text() + QStringLiteral("差分検索中"));
                 CompareRow(*this, found, history, toCopy);
                 found.clear();

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -58,18 +59,37 @@ bool TestMedium::Available()
     return g_private;
 }
 
+bool TestMedium::LoopAvailable()
+{
+    return g_private && geteuid() == 0 && access("/dev/loop-control", W_OK) == 0;
+}
+
+namespace {
+QString sbin(const QString& tool)
+{
+    // mkfs.* and losetup live in /usr/sbin, outside an ordinary user's PATH.
+    return QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+}
+
 TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
     : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind)
 {
     QDir().mkpath(mountPoint);
     if (kind == Floppy) {
         m_image = m_path + ".img";
-        // mkfs.fat lives in /usr/sbin, outside an ordinary user's PATH.
-        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"),
-                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        runQuietly(mkfs,
-                          {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("12"),
-                           QFile::decodeName(m_image), QString::number(sizeKiB)});
+        runQuietly(sbin(QStringLiteral("mkfs.fat")),
+                   {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("12"),
+                    QFile::decodeName(m_image), QString::number(sizeKiB)});
+    } else if (kind == Ext2) {
+        m_image = m_path + ".img";
+        QFile image(QFile::decodeName(m_image));
+        if (image.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            image.resize(sizeKiB * 1024); // sparse
+        image.close();
+        runQuietly(sbin(QStringLiteral("mkfs.ext2")),
+                   {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                    QFile::decodeName(m_image)});
     }
     mount();
 }
@@ -77,8 +97,10 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
 TestMedium::~TestMedium()
 {
     unmount();
-    if (!m_image.isEmpty())
+    if (!m_image.isEmpty()) {
         QFile::remove(QFile::decodeName(m_image));
+        QFile::remove(QFile::decodeName(m_image + ".removable"));
+    }
 }
 
 bool TestMedium::mount()
@@ -88,6 +110,19 @@ bool TestMedium::mount()
     if (m_kind == Tmpfs) {
         const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
         m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+    } else if (m_kind == Ext2) {
+        if (!LoopAvailable())
+            return false;
+        // "-o loop" detaches the loop device again when the medium is unmounted, also when
+        // the namespace ends with the test program.
+        m_mounted = runQuietly(QStringLiteral("mount"),
+                               {QStringLiteral("-t"), QStringLiteral("ext2"), QStringLiteral("-o"),
+                                QStringLiteral("loop"), QFile::decodeName(m_image),
+                                QFile::decodeName(m_path)})
+            == 0;
+        struct stat st;
+        if (m_mounted && stat(m_path.constData(), &st) == 0)
+            m_loop = "/dev/loop" + QByteArray::number(minor(st.st_dev));
     } else {
         m_mounted = runQuietly(QStringLiteral("fusefat"),
                                       {QStringLiteral("-o"), QStringLiteral("rw+"),
@@ -104,14 +139,36 @@ bool TestMedium::unmount()
     if (m_kind == Floppy)
         m_mounted = runQuietly(QStringLiteral("fusermount"),
                                       {QStringLiteral("-u"), QFile::decodeName(m_path)}) != 0;
+    else if (m_kind == Ext2)
+        m_mounted = ::umount2(m_path.constData(), 0) != 0; // a lazy unmount would keep the loop
     else
         m_mounted = ::umount2(m_path.constData(), MNT_DETACH) != 0;
+    if (!m_mounted && !m_loop.isEmpty()) {
+        // The flag goes with the medium: the next medium on this loop device is not removable.
+        ::umount2(("/sys/block/" + m_loop.mid(5) + "/removable").constData(), MNT_DETACH);
+        m_loop.clear();
+    }
     return !m_mounted;
+}
+
+bool TestMedium::markRemovable()
+{
+    if (m_loop.isEmpty())
+        return false;
+    const QByteArray flag = m_image + ".removable";
+    QFile file(QFile::decodeName(flag));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("1\n") != 2)
+        return false;
+    file.close();
+    const QByteArray sysfs = "/sys/block/" + m_loop.mid(5) + "/removable";
+    return ::mount(flag.constData(), sysfs.constData(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 bool TestMedium::setReadOnly(bool readOnly)
 {
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    if (m_kind == Ext2)
+        return ::mount(nullptr, m_path.constData(), nullptr, flags, nullptr) == 0;
     const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
     return ::mount("tmpfs", m_path.constData(), "tmpfs", flags, options.constData()) == 0;
 }

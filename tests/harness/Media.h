@@ -4,15 +4,18 @@
 #include <QStringList>
 #include <sys/types.h>
 
-// A real, size-limited medium: a tmpfs of the given size, or a FAT12 floppy image mounted
-// with fusefat. "Exchanging the medium" empties it (after the test took its files).
+// A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
+// with fusefat, or an ext2 image on a loop device (a real block device, with the flushes
+// of one). "Exchanging the medium" empties it (after the test took its files).
 class TestMedium {
 public:
-    enum Kind { Tmpfs, Floppy };
+    enum Kind { Tmpfs, Floppy, Ext2 };
     // Enters a private mount namespace (as a mapped root when not root); false when the
     // system refuses, and then no medium can be made.
     static bool EnterPrivateMounts();
     static bool Available();
+    // Whether loop devices can be set up (real root inside the private mount namespace).
+    static bool LoopAvailable();
 
     TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind = Tmpfs);
     ~TestMedium();
@@ -30,11 +33,17 @@ public:
     bool setReadOnly(bool readOnly);
     bool unmount();
     bool mount();
+    // The loop device of an Ext2 medium while it is mounted ("/dev/loop3"), else empty.
+    QByteArray loopDevice() const { return m_loop; }
+    // Makes the real port see an Ext2 medium's loop device as removable: a file holding "1"
+    // bind-mounted over its sysfs flag, inside the private mount namespace.
+    bool markRemovable();
 
 private:
     QByteArray m_path;
     QByteArray m_image;
     qint64 m_sizeKiB;
     Kind m_kind;
+    QByteArray m_loop;
     bool m_mounted = false;
 };

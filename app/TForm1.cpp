@@ -1,10 +1,12 @@
 // The main window: its controls and menu, start-up, the busy switch, Exit and Abort.
 #include "app/TForm1.h"
+#include "app/CopySession.h"
 #include "app/Prompts.h"
 #include "support/AppError.h"
 #include "support/CommaText.h"
 #include "support/IniFile.h"
 #include "support/misc.h"
+#include "support/WindowBounds.h"
 #include "support/stru3.h"
 #include "app/CheckListDelegate.h"
 #include "winglue/NewCtrls.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -223,12 +226,19 @@ void TForm1::FormCreate()
     FFreeSpace = ini.ReadInteger("Program", "DefaultDiskFreeSpace", 0);
     FPlayBeep = ini.ReadBool("Sound", "PlayBeep", true);
     FDelaySecond = std::clamp(ini.ReadInteger("Sound", "DelaySecond", 0), 0, 600);
-    const int top = ini.ReadInteger("Position", "Top", 0);
-    const int left = ini.ReadInteger("Position", "Left", 0);
-    const int width = ini.ReadInteger("Position", "Width", 560);
-    const int height = ini.ReadInteger("Position", "Height", 340);
-    move(left, top);
-    resize(width, height);
+    const qint32 top = ini.ReadInteger("Position", "Top", 0);
+    const qint32 left = ini.ReadInteger("Position", "Left", 0);
+    const qint32 width = ini.ReadInteger("Position", "Width", 560);
+    const qint32 height = ini.ReadInteger("Position", "Height", 340);
+    // Only what fits the screen the window would open on: huge stored bounds would cost
+    // gigabytes for the window's backing store, or put it out of sight.
+    const QScreen* onScreen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!onScreen)
+        onScreen = QGuiApplication::primaryScreen();
+    const QRect bounds =
+        WindowBounds(left, top, width, height, onScreen ? onScreen->availableGeometry() : QRect());
+    move(bounds.topLeft());
+    resize(bounds.size());
     // 8.
     FSized = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Prompts.h"
 #include "support/FileDir.h"
+#include "support/RowHistory.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
@@ -20,6 +21,8 @@ class QProgressBar;
 class QStatusBar;
 class Prompts;
 class TFileDrop;
+struct CopySession;
+struct SpanRules;
 
 // How often the long commands let the message loop run, at most.
 constexpr int kPumpIntervalMs = 50;
@@ -126,14 +129,9 @@ public:
     // --- Copy run, copier, history ---
     void MExecuteCopyClick();
     void CopyFiles(const QByteArrayList& files);
-    // A file as it was copied: the history records it so.
-    struct CopiedFile {
-        QByteArray path;
-        FindData entry;
-    };
     void WriteHistory(const QList<CopiedFile>& files);
     // The destination on the medium of a source path below the source folder.
-    QByteArray DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
+    MediumPath DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
     // The history file dialog, starting in the history folder.
     FileDialogRequest LogOpenDialog(FileDialogRequest::Mode mode) const;
 
@@ -198,32 +196,36 @@ private:
     void clearRows();
     // Restores the caption and status line and leaves the busy state after a run.
     void EndRun();
-    // One copy attempt of Source onto Target; false when it failed for any reason.
-    CopyResult CopyToTarget(const QByteArray& source, bool failIfExists,
-                      const std::optional<RemovableDrive>& target, int index, int count);
-    // Flushes the medium, then shows the media exchange dialog with Text; its result.
-    int AskForNextMedium(const QString& text);
-    // How a copier spans media.
-    struct SpanRules {
-        QString prompt;         // the exchange dialog's text, "%1" the medium number
-        QByteArray folder;      // made on each new medium, relative to its root
-        bool createFolderFirst; // make the folder before the first attempt too
-        bool retryOverwrites;   // the attempt after OK may overwrite
-        bool estimate;          // the caption tells when the next exchange is due
-    };
-    // Copies Source, asking for the next medium as long as the copy fails, until it is
-    // copied, its source turns out unreadable, or the user aborts.
-    CopyResult CopySpanning(const QByteArray& source, int index, int count, const SpanRules& rules);
+    // --- Copying onto media, shared by the copy run and the differential copy ---
+    // Starts a run's copying on the medium now in the chosen drive.
+    void BeginRun(const SpanRules& rules);
+    // Commits what is still pending, copies again what a failed commit lost, and reports
+    // what was skipped.
+    void FinishCopies();
     // One entry of a copier's list: status line, copy across media, bookkeeping, message loop.
-    CopyResult CopyEntry(const QByteArray& source, int index, int count, const SpanRules& rules);
-    // Adds the files of the row's folder for every mask, each once, as the copy commands take them.
+    void CopyEntry(const QByteArray& source, int index, int count, int row);
+    // Copies Source, asking for the next medium while the medium cannot take it, until it
+    // is copied, skipped, or the user aborts. The outcome of the last attempt.
+    CopyOutcome CopySpanning(const QByteArray& source, int index, int count, int row);
+    // One attempt of Source onto Target: Copied (pending in the batch), a skip cause, or an
+    // outcome that asks for the next medium.
+    CopyOutcome CopyOnto(const QByteArray& source, bool failIfExists,
+                         const std::optional<RemovableDrive>& target, int index, int count, int row);
+    // The files that a failed commit lost, copied again.
+    void CopyTakenBack(int index, int count);
+    // Makes the batch durable (off the user-interface thread); then the files count as
+    // copied and the history lines of finished rows are written. False when it failed.
+    bool CommitBatch();
+    // A medium was put in: whether it held nothing.
+    void MediumPutIn(const std::optional<RemovableDrive>& target);
+    // Commits, then shows the media exchange dialog with Text; its result.
+    int AskForNextMedium(const QString& text);
+    // Adds the files of the row's folder for every mask, each once, as the copy commands
+    // take them; a folder that cannot be read is named in the report.
     void FindRowFiles(const FolderRow& row, FileList& files);
-    // Forgets the skipped and made files of the last run; takes the medium now in the drive.
-    void BeginRun();
 
     FormContext m_context;
-    QList<QPair<QByteArray, CopyOutcome>> m_skipped; // files of the run not copied, and why
-    QSet<QPair<quint64, QByteArray>> m_madeThisRun;  // device, folded path of files made
+    std::unique_ptr<CopySession> m_session; // while a copy run or differential copy goes
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

@@ -1,23 +1,67 @@
-// The media-spanning copier: a row's files onto the medium, the next medium when one is full.
+// The media-spanning copier: files onto the medium in batches made durable together, the
+// next medium when one is full.
+#include "app/BackgroundCall.h"
+#include "app/CopySession.h"
 #include "app/Forms.h"
 #include "app/TForm1.h"
 #include "dialogs/TFDiskEject.h"
 #include "support/CaseFold.h"
+#include "support/CopyFailure.h"
 #include "support/History.h"
 
 #include <QLabel>
 #include <QProgressBar>
 
-QByteArray TForm1::DestinationOf(const QByteArray& source, const RemovableDrive& target) const
+namespace {
+// Outcomes after which the copier asks for the next medium and tries the file again.
+bool asksForNextMedium(CopyOutcome outcome)
 {
-    return JoinPath(target.mountPoint, source.mid(FFromFolder.size()));
+    return outcome == CopyOutcome::Exists || outcome == CopyOutcome::ReadOnly
+        || outcome == CopyOutcome::NoMedium || outcome == CopyOutcome::CreateFailed
+        || outcome == CopyOutcome::WriteFailed;
 }
 
-CopyResult TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
-                                const std::optional<RemovableDrive>& target, int index, int count)
+bool isSkipCause(CopyOutcome outcome)
+{
+    return outcome == CopyOutcome::SourceUnreadable || outcome == CopyOutcome::SourceChanged
+        || outcome == CopyOutcome::NameRefused || outcome == CopyOutcome::TooLarge;
+}
+}
+
+MediumPath TForm1::DestinationOf(const QByteArray& source, const RemovableDrive& target) const
+{
+    QByteArray relative = source.mid(FFromFolder.size());
+    while (relative.startsWith('/'))
+        relative.remove(0, 1);
+    return {target.mountPoint, relative, target.fsDevice};
+}
+
+void TForm1::BeginRun(const SpanRules& rules)
+{
+    m_session = std::make_unique<CopySession>(port(), rules);
+    // The medium may have been changed since the drive was chosen.
+    MediumPutIn(ResolveChosenDrive());
+}
+
+void TForm1::MediumPutIn(const std::optional<RemovableDrive>& target)
+{
+    m_session->fresh = target && IsEmptyMedium(target->mountPoint);
+    m_session->mediumFailed = false;
+}
+
+CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
+                             const std::optional<RemovableDrive>& target, int index, int count, int row)
 {
     if (!target)
-        return {};
+        return CopyOutcome::NoMedium;
+    CopySession& session = *m_session;
+    const MediumPath destination = DestinationOf(source, *target);
+    // On a medium that ignores letter case a pending "A.txt" is "a.txt": it must have its
+    // name before this one is tested against the names there.
+    if (session.batch.holdsName(destination))
+        CommitBatch();
+    session.batch.open(*target);
+
     auto progress = [this, index, count](qint64 done, qint64 total) {
         // A progress bar repaints itself at once on every change: only a few a second.
         if (!m_progressClock.isValid() || m_progressClock.elapsed() >= 50) {
@@ -30,40 +74,78 @@ CopyResult TForm1::CopyToTarget(const QByteArray& source, bool failIfExists,
     if (CopyProgress->maximum() != count * 1000)
         CopyProgress->setRange(0, count * 1000);
     CopyProgress->show();
-    const QByteArray destination = DestinationOf(source, *target);
-    // Never over a file this run made: on a medium that ignores letter case, "a.txt" and
-    // "A.txt" are one file.
-    const QPair<quint64, QByteArray> made(target->fsDevice, FoldCase(destination));
-    auto mayOverwrite = [this, made](dev_t device) {
-        return !m_madeThisRun.contains({device, made.second});
+
+    CopyRequest request;
+    request.failIfExists = failIfExists;
+    request.removeLeftovers =
+        !session.cleaned.contains({target->fsDevice, ExtractFilePath(destination.relative)});
+    request.progress = progress;
+    request.methods = &session.methods;
+    // Never over a file this run made, under any of its names.
+    request.isProtected = [&session](const FileIdentity& id, const QByteArray& relative) {
+        return session.made.contains(id) || session.madeNames.contains({id.device, FoldCase(relative)});
     };
-    const CopyResult result = port().CopyFile(
-        source, destination, CopyRequest{failIfExists, target->fsDevice, progress, mayOverwrite});
-    if (result.outcome == CopyOutcome::Copied)
-        m_madeThisRun.insert(made);
-    return result;
+    CopyResult result = port().CopyFile(source, destination, request);
+    session.cleaned.insert({target->fsDevice, ExtractFilePath(destination.relative)});
+    if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
+        result = port().CopyFile(source, destination, request);
+
+    if (result.outcome == CopyOutcome::Copied) {
+        session.batch.add({source, destination, result, !failIfExists, row});
+        session.fresh = false;
+        return CopyOutcome::Copied;
+    }
+    if (result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed) {
+        const FailedCopy failure{result.outcome, result.copied.size, port().DiskFree(target->mountPoint),
+                                 port().DiskCapacity(target->mountPoint), session.fresh};
+        if (const CopyOutcome skip = SkipCause(failure); skip != CopyOutcome::Copied)
+            return skip;
+    }
+    return result.outcome;
+}
+
+bool TForm1::CommitBatch()
+{
+    CopySession& session = *m_session;
+    const CopyBatch::Outcome outcome = CallInBackground([&session] { return session.batch.commit(); });
+    for (const PendingCopy& copy : outcome.committed) {
+        session.made.insert(copy.result.identity);
+        session.madeNames.insert({copy.destination.device, FoldCase(copy.destination.relative)});
+        session.history.fileCopied(copy.tag, {copy.source, copy.result.copied});
+    }
+    for (const auto& [copy, failure] : outcome.failed) {
+        if (failure == CopyOutcome::NameRefused) {
+            session.skipped.append({copy.source, SkipReason::NameRefused});
+            session.history.fileDropped(copy.tag);
+        } else {
+            // The medium lost it: copied again, on the next medium if this one fails again.
+            session.takenBack.append({copy.source, copy.tag});
+            session.mediumFailed = session.mediumFailed || failure != CopyOutcome::Exists;
+        }
+    }
+    if (session.history.hasReady() && !FLogFile.isEmpty())
+        WriteHistory(session.history.takeReady());
+    return outcome.failed.isEmpty();
 }
 
 int TForm1::AskForNextMedium(const QString& text)
 {
-    if (const std::optional<RemovableDrive> target = ChosenDrive())
-        port().FlushMedium(target->mountPoint); // a medium pulled now holds what was reported
+    CommitBatch(); // a medium pulled now holds what was reported
     FDiskEject->Label1->setText(text);
     return FDiskEject->ShowModal();
 }
 
-CopyResult TForm1::CopySpanning(const QByteArray& source, int index, int count,
-                                const SpanRules& rules)
+CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count, int row)
 {
+    CopySession& session = *m_session;
     std::optional<RemovableDrive> target = ChosenDrive();
-    if (rules.createFolderFirst && target)
-        ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
-    CopyResult result = CopyToTarget(source, true, target, index, count);
-    while (result.outcome == CopyOutcome::Failed) {
+    CopyOutcome outcome = session.mediumFailed ? CopyOutcome::WriteFailed
+                                               : CopyOnto(source, true, target, index, count, row);
+    while (asksForNextMedium(outcome)) {
         ++FMediaNo;
-        const int answer = AskForNextMedium(rules.prompt.arg(FMediaNo));
+        const int answer = AskForNextMedium(session.rules.prompt.arg(FMediaNo));
         if (answer == ModalDialog::ResultOK) {
-            if (rules.estimate) {
+            if (session.rules.estimate) {
                 const quint32 now = port().GetTickCount();
                 setWindowTitle(QStringLiteral("次のﾒﾃﾞｨｱ交換予定は ")
                                + ExchangeTime(QDateTime::currentDateTime(), now - FStartTick)
@@ -71,44 +153,66 @@ CopyResult TForm1::CopySpanning(const QByteArray& source, int index, int count,
                 FStartTick = now;
             }
             target = ResolveChosenDrive();
-            if (target)
-                ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
-            result = CopyToTarget(source, !rules.retryOverwrites, target, index, count);
+            MediumPutIn(target);
+            if (target && session.rules.makeRowFolder && FFolderIndex < RowCount())
+                ForceDirectories(target->mountPoint, Row(FFolderIndex)->path(), target->fsDevice);
+            outcome = CopyOnto(source, !session.rules.retryOverwrites, target, index, count, row);
             repaint();
         } else if (answer == ModalDialog::ResultAbort) {
             FRunning = false;
             break;
         }
     }
-    return result;
+    return outcome;
 }
 
-CopyResult TForm1::CopyEntry(const QByteArray& source, int index, int count, const SpanRules& rules)
+void TForm1::CopyEntry(const QByteArray& source, int index, int count, int row)
 {
+    CopySession& session = *m_session;
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
-    const CopyResult result = CopySpanning(source, index, count, rules);
-    if (result.outcome != CopyOutcome::Copied && result.outcome != CopyOutcome::Failed)
-        m_skipped.append({source, result.outcome});
+    const CopyOutcome outcome = CopySpanning(source, index, count, row);
+    if (outcome != CopyOutcome::Copied) {
+        if (isSkipCause(outcome))
+            session.skipped.append({source, SkipReasonOf(outcome)});
+        session.history.fileDropped(row);
+    }
+    if (session.batch.due())
+        CommitBatch();
     PumpMessages();
-    return result;
+}
+
+void TForm1::CopyTakenBack(int index, int count)
+{
+    CopySession& session = *m_session;
+    while (FRunning && !session.takenBack.isEmpty()) {
+        const CopySession::TakenBack file = session.takenBack.takeFirst();
+        CopyEntry(file.source, index, count, file.row);
+    }
+}
+
+void TForm1::FinishCopies()
+{
+    CopySession& session = *m_session;
+    // Until everything is durable, or the user gives up.
+    while (!CommitBatch() && FRunning)
+        CopyTakenBack(0, 1);
+    for (const CopySession::TakenBack& file : std::as_const(session.takenBack)) {
+        session.skipped.append({file.source, SkipReason::NotWritten});
+        session.history.fileDropped(file.row);
+    }
+    session.takenBack.clear();
 }
 
 void TForm1::CopyFiles(const QByteArrayList& files)
 {
-    // A new medium gets the row's folder; the retry there overwrites.
-    const SpanRules rules{QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください"), Row(FFolderIndex)->path(),
-                          false, true, true};
+    CopySession& session = *m_session;
+    const int row = session.history.openRow();
     const int count = static_cast<int>(files.size());
-    QList<CopiedFile> copied;
     for (int i = 0; FRunning && i < count; ++i) {
-        const CopyResult result = CopyEntry(files[i], i, count, rules);
-        // A file that changed while it was copied gets no line: the next differential
-        // copy takes it again.
-        if (result.outcome == CopyOutcome::Copied && !result.sourceChanged)
-            copied.append({files[i], result.copied});
+        CopyTakenBack(i, count);
+        session.history.fileInFlight(row);
+        CopyEntry(files[i], i, count, row);
     }
-    if (const std::optional<RemovableDrive> target = ChosenDrive())
-        port().FlushMedium(target->mountPoint); // before the history lines name these files
-    if (!FLogFile.isEmpty())
-        WriteHistory(copied);
+    // Its lines are written with the next flush that finds all its files durable.
+    session.history.closeRow(row);
 }

@@ -1,4 +1,5 @@
 // The copy run: every checked folder row onto the chosen medium, media spanned as needed.
+#include "app/CopySession.h"
 #include "app/Prompts.h"
 #include "app/TForm1.h"
 #include "support/AppError.h"
@@ -9,17 +10,21 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString kCaption = QStringLiteral("Brindlemar to Removable Media");
 
-// Creates the history file empty (a new file, or an existing one truncated).
+// Creates the history file empty (a new file, or an existing one truncated). Anything but
+// a regular file is refused: opening a FIFO for writing would wait for a reader.
 bool createEmpty(const QString& file)
 {
     const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd >= 0 && ::close(fd) == 0;
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    struct stat st;
+    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return fd >= 0 && ::close(fd) == 0 && regular;
 }
 }
 
@@ -41,30 +46,22 @@ void TForm1::FindRowFiles(const FolderRow& row, FileList& files)
 {
     const QByteArray folder = JoinPath(FFromFolder, row.path());
     const QStringList masks = FMaskList; // the number of masks is taken once
+    bool readable = true;
     for (const QString& mask : masks)
-        FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { PumpMessages(); });
-}
-
-void TForm1::BeginRun()
-{
-    m_skipped.clear();
-    m_madeThisRun.clear();
-    ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
+        readable = FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { PumpMessages(); })
+            && readable;
+    if (!readable)
+        m_session->skipped.append({folder, SkipReason::FolderUnreadable});
 }
 
 void TForm1::EndRun()
 {
-    QStringList unreadable, refused;
-    for (const auto& [path, outcome] : std::as_const(m_skipped))
-        (outcome == CopyOutcome::SourceUnreadable ? unreadable : refused).append(DisplayPath(path));
-    m_skipped.clear();
-    QStringList report;
-    if (!unreadable.isEmpty())
-        report << QStringLiteral("次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:") << unreadable;
-    if (!refused.isEmpty())
-        report << QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに作れない名前なのでｺﾋﾟｰしていません:") << refused;
-    if (!report.isEmpty())
-        prompts().Message(this, report.join(QLatin1Char('\n')));
+    if (m_session) {
+        const QString report = SkipReport(m_session->skipped);
+        m_session.reset();
+        if (!report.isEmpty())
+            prompts().Message(this, report);
+    }
     SetStatus(QString());
     setWindowTitle(kCaption);
     CopyProgress->hide();
@@ -89,7 +86,8 @@ void TForm1::MExecuteCopyClick()
             throw AppError(file + QStringLiteral(" が使えません"));
         }
     }
-    BeginRun();
+    // A new medium gets the row's folder; the retry there overwrites.
+    BeginRun({QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください"), true, true, true});
 
     try {
         FileList files;
@@ -109,6 +107,7 @@ void TForm1::MExecuteCopyClick()
             if (FRunning)
                 row->setCheckState(Qt::Unchecked);
         }
+        FinishCopies();
     } catch (...) {
         EndRun();
         throw;

@@ -1,4 +1,5 @@
 // The differential copy: only the files that no picked history file records.
+#include "app/CopySession.h"
 #include "app/TForm1.h"
 #include "support/History.h"
 
@@ -30,7 +31,8 @@ void TForm1::MRDiffCopyClick()
     FRunning = true;
     SetBusy(true);
     FLogFile.clear();
-    BeginRun();
+    // Each file gets its own folder; nothing on a medium is ever overwritten.
+    BeginRun({QStringLiteral("追加分 %1枚目のﾒﾃﾞｨｱを挿入してください"), false, false, false});
     bool completed = false;
     try {
         HistoryLines history;
@@ -55,6 +57,7 @@ void TForm1::MRDiffCopyClick()
         }
         if (FRunning)
             CopyNewFiles(toCopy);
+        FinishCopies();
         completed = FRunning;
     } catch (...) {
         EndRun();
@@ -71,12 +74,7 @@ void TForm1::CopyNewFiles(const QByteArrayList& files)
     FRunning = true;
     const int count = static_cast<int>(files.size());
     for (int i = 0; FRunning && i < count; ++i) {
-        const QByteArray& source = files[i];
-        // Each file gets its own folder; nothing on a medium is ever overwritten.
-        const SpanRules rules{QStringLiteral("追加分 %1枚目のﾒﾃﾞｨｱを挿入してください"),
-                              ExtractFilePath(source.mid(FFromFolder.size())), true, false, false};
-        CopyEntry(source, i, count, rules);
+        CopyTakenBack(i, count);
+        CopyEntry(files[i], i, count, -1);
     }
-    if (const std::optional<RemovableDrive> target = ChosenDrive())
-        port().FlushMedium(target->mountPoint);
 }

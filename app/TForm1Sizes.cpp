@@ -1,5 +1,6 @@
 // Size calculation and the status summary.
 #include "app/TForm1.h"
+#include "support/AppError.h"
 #include "support/FolderSizes.h"
 #include "support/SizeSummary.h"
 
@@ -10,7 +11,8 @@ namespace {
 // large folder does not run on to its end.
 struct SearchStopped {};
 
-// Collects the files of one folder for every mask, each file once. False when stopped.
+// Collects the files of one folder for every mask, each file once. False when stopped; a
+// folder that cannot be read ends the calculation, as a file that cannot be opened does.
 bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
 {
     const EntryProc eachEntry = [&form](const QByteArray&) {
@@ -22,7 +24,8 @@ bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
         for (const QString& mask : std::as_const(form.FMaskList)) {
             if (form.FSizeStop)
                 break;
-            FindFiles(folder, mask, kFileSelection, files, eachEntry);
+            if (!FindFiles(folder, mask, kFileSelection, files, eachEntry))
+                throw AppError(QStringLiteral("%1 を読めません").arg(DisplayPath(folder)));
             form.PumpMessages();
         }
     } catch (const SearchStopped&) {

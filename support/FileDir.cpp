@@ -1,6 +1,8 @@
 #include "support/FileDir.h"
 #include "support/AppError.h"
 #include "support/Wildcard.h"
+#include "winglue/FileCopy.h"
+#include "winglue/LongPath.h"
 
 #include <QFile>
 #include <algorithm>
@@ -101,15 +103,35 @@ struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// A folder of any depth, opened for reading its entries.
+DirHandle openFolder(const QByteArray& folder)
+{
+    const int fd = OpenLongPath(folder, O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir && fd >= 0)
+        close(fd);
+    return DirHandle(dir);
 }
 
-void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
+// The next entry, or null at the end; Failed is set when the folder could not be read on.
+dirent* nextEntry(DIR* dir, bool* failed)
+{
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (!entry && errno != 0)
+        *failed = true;
+    return entry;
+}
+}
+
+bool FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
                const EntryProc& proc)
 {
     const Wildcard wildcard(mask);
-    DirHandle dir(opendir(folder.constData()));
+    DirHandle dir = openFolder(folder);
     if (!dir)
-        return;
+        return false;
     // A regular file always carries the archive bit, so with that bit selected its
     // attributes need no stat.
     const bool archiveSelected = select & 8;
@@ -117,7 +139,8 @@ void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, Fil
     const qsizetype folderLength = folder.size();
     // Handed to Proc; reused, so an entry costs no allocation unless Proc keeps the name.
     QByteArray name;
-    while (dirent* entry = readdir(dir.get())) {
+    bool failed = false;
+    while (dirent* entry = nextEntry(dir.get(), &failed)) {
         const qsizetype length = qstrlen(entry->d_name);
         name.resize(length); // a name Proc kept is left alone: this detaches
         memcpy(name.data(), entry->d_name, length);
@@ -128,7 +151,7 @@ void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, Fil
                 list.addOnce(path);
             } else if (entry->d_type != DT_DIR && !list.contains(path)) {
                 struct stat st;
-                if (stat(path.constData(), &st) == 0
+                if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0
                     && AttrMatches(select, AttributeWord(name, st.st_mode)))
                     list.addOnce(path);
             }
@@ -136,15 +159,17 @@ void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, Fil
         if (proc)
             proc(name);
     }
+    return !failed;
 }
 
-void FindSubFolders(const QByteArray& folder, QByteArrayList& list)
+bool FindSubFolders(const QByteArray& folder, QByteArrayList& list)
 {
-    DirHandle dir(opendir(folder.constData()));
+    DirHandle dir = openFolder(folder);
     if (!dir)
-        return;
+        return false;
     QByteArrayList names;
-    while (dirent* entry = readdir(dir.get())) {
+    bool failed = false;
+    while (dirent* entry = nextEntry(dir.get(), &failed)) {
         const char* name = entry->d_name;
         if (name[0] == '.')
             continue; // ".", ".." and hidden folders
@@ -160,6 +185,7 @@ void FindSubFolders(const QByteArray& folder, QByteArrayList& list)
     std::sort(names.begin(), names.end());
     for (const QByteArray& name : std::as_const(names))
         list.append(folder + name + '/');
+    return !failed;
 }
 
 void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc)
@@ -178,7 +204,7 @@ bool IsFolder(const QByteArray& path)
     if (path.isEmpty() || path.endsWith('/'))
         return false;
     struct stat st;
-    return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return StatLongPath(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 qint64 FileByteSize(const QByteArray& path)
@@ -186,7 +212,7 @@ qint64 FileByteSize(const QByteArray& path)
     if (!FileExists(path))
         return 0;
     struct stat st;
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenLongPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));
     const bool ok = fstat(fd, &st) == 0;
@@ -198,7 +224,7 @@ qint64 FileByteSize(const QByteArray& path)
 
 QByteArray LoadFileText(const QByteArray& path)
 {
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenLongPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));
     QByteArray text;
@@ -282,5 +308,19 @@ bool IsMountPoint(const QByteArray& path)
 bool FileExists(const QByteArray& path)
 {
     struct stat st;
-    return stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return StatLongPath(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsEmptyMedium(const QByteArray& root)
+{
+    DirHandle dir = openFolder(root);
+    if (!dir)
+        return false;
+    bool failed = false;
+    while (const dirent* entry = nextEntry(dir.get(), &failed)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && name != "lost+found" && !IsTemporaryName(name))
+            return false;
+    }
+    return !failed;
 }

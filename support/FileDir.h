@@ -53,12 +53,13 @@ private:
 
 // Adds Folder + name for every entry of Folder that Mask matches and the selection keeps,
 // unless listed already (first match keeps its place, paths compared exactly). Calls Proc
-// with every entry's bare name, "." and ".." included. Not recursive.
-void FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
+// with every entry's bare name, "." and ".." included. Not recursive. False when the folder
+// could not be read (to its end): what it did yield is listed.
+bool FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
                const EntryProc& proc = {});
 // Adds Folder + name + "/" for every subfolder of Folder that is not hidden, by name.
-// Links to folders are not followed.
-void FindSubFolders(const QByteArray& folder, QByteArrayList& list);
+// Links to folders are not followed. False when the folder could not be read.
+bool FindSubFolders(const QByteArray& folder, QByteArrayList& list);
 // Folder, then each subfolder followed at once by its own subtree; Proc sees each first.
 void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {});
 // Whether Path names an existing folder; false for a path ending with "/".
@@ -84,3 +85,5 @@ QByteArray JoinPath(const QByteArray& root, const QByteArray& relative);
 bool IsMountPoint(const QByteArray& path);
 // Whether a file (anything but a folder) exists at Path.
 bool FileExists(const QByteArray& path);
+// Whether the medium mounted at Root holds nothing but lost+found and leftover temporaries.
+bool IsEmptyMedium(const QByteArray& root);

@@ -1,6 +1,7 @@
 #include "support/FolderSizes.h"
 #include "support/AppError.h"
 #include "support/FileDir.h"
+#include "winglue/LongPath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +9,7 @@
 #include <unistd.h>
 
 FolderSizes::FolderSizes(const QByteArray& folder)
-    : m_folder(folder), m_fd(open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    : m_folder(folder), m_fd(OpenLongPath(folder, O_PATH | O_DIRECTORY))
 {
 }
 

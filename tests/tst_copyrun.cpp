@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QLabel>
+#include "winglue/LongPath.h"
+
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -273,21 +276,26 @@ private slots:
         Run run(256);
         FormFixture& app = run.app;
         app.writeFile(QStringLiteral("src/small.txt"), "s");
-        app.writeFile(QStringLiteral("src/zbig.bin"), content(400 * 1024, 1));
+        app.writeFile(QStringLiteral("src/z/big.bin"), content(400 * 1024, 1));
+        app.writeFile(QStringLiteral("src/zz/after.txt"), "after");
         run.start();
-        for (int i = 0; i < 3; ++i)
-            app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { run.medium->clear(); });
-        app.modals.answer(QStringLiteral("<close>"));
-        app.modals.answer(QStringLiteral("BAbort"));
+        Shelf shelf;
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { takeMedium(*run.medium, shelf); });
         run.copy();
-        QCOMPARE(app.modals.labels(),
-                 (QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください", "3枚目のﾒﾃﾞｨｱを挿入してください",
-                              "4枚目のﾒﾃﾞｨｱを挿入してください", "5枚目のﾒﾃﾞｨｱを挿入してください",
-                              "6枚目のﾒﾃﾞｨｱを挿入してください"}));
-        QVERIFY(run.medium->files().isEmpty()); // no cut file left behind
-        QVERIFY(!QFile::exists(run.log));
-        QVERIFY(!app.form()->FRunning);
-        QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::PartiallyChecked});
+        takeMedium(*run.medium, shelf);
+        // One exchange: the medium in use held small.txt. On the empty one the file fails
+        // again and is given up; the run goes on.
+        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(shelf.size(), 2);
+        QCOMPARE(shelf[0].keys(), QStringList{"small.txt"});
+        QCOMPARE(shelf[1].keys(), QStringList{"zz/after.txt"}); // no cut file left behind
+        QCOMPARE(readLines(run.log), (QByteArrayList{historyLine(app.path("src/small.txt")),
+                                                      historyLine(app.path("src/zz/after.txt"))}));
+        QCOMPARE(app.prompts.messages.size(), 1);
+        QVERIFY(app.prompts.messages.first().contains(QStringLiteral("ﾒﾃﾞｨｱに入りきらない")));
+        QVERIFY(app.prompts.messages.first().endsWith(QStringLiteral("src/z/big.bin")));
+        QCOMPARE(app.rowStates(), QList<Qt::CheckState>(3, Qt::Unchecked));
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")).size(), 2); // the exchange, the end
     }
 
     void mediumFailsInTheMiddle_data()
@@ -332,14 +340,21 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(app.modals.unexpected(), 0);
-        QStringList landed;
+        // Files 1 and 2 were not durable when the medium failed: they are copied again, and
+        // every file lands whole, once, on the medium the user keeps.
+        QMap<QString, QByteArray> kept;
         for (const auto& medium : std::as_const(shelf))
-            landed += medium.keys();
-        landed += (fault == QLatin1String("elsewhere") ? other.files() : run.medium->files());
-        if (fault != QLatin1String("readonly"))
-            QCOMPARE(landed.size(), 4); // the files after the fault, on the new medium
-        else
-            QCOMPARE(landed.size(), 6);
+            for (auto it = medium.begin(); it != medium.end(); ++it)
+                if (!QFileInfo(it.key()).fileName().startsWith(QLatin1Char('.')))
+                    kept.insert(it.key(), it.value()); // a read-only medium keeps its temporaries
+        TestMedium& now = fault == QLatin1String("elsewhere") ? other : *run.medium;
+        for (const QString& f : now.files()) {
+            QVERIFY2(!kept.contains(f), qPrintable(f));
+            kept.insert(f, now.read(f));
+        }
+        QCOMPARE(kept.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(kept.value(QStringLiteral("d/f%1.txt").arg(i)), content(1000, i));
         QCOMPARE(readLines(run.log).size(), 6);
         // Nothing was written where the medium had been while it was away.
         if (fault == QLatin1String("elsewhere"))
@@ -449,7 +464,10 @@ private slots:
     {
         Run run(256, false);
         FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/big.bin"), content(300 * 1024, 2));
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        QFile there(QFile::decodeName(run.medium->path()) + QStringLiteral("/a.txt"));
+        QVERIFY(there.open(QIODevice::WriteOnly));
+        there.close();
         run.start();
         bool stillShown = false;
         app.modals.answer(QStringLiteral("BAbort"), [&](QDialog* dialog) {
@@ -479,28 +497,36 @@ private slots:
         QCOMPARE(seen.size(), 2);
     }
 
-    void nameTheMediumCannotHold()
+    void pathsLongerThanAPathMayBe()
     {
         // A folder chain that fits below the source folder but not below the medium's
-        // longer mount point: no medium of this kind can take that name.
+        // longer mount point: the copy goes folder by folder through their handles.
         FormFixture app;
         TestMedium& medium = app.addMedium(QString(200, QLatin1Char('m')), 4096);
         QByteArray deep = app.path("src/");
+        QByteArray relative;
         for (int i = 0; i < 20; ++i)
-            deep += QByteArray(200, char('a' + i)) + '/';
+            relative += QByteArray(200, char('a' + i)) + '/';
+        deep += relative;
         QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
-        QFile(QFile::decodeName(deep + "f.txt")).open(QIODevice::WriteOnly);
+        QFile f(QFile::decodeName(deep + "f.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("deep");
+        f.close();
         app.writeFile(QStringLiteral("src/ok.txt"), "ok");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
         app.choose("MRCopy");
-        QCOMPARE(app.modals.shown(), 0); // not taken for a full medium
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(app.prompts.messages, QStringList());
         QVERIFY(medium.files().contains(QStringLiteral("ok.txt")));
-        QCOMPARE(app.prompts.messages.size(), 1);
-        QVERIFY(app.prompts.messages.first().contains(QStringLiteral("ﾒﾃﾞｨｱに作れない名前")));
-        QVERIFY(app.prompts.messages.first().endsWith(QStringLiteral("/f.txt")));
+        QVERIFY((medium.path() + '/' + relative + "f.txt").size() > PATH_MAX);
+        struct stat st;
+        QCOMPARE(StatLongPath(medium.path() + '/' + relative + "f.txt", &st), 0);
+        QCOMPARE(st.st_size, 4);
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), app.dir() + QStringLiteral("/src")});
+        medium.clear();
     }
 
     void historyFileRemovedDuringTheRun()
@@ -516,7 +542,8 @@ private slots:
                 QFile::remove(run.log);
         };
         run.copy();
-        QCOMPARE(app.prompts.messages, (QStringList{run.log + " が使えません", run.log + " が使えません"}));
+        // The lines wait for the flush that makes their files durable: here one, at the end.
+        QCOMPARE(app.prompts.messages, QStringList{run.log + " が使えません"});
         QCOMPARE(run.medium->files(), (QStringList{"a/1.txt", "b/2.txt", "c/3.txt"}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
     }

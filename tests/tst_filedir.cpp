@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(relativeTo(tree.root(), list), (QByteArrayList{"", "a/", "a/inner/", "z/"}));
     }
 
-    void walkGoesOnPastAPathTooLong()
+    void walkReachesFoldersDeeperThanAPathMayBe()
     {
         Tree tree;
         // A chain of folders longer than a path may be; each is made relative to the last.
@@ -311,7 +311,8 @@ private slots:
         }
         QCOMPARE(list.first(), tree.root());
         QCOMPARE(list.last(), tree.root() + "later/");
-        QVERIFY(list.size() > 3 && list.size() < depth + 3);
+        QCOMPARE(list.size(), depth + 3); // the root, deep/, every folder of the chain, later/
+        QVERIFY(list[depth + 1].size() > PATH_MAX);
     }
 
     void unreadableFolderContributesNoSubfolders()

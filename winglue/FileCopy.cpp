@@ -1,19 +1,70 @@
 #include "winglue/FileCopy.h"
 
+#include <QCryptographicHash>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kChunk = 1 << 20; // progress and the message loop between chunks
+constexpr qint64 kChunk = 1 << 20;       // progress and the message loop between chunks
+constexpr qint64 kWriteWindow = 8 << 20; // write-back may run this far behind the copy
+const QByteArray kTemporarySuffix = ".brindlemar-part";
+constexpr qsizetype kNameMax = 255;
 
-struct Fd {
-    int fd = -1;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    int release() { int f = fd; fd = -1; return f; }
-};
+bool nameRefusal(int error)
+{
+    return error == EINVAL || error == ENAMETOOLONG || error == EILSEQ;
+}
+
+QByteArray fileName(const QByteArray& relative)
+{
+    return relative.mid(relative.lastIndexOf('/') + 1);
+}
+
+CopyOutcome createFailure(int folder, int error);
+
+// The folder of Dst, opened from the medium's root one folder at a time, never through a
+// link and never onto another file system; missing folders are made when Create is set.
+// Sets Outcome when it fails.
+FileHandle openFolder(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error)
+{
+    FileHandle dir(::open(dst.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!dir.valid() || fstat(dir.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
+        *error = dir.valid() ? EXDEV : errno;
+        *outcome = CopyOutcome::NoMedium;
+        return {};
+    }
+    const qsizetype end = dst.relative.lastIndexOf('/');
+    for (const QByteArray& part : dst.relative.left(std::max<qsizetype>(end, 0)).split('/')) {
+        if (part.isEmpty())
+            continue;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        FileHandle next(openat(dir.fd(), part.constData(), flags));
+        if (!next.valid() && errno == ENOENT && create) {
+            if (mkdirat(dir.fd(), part.constData(), 0777) != 0 && errno != EEXIST) {
+                *error = errno;
+                *outcome = createFailure(dir.fd(), *error);
+                return {};
+            }
+            next.reset(openat(dir.fd(), part.constData(), flags));
+        }
+        if (!next.valid() || fstat(next.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
+            *error = next.valid() ? EXDEV : errno;
+            // A link or a file where a folder belongs: that path is not ours to write.
+            *outcome = (*error == ELOOP || *error == ENOTDIR || nameRefusal(*error))
+                ? CopyOutcome::NameRefused
+                : CopyOutcome::CreateFailed;
+            return {};
+        }
+        dir = std::move(next);
+    }
+    return dir;
+}
 
 bool writeAll(int fd, const char* data, qint64 n)
 {
@@ -29,104 +80,253 @@ bool writeAll(int fd, const char* data, qint64 n)
     return true;
 }
 
-// Copies Size bytes from In to Out; kernel copy first, plain read/write when refused.
+CopyOutcome writeFailure(int error)
+{
+    return error == EFBIG ? CopyOutcome::TooLarge
+        : error == EROFS  ? CopyOutcome::ReadOnly
+                          : CopyOutcome::WriteFailed;
+}
+
+// Copies Size bytes from In to Out: kernel copy first, plain read/write where a method is
+// refused (remembered in Methods). Write-back of a large file is started chunk by chunk and
+// waited for a window behind, so the medium keeps pace with the copy and its flush is short.
 // A source that ends early (it shrank under us) counts as unreadable.
-CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress)
+CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
+                     CopyMethods& methods, int* error)
 {
     qint64 done = 0;
-    bool kernel = true;
+    qint64 waited = 0;
     std::unique_ptr<char[]> buffer;
     while (done < size) {
         const qint64 want = std::min(kChunk, size - done);
         qint64 got = -1;
-        if (kernel) {
+        if (methods.copyFileRange) {
             got = copy_file_range(in, nullptr, out, nullptr, want, 0);
             if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
                             || errno == EOPNOTSUPP || errno == EBADF)) {
-                got = sendfile(out, in, nullptr, want);
-                if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
-                    kernel = false;
-                    continue;
-                }
+                methods.copyFileRange = false;
+                continue;
+            }
+        } else if (methods.sendfile) {
+            got = sendfile(out, in, nullptr, want);
+            if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                methods.sendfile = false;
+                continue;
             }
         } else {
             if (!buffer)
-                buffer.reset(new char[1 << 20]);
-            got = ::read(in, buffer.get(), std::min<qint64>(want, 1 << 20));
-            if (got > 0 && !writeAll(out, buffer.get(), got))
-                return CopyOutcome::Failed;
+                buffer.reset(new char[kChunk]);
+            got = ::read(in, buffer.get(), want);
+            if (got < 0 && errno != EINTR) {
+                *error = errno;
+                return CopyOutcome::SourceUnreadable;
+            }
+            if (got > 0 && !writeAll(out, buffer.get(), got)) {
+                *error = errno;
+                return writeFailure(*error);
+            }
         }
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0)
             return CopyOutcome::SourceUnreadable;
-        if (got < 0)
-            return CopyOutcome::Failed;
+        if (got < 0) {
+            *error = errno;
+            return writeFailure(*error);
+        }
+        if (size > kChunk) {
+            sync_file_range(out, done, got, SYNC_FILE_RANGE_WRITE);
+            if (done + got - kWriteWindow > waited) {
+                const qint64 upTo = done + got - kWriteWindow;
+                if (sync_file_range(out, waited, upTo - waited,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                        | SYNC_FILE_RANGE_WAIT_AFTER)
+                        != 0
+                    && errno == EIO) {
+                    *error = errno;
+                    return CopyOutcome::WriteFailed;
+                }
+                waited = upTo;
+            }
+        }
         done += got;
         if (progress)
             progress(done, size);
     }
     return CopyOutcome::Copied;
 }
+
+bool sameContent(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+        && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-CopyResult CopyOneFile(const QByteArray& src, const QByteArray& dst, const CopyRequest& request)
+void removeLeftovers(int folder)
+{
+    DIR* dir = fdopendir(dup(folder));
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (IsTemporaryName(entry->d_name)
+            && fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// Why a file or folder could not be made in Folder. A medium that answers EPERM for every
+// refused name and for a full directory alike (fusefat) is asked once more with a plain name.
+CopyOutcome createFailure(int folder, int error)
+{
+    if (nameRefusal(error))
+        return CopyOutcome::NameRefused;
+    if (error == EROFS)
+        return CopyOutcome::ReadOnly;
+    if (error == EPERM || error == EACCES) {
+        const QByteArray probe = TemporaryName("brindlemar-probe");
+        const int fd = openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            unlinkat(folder, probe.constData(), 0);
+            return CopyOutcome::NameRefused;
+        }
+    }
+    return CopyOutcome::CreateFailed;
+}
+}
+
+QByteArray TemporaryName(const QByteArray& name)
+{
+    const qsizetype room = kNameMax - 1 - kTemporarySuffix.size();
+    if (name.size() <= room)
+        return '.' + name + kTemporarySuffix;
+    // Shortened at a character boundary, with a hash of the whole name so that two long
+    // names never share a temporary.
+    const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
+    qsizetype keep = room - 1 - hash.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return '.' + name.left(keep) + '~' + hash + kTemporarySuffix;
+}
+
+bool IsTemporaryName(const QByteArray& name)
+{
+    return name.startsWith('.') && name.endsWith(kTemporarySuffix)
+        && name.size() > kTemporarySuffix.size() + 1;
+}
+
+CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
 {
     CopyResult result;
-    Fd in;
-    in.fd = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    FileHandle in(OpenLongPath(src, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     struct stat st;
-    if (in.fd < 0 || fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.error = in.valid() ? EINVAL : errno;
         result.outcome = CopyOutcome::SourceUnreadable;
         return result;
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
 
-    // Never through a link on the medium, and nothing truncated before it is known to be a
-    // regular file on the medium that may be overwritten.
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-    Fd out;
-    bool made = true;
-    if (!request.failIfExists) {
-        out.fd = ::open(dst.constData(), flags);
-        made = out.fd < 0 && errno == ENOENT;
-    }
-    if (made)
-        out.fd = ::open(dst.constData(), flags | O_CREAT | O_EXCL, 0600); // bits set when complete
-    if (out.fd < 0) {
-        const bool refused = errno == EINVAL || errno == ENAMETOOLONG || errno == EILSEQ;
-        result.outcome = refused ? CopyOutcome::NameRefused : CopyOutcome::Failed;
+    FileHandle folder = openFolder(dst, true, &result.outcome, &result.error);
+    if (!folder.valid())
         return result;
-    }
-    struct stat dstStat;
-    const bool usable = fstat(out.fd, &dstStat) == 0 && S_ISREG(dstStat.st_mode)
-        && (!request.onDevice || dstStat.st_dev == request.onDevice)
-        && (made || !request.mayOverwrite || request.mayOverwrite(dstStat.st_dev));
-    if (!usable) {
-        if (made)
-            ::unlink(dst.constData()); // made just now, in the wrong place
+    if (request.removeLeftovers)
+        removeLeftovers(folder.fd());
+
+    // What is there already under the file's own name.
+    const QByteArray name = fileName(dst.relative);
+    struct stat there;
+    if (fstatat(folder.fd(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        const FileIdentity identity{there.st_dev, there.st_ino};
+        if (request.failIfExists || S_ISDIR(there.st_mode)
+            || (request.isProtected && request.isProtected(identity, dst.relative))) {
+            result.outcome = CopyOutcome::Exists;
+            return result;
+        }
+    } else if (errno != ENOENT) {
+        result.error = errno;
+        result.outcome = nameRefusal(errno) ? CopyOutcome::NameRefused : CopyOutcome::CreateFailed;
         return result;
     }
 
-    // From here on Dst is ours: made now, or truncated now.
-    CopyOutcome outcome = made || ftruncate(out.fd, 0) == 0 ? CopyOutcome::Copied : CopyOutcome::Failed;
-    if (outcome == CopyOutcome::Copied)
-        outcome = copyData(in.fd, out.fd, st.st_size, request.progress);
+    // The temporary: a stale one of the same name is ours from an earlier attempt.
+    const QByteArray temporary = TemporaryName(name);
+    unlinkat(folder.fd(), temporary.constData(), 0);
+    FileHandle out(openat(folder.fd(), temporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+        result.error = errno;
+        result.outcome = createFailure(folder.fd(), result.error);
+        return result;
+    }
+    struct stat made;
+    fstat(out.fd(), &made);
+    result.identity = {made.st_dev, made.st_ino};
+
+    CopyMethods fallback;
+    CopyMethods& methods = request.methods ? *request.methods : fallback;
+    CopyOutcome outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
     if (outcome == CopyOutcome::Copied) {
-        fchmod(out.fd, st.st_mode & 07777); // may be refused on FAT; not an error
+        fchmod(out.fd(), st.st_mode & 07777); // may be refused on FAT; not an error
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        futimens(out.fd, times);
-        if (fsync(out.fd) != 0)
-            outcome = CopyOutcome::Failed; // the medium refused what it had accepted
+        futimens(out.fd(), times);
     }
-    if (::close(out.release()) != 0 && outcome == CopyOutcome::Copied)
-        outcome = CopyOutcome::Failed; // the medium's last words, such as a full FAT
-    if (outcome != CopyOutcome::Copied)
-        ::unlink(dst.constData());
-
+    if (out.reset() != 0 && outcome == CopyOutcome::Copied) {
+        result.error = errno;
+        outcome = writeFailure(result.error); // the medium's last words, such as a full FAT
+    }
     struct stat after;
-    result.sourceChanged = fstat(in.fd, &after) != 0 || after.st_size != st.st_size
-        || after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec;
+    if (outcome == CopyOutcome::Copied && (fstat(in.fd(), &after) != 0 || !sameContent(st, after)))
+        outcome = CopyOutcome::SourceChanged;
+    if (outcome != CopyOutcome::Copied)
+        unlinkat(folder.fd(), temporary.constData(), 0);
+    else
+        result.temporary = temporary;
     result.outcome = outcome;
     return result;
+}
+
+CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace)
+{
+    CopyOutcome outcome = CopyOutcome::Copied;
+    int error = 0;
+    FileHandle folder = openFolder(dst, false, &outcome, &error);
+    if (!folder.valid())
+        return outcome;
+    const QByteArray name = fileName(dst.relative);
+    const int dir = folder.fd();
+    int done = replace ? renameat(dir, temporary.constData(), dir, name.constData())
+                       : renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE);
+    if (done != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // A file system without the exclusive rename (FUSE, some FAT drivers): the name is
+        // tested first; only this program writes the medium's folders during a run.
+        struct stat there;
+        if (fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+        } else {
+            done = renameat(dir, temporary.constData(), dir, name.constData());
+        }
+    }
+    if (done == 0)
+        return CopyOutcome::Copied;
+    error = errno;
+    unlinkat(dir, temporary.constData(), 0);
+    if (error == EEXIST || error == ENOTEMPTY || error == EISDIR)
+        return CopyOutcome::Exists;
+    if (error == EROFS)
+        return CopyOutcome::ReadOnly;
+    if (nameRefusal(error) || error == EPERM)
+        return CopyOutcome::NameRefused;
+    return CopyOutcome::WriteFailed;
+}
+
+void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary)
+{
+    CopyOutcome outcome;
+    int error;
+    if (FileHandle folder = openFolder(dst, false, &outcome, &error); folder.valid())
+        unlinkat(folder.fd(), temporary.constData(), 0);
 }

@@ -1,7 +1,16 @@
 #pragma once
 #include "winglue/Port.h"
 
-// The file copy of the port: exclusive create or truncate, never through a link, kernel-side
-// copy with a read/write fallback, modification time and permission bits kept, flushed to
-// the medium, and no partial file left behind when anything fails.
-CopyResult CopyOneFile(const QByteArray& src, const QByteArray& dst, const CopyRequest& request);
+// The file copy of the port. A copy is written under a temporary name in its folder on the
+// medium ("." + name + ".brindlemar-part") and renamed to its own name only when committed,
+// once the caller has made its data durable, so no cut file ever carries a real name. Every
+// folder from the medium's root on is opened without following links, on the medium's own
+// file system only.
+
+CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request);
+CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace);
+void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary);
+
+// The temporary's name for a file name: hidden, recognisable, at most 255 bytes.
+QByteArray TemporaryName(const QByteArray& name);
+bool IsTemporaryName(const QByteArray& name);

@@ -43,26 +43,44 @@ std::optional<qint64> LinuxPort::DiskCapacity(const QByteArray& root)
     return static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize);
 }
 
-CopyResult LinuxPort::CopyFile(const QByteArray& src, const QByteArray& dst,
-                               const CopyRequest& request)
+std::optional<qint64> LinuxPort::DiskFree(const QByteArray& root)
 {
-    return CopyOneFile(src, dst, request);
+    struct statvfs vfs;
+    if (statvfs(root.constData(), &vfs) != 0 || vfs.f_blocks == 0)
+        return std::nullopt; // fusefat reports no blocks at all
+    return static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
 }
 
-bool LinuxPort::FlushMedium(const QByteArray& root)
+CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
+                               const CopyRequest& request)
 {
-    const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = syncfs(fd) == 0;
-    ::close(fd);
-    return ok;
+    return CopyToTemporary(src, dst, request);
+}
+
+CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace)
+{
+    return CommitTemporary(dst, temporary, replace);
+}
+
+void LinuxPort::DiscardFile(const MediumPath& dst, const QByteArray& temporary)
+{
+    DiscardTemporary(dst, temporary);
+}
+
+MediumHandle LinuxPort::OpenMedium(const QByteArray& root)
+{
+    return MediumHandle(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool LinuxPort::FlushMedium(const MediumHandle& medium)
+{
+    return medium.valid() && syncfs(medium.fd()) == 0;
 }
 
 std::optional<FindData> LinuxPort::FindFirstFile(const QByteArray& path)
 {
     struct stat st;
-    if (stat(path.constData(), &st) != 0)
+    if (StatLongPath(path, &st) != 0)
         return std::nullopt;
     return FindData{AttributeWord(ExtractFileName(path), st.st_mode),
                     static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};

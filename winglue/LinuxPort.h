@@ -24,9 +24,13 @@ public:
     QList<RemovableDrive> RemovableDrives() override;
     std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) override;
     std::optional<qint64> DiskCapacity(const QByteArray& root) override;
-    CopyResult CopyFile(const QByteArray& src, const QByteArray& dst,
+    std::optional<qint64> DiskFree(const QByteArray& root) override;
+    CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                         const CopyRequest& request) override;
-    bool FlushMedium(const QByteArray& root) override;
+    CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace) override;
+    void DiscardFile(const MediumPath& dst, const QByteArray& temporary) override;
+    MediumHandle OpenMedium(const QByteArray& root) override;
+    bool FlushMedium(const MediumHandle& medium) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;
     quint32 GetTickCount() override;
     void Sleep(qint64 ms) override;

@@ -1,4 +1,6 @@
 #pragma once
+#include "winglue/LongPath.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,27 +24,63 @@ struct FindData {
     qint64 lastWriteUtc = 0; // seconds since 1970-01-01 00:00 UTC
 };
 
-// How a file copy ended. A source that cannot be read, and a name that no medium of this
-// kind can hold, are told apart from every other failure, which the copier takes to mean
-// that the medium is used up.
-enum class CopyOutcome { Copied, SourceUnreadable, NameRefused, Failed };
+// Where a file lands: below the root of the medium's file system, never through a link.
+struct MediumPath {
+    QByteArray root;     // the medium's mount point
+    QByteArray relative; // "a/b/x.txt"
+    dev_t device = 0;    // the medium's file system; nothing is written on any other
+};
+
+// A file's identity on its file system.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// How a file copy ended.
+enum class CopyOutcome {
+    Copied,           // the data is in a temporary file beside the destination
+    SourceUnreadable, // the source could not be opened or read to its end
+    SourceChanged,    // the source changed while it was read
+    NameRefused,      // the medium takes no file of that name
+    TooLarge,         // the medium's file system takes no file that large
+    Exists,           // a file of that name is there and may not be replaced
+    ReadOnly,         // the medium is write-protected
+    NoMedium,         // the medium's file system is not mounted there
+    CreateFailed,     // the file could not be made (full, or refused for another reason)
+    WriteFailed,      // the data could not be written (full, or a failing medium)
+};
 
 // Bytes of the current file copied so far, and its size.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
+// Kernel copy methods that a file system pair refused; kept for a whole run.
+struct CopyMethods {
+    bool copyFileRange = true;
+    bool sendfile = true;
+};
+
 struct CopyRequest {
-    bool failIfExists = true; // else an existing file is overwritten, if mayOverwrite agrees
-    dev_t onDevice = 0;       // the copy fails unless it lands on this file system (0: any)
+    bool failIfExists = true; // else an existing file may be replaced, unless Protected says no
+    bool removeLeftovers = false; // first remove temporaries that an earlier run left there
     CopyProgress progress;
-    // Asked with the file system's device before an existing file is overwritten.
-    std::function<bool(dev_t device)> mayOverwrite;
+    // Asked with the identity and the name of a file that is there already.
+    std::function<bool(const FileIdentity&, const QByteArray& relative)> isProtected;
+    CopyMethods* methods = nullptr;
 };
 
 struct CopyResult {
-    CopyOutcome outcome = CopyOutcome::Failed;
-    FindData copied;            // the source as it was copied
-    bool sourceChanged = false; // the source changed while it was copied
+    CopyOutcome outcome = CopyOutcome::CreateFailed;
+    FindData copied;        // the source as it was copied
+    QByteArray temporary;   // the temporary's name in the destination's folder
+    FileIdentity identity;  // of the temporary, which becomes the destination
+    int error = 0;          // errno of the failure
 };
+
+// A handle on a medium's file system, opened when a batch of writes begins: its flush
+// reports every write-back error of that file system since then.
+using MediumHandle = FileHandle;
 
 class Port {
 public:
@@ -54,12 +92,23 @@ public:
     virtual std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) = 0;
     // Capacity of the whole medium in bytes, or none when it cannot be read.
     virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
-    // Copies Src to Dst, keeping its modification time and permission bits, and flushes it
-    // to the medium. A failed copy leaves no partial file behind.
-    virtual CopyResult CopyFile(const QByteArray& src, const QByteArray& dst,
+    // Bytes still free on the medium, or none when the file system does not tell.
+    virtual std::optional<qint64> DiskFree(const QByteArray& root) = 0;
+    // Copies Src into a new temporary file beside Dst, keeping its modification time and
+    // permission bits. Nothing is left behind when it fails. The temporary becomes Dst by
+    // CommitFile once its data is durable.
+    virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                 const CopyRequest& request) = 0;
-    // Flushes what was written to the medium mounted at Root.
-    virtual bool FlushMedium(const QByteArray& root) = 0;
+    // Renames the temporary to Dst: never over an existing file unless Replace.
+    virtual CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary,
+                                   bool replace) = 0;
+    // Removes a temporary that will not be committed.
+    virtual void DiscardFile(const MediumPath& dst, const QByteArray& temporary) = 0;
+    // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
+    virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
+    // Flushes the medium's file system; false when any write since the handle was opened
+    // failed. May block for long: callers run it off the user-interface thread.
+    virtual bool FlushMedium(const MediumHandle& medium) = 0;
     // The directory entry of one file (links followed), or none.
     virtual std::optional<FindData> FindFirstFile(const QByteArray& path) = 0;
     // Milliseconds of a steady clock, modulo 2^32.

@@ -125,7 +125,10 @@ bool TestMedium::mount()
             m_loop = "/dev/loop" + QByteArray::number(minor(st.st_dev));
     } else {
         m_mounted = runQuietly(QStringLiteral("fusefat"),
-                                      {QStringLiteral("-o"), QStringLiteral("rw+"),
+                                      {QStringLiteral("-o"),
+                                       // No cached names: a FAT medium answers to every alias of a
+                                       // name with the same file, which fusefat cannot tell the kernel.
+                                       QStringLiteral("rw+,entry_timeout=0,attr_timeout=0,negative_timeout=0"),
                                        QFile::decodeName(m_image), QFile::decodeName(m_path)})
             == 0;
     }

@@ -22,10 +22,10 @@ public:
     // A slow medium: a pause after every chunk written.
     int chunkPauseMs = 0;
 
-    CopyResult CopyFile(const QByteArray& src, const QByteArray& dst, const CopyRequest& request) override
+    CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override
     {
         if (beforeCopy)
-            beforeCopy(src, dst);
+            beforeCopy(src, dst.root + '/' + dst.relative);
         CopyRequest slowed = request;
         if (chunkPauseMs > 0)
             slowed.progress = [this, progress = request.progress](qint64 done, qint64 total) {

@@ -1,0 +1,33 @@
+#include "support/CopyFailure.h"
+
+CopyOutcome SkipCause(const FailedCopy& failure)
+{
+    const auto size = static_cast<qint64>(failure.size);
+    if (failure.fresh) {
+        // An empty medium that cannot take the file: asking for another would never end.
+        if (failure.capacity && *failure.capacity < size)
+            return CopyOutcome::TooLarge;
+        if (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed)
+            return CopyOutcome::TooLarge;
+        return CopyOutcome::NameRefused;
+    }
+    // Room enough left, with slack for clusters and the file system's own blocks: the medium
+    // refuses this file for another reason than its size.
+    if (failure.free && *failure.free >= size + size / 32 + (64 << 10))
+        return CopyOutcome::NameRefused;
+    return CopyOutcome::Copied;
+}
+
+FailureMeaning MeaningOf(CopyOutcome outcome)
+{
+    switch (outcome) {
+    case CopyOutcome::Exists:
+    case CopyOutcome::ReadOnly:
+    case CopyOutcome::NoMedium:
+    case CopyOutcome::CreateFailed:
+    case CopyOutcome::WriteFailed:
+        return FailureMeaning::NextMedium;
+    default:
+        return FailureMeaning::Skip;
+    }
+}

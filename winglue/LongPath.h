@@ -1,0 +1,33 @@
+#pragma once
+#include <QByteArray>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Paths of any length: a path longer than the kernel takes in one call (PATH_MAX) is opened
+// folder by folder from its longest prefix that fits, through the folders' handles.
+
+// Like open(Path, Flags, Mode); -1 with errno set on failure.
+int OpenLongPath(const QByteArray& path, int flags, mode_t mode = 0);
+// Like fstatat(AT_FDCWD, Path, St, Flags) (Flags: 0 or AT_SYMLINK_NOFOLLOW); -1 on failure.
+int StatLongPath(const QByteArray& path, struct stat* st, int flags = 0);
+
+// An open file descriptor, closed with the object.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    FileHandle(FileHandle&& other) noexcept : m_fd(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { reset(); }
+
+    int fd() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release();
+    // Closes the descriptor; the result of close().
+    int reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};

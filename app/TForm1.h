@@ -203,7 +203,7 @@ private:
     // what was skipped.
     void FinishCopies();
     // One entry of a copier's list: status line, copy across media, bookkeeping, message loop.
-    void CopyEntry(const QByteArray& source, int index, int count, int row);
+    CopyOutcome CopyEntry(const QByteArray& source, int index, int count, int row);
     // Copies Source, asking for the next medium while the medium cannot take it, until it
     // is copied, skipped, or the user aborts. The outcome of the last attempt.
     CopyOutcome CopySpanning(const QByteArray& source, int index, int count, int row);

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <cerrno>
 
 namespace {
 // Outcomes after which the copier asks for the next medium and tries the file again.
@@ -95,7 +96,9 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
         session.fresh = false;
         return CopyOutcome::Copied;
     }
-    if (result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed) {
+    // A medium that failed to write (I/O error) is not refusing the file: it is worn out.
+    if ((result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed)
+        && result.error != EIO) {
         const FailedCopy failure{result.outcome, result.copied.size, port().DiskFree(target->mountPoint),
                                  port().DiskCapacity(target->mountPoint), session.fresh};
         if (const CopyOutcome skip = SkipCause(failure); skip != CopyOutcome::Copied)
@@ -166,7 +169,7 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
     return outcome;
 }
 
-void TForm1::CopyEntry(const QByteArray& source, int index, int count, int row)
+CopyOutcome TForm1::CopyEntry(const QByteArray& source, int index, int count, int row)
 {
     CopySession& session = *m_session;
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
@@ -179,6 +182,7 @@ void TForm1::CopyEntry(const QByteArray& source, int index, int count, int row)
     if (session.batch.due())
         CommitBatch();
     PumpMessages();
+    return outcome;
 }
 
 void TForm1::CopyTakenBack(int index, int count)
@@ -186,7 +190,9 @@ void TForm1::CopyTakenBack(int index, int count)
     CopySession& session = *m_session;
     while (FRunning && !session.takenBack.isEmpty()) {
         const CopySession::TakenBack file = session.takenBack.takeFirst();
-        CopyEntry(file.source, index, count, file.row);
+        // It was on a medium once: when the user gives up, it is named as not written.
+        if (CopyEntry(file.source, index, count, file.row) != CopyOutcome::Copied && !FRunning)
+            session.skipped.append({file.source, SkipReason::NotWritten});
     }
 }
 

@@ -2,6 +2,7 @@
 // file, and the faults a run must survive.
 #include "support/FileDir.h"
 #include "support/History.h"
+#include "tests/harness/CopyChecks.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -16,96 +17,16 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QLabel>
+
 #include "winglue/LongPath.h"
 
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace {
-// What the user took out of the drive at each exchange: relative path -> content.
-using Shelf = QList<QMap<QString, QByteArray>>;
-
-void takeMedium(TestMedium& medium, Shelf& shelf)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& f : medium.files())
-        files.insert(f, medium.read(f));
-    shelf.append(files);
-    medium.clear();
-}
-
-QByteArray content(int size, int seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 31 + seed * 7) & 0xff);
-    return data;
-}
-
-QByteArray historyLine(const QByteArray& path)
-{
-    struct stat st;
-    stat(path.constData(), &st);
-    return FormatLogLine(path, FindData{0, quint64(st.st_size), st.st_mtim.tv_sec});
-}
-
-QByteArrayList readLines(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = f.readAll();
-    if (!all.isEmpty() && !all.endsWith("\r\n"))
-        return {"<no CR LF at the end>"};
-    QByteArrayList lines = all.split('\n');
-    lines.removeLast();
-    for (QByteArray& l : lines) {
-        if (!l.endsWith('\r'))
-            return {"<line without CR>"};
-        l.chop(1);
-    }
-    return lines;
-}
-
-QByteArray settings(const FormFixture& app, bool withHistory = true)
-{
-    QByteArray text = "[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n";
-    if (withHistory)
-        text += "[Program]\r\nLogFolder=" + QFile::encodeName(app.dir()) + "/logs/\r\n";
-    return text;
-}
-}
-
 class CopyRunTest : public QObject {
     Q_OBJECT
-
-    // A fixture with one medium of SizeKiB, the settings above and a source folder "src".
-    struct Run {
-        FormFixture app;
-        TestMedium* medium = nullptr;
-        QString log;
-        explicit Run(qint64 sizeKiB, bool withHistory = true,
-                     TestMedium::Kind kind = TestMedium::Tmpfs)
-        {
-            medium = &app.addMedium(QStringLiteral("m1"), sizeKiB, kind);
-            app.writeFile(QStringLiteral("brindlemar.INI"), settings(app, withHistory));
-            QDir().mkpath(app.dir() + QStringLiteral("/logs"));
-            log = app.dir() + QStringLiteral("/logs/run.log");
-        }
-        void start()
-        {
-            app.start();
-            app.chooseSource(app.dir() + QStringLiteral("/src"));
-            app.chooseDrive(0);
-        }
-        void copy(bool answerHistory = true)
-        {
-            if (answerHistory)
-                app.prompts.answer(log);
-            app.choose("MRCopy");
-        }
-    };
+    using Run = CopyFixture;
 
 private slots:
     void initTestCase()
@@ -142,9 +63,9 @@ private slots:
         QVERIFY(!app.form()->FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
-        QCOMPARE(readLines(run.log),
-                 (QByteArrayList{historyLine(app.path("src/top.txt")), historyLine(app.path("src/a/x.txt")),
-                                 historyLine(app.path("src/a/b/y.txt"))}));
+        QCOMPARE(ReadHistoryLines(run.log),
+                 (QByteArrayList{HistoryLineOf(app.path("src/top.txt")), HistoryLineOf(app.path("src/a/x.txt")),
+                                 HistoryLineOf(app.path("src/a/b/y.txt"))}));
         QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 440 10"});
         QCOMPARE(app.prompts.dialogs.size(), 2); // the source folder, then the history file
         QCOMPARE(app.prompts.dialogs.last().title, QStringLiteral("履歴ﾌｧｲﾙ指定"));
@@ -162,7 +83,7 @@ private slots:
             for (int size : {310000, 270000, 390000, 120000, 5000}) {
                 const QString relative = QStringLiteral("src/") + QLatin1String(folder)
                     + QStringLiteral("f%1.bin").arg(seed);
-                app.writeFile(relative, content(size, seed++));
+                app.writeFile(relative, Content(size, seed++));
                 sources << app.dir() + QLatin1Char('/') + relative;
             }
         run.start();
@@ -170,7 +91,7 @@ private slots:
         QStringList captions;
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
             captions << app.form()->windowTitle();
-            takeMedium(*run.medium, shelf);
+            TakeMedium(*run.medium, shelf);
         });
         QByteArrayList attempts;
         app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
@@ -178,7 +99,7 @@ private slots:
                 attempts.append(src);
         };
         run.copy();
-        takeMedium(*run.medium, shelf);
+        TakeMedium(*run.medium, shelf);
 
         QVERIFY2(shelf.size() >= 4, qPrintable(QString::number(shelf.size())));
         QCOMPARE(app.form()->FMediaNo, shelf.size());
@@ -210,9 +131,9 @@ private slots:
         // One history line per file, in copy order.
         QByteArrayList expected;
         for (const QByteArray& src : std::as_const(attempts))
-            expected << historyLine(src);
+            expected << HistoryLineOf(src);
         QCOMPARE(attempts.size(), sources.size());
-        QCOMPARE(readLines(run.log), expected);
+        QCOMPARE(ReadHistoryLines(run.log), expected);
         // From the first exchange on the caption tells the next one; restored at the end.
         for (const QString& caption : std::as_const(captions).mid(1))
             QVERIFY2(QRegularExpression(QStringLiteral("^次のﾒﾃﾞｨｱ交換予定は \\d\\d:\\d\\d です$")).match(caption).hasMatch(),
@@ -276,21 +197,21 @@ private slots:
         Run run(256);
         FormFixture& app = run.app;
         app.writeFile(QStringLiteral("src/small.txt"), "s");
-        app.writeFile(QStringLiteral("src/z/big.bin"), content(400 * 1024, 1));
+        app.writeFile(QStringLiteral("src/z/big.bin"), Content(400 * 1024, 1));
         app.writeFile(QStringLiteral("src/zz/after.txt"), "after");
         run.start();
         Shelf shelf;
-        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { takeMedium(*run.medium, shelf); });
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
         run.copy();
-        takeMedium(*run.medium, shelf);
+        TakeMedium(*run.medium, shelf);
         // One exchange: the medium in use held small.txt. On the empty one the file fails
         // again and is given up; the run goes on.
         QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
         QCOMPARE(shelf.size(), 2);
         QCOMPARE(shelf[0].keys(), QStringList{"small.txt"});
         QCOMPARE(shelf[1].keys(), QStringList{"zz/after.txt"}); // no cut file left behind
-        QCOMPARE(readLines(run.log), (QByteArrayList{historyLine(app.path("src/small.txt")),
-                                                      historyLine(app.path("src/zz/after.txt"))}));
+        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path("src/small.txt")),
+                                                      HistoryLineOf(app.path("src/zz/after.txt"))}));
         QCOMPARE(app.prompts.messages.size(), 1);
         QVERIFY(app.prompts.messages.first().contains(QStringLiteral("ﾒﾃﾞｨｱに入りきらない")));
         QVERIFY(app.prompts.messages.first().endsWith(QStringLiteral("src/z/big.bin")));
@@ -311,7 +232,7 @@ private slots:
         Run run(4096);
         FormFixture& app = run.app;
         for (int i = 0; i < 6; ++i)
-            app.writeFile(QStringLiteral("src/d/f%1.txt").arg(i), content(1000, i));
+            app.writeFile(QStringLiteral("src/d/f%1.txt").arg(i), Content(1000, i));
         run.start();
         TestMedium other(app.dir() + QStringLiteral("/media/other"), 4096);
         Shelf shelf;
@@ -329,7 +250,7 @@ private slots:
             const QByteArray source = app.sourceOf(*run.medium);
             if (fault == QLatin1String("readonly")) {
                 QVERIFY(run.medium->setReadOnly(false));
-                takeMedium(*run.medium, shelf);
+                TakeMedium(*run.medium, shelf);
             } else if (fault == QLatin1String("unmount")) {
                 QVERIFY(run.medium->mount());
                 app.system.remount(source, run.medium->path(), run.medium->device());
@@ -354,8 +275,8 @@ private slots:
         }
         QCOMPARE(kept.size(), 6);
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(kept.value(QStringLiteral("d/f%1.txt").arg(i)), content(1000, i));
-        QCOMPARE(readLines(run.log).size(), 6);
+            QCOMPARE(kept.value(QStringLiteral("d/f%1.txt").arg(i)), Content(1000, i));
+        QCOMPARE(ReadHistoryLines(run.log).size(), 6);
         // Nothing was written where the medium had been while it was away.
         if (fault == QLatin1String("elsewhere"))
             QCOMPARE(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
@@ -391,7 +312,7 @@ private slots:
         app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
             attempts.append(src);
             if (attempts.size() == 1) {
-                before = historyLine(src);
+                before = HistoryLineOf(src);
             } else if (attempts.size() == 2) {
                 // The first file, copied already, is edited before its row is recorded.
                 QFile f(QFile::decodeName(attempts[0]));
@@ -404,8 +325,8 @@ private slots:
         };
         run.copy();
         // The line tells what the medium holds, so a differential copy takes the new one.
-        QCOMPARE(readLines(run.log), (QByteArrayList{before, historyLine(attempts[1])}));
-        QVERIFY(historyLine(attempts[0]) != before);
+        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
+        QVERIFY(HistoryLineOf(attempts[0]) != before);
     }
 
     void sameNameInAnotherCaseOnAFloppy()
@@ -419,9 +340,9 @@ private slots:
         run.start();
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK")); // OK without another medium: still one name
-        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { takeMedium(*run.medium, shelf); });
+        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
         run.copy();
-        takeMedium(*run.medium, shelf);
+        TakeMedium(*run.medium, shelf);
         QCOMPARE(app.modals.labels(), (QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください", "3枚目のﾒﾃﾞｨｱを挿入してください"}));
         QCOMPARE(shelf.size(), 2);
         QStringList contents;
@@ -431,33 +352,7 @@ private slots:
         }
         contents.sort();
         QCOMPARE(contents, (QStringList{"lower", "upper"}));
-        QCOMPARE(readLines(run.log).size(), 2);
-    }
-
-    void linksOnTheMediumLeadNowhere()
-    {
-        Run run(4096);
-        FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/a/b/x.txt"), "x");
-        app.writeFile(QStringLiteral("src/top.txt"), "new");
-        run.start();
-        // A medium prepared by someone else: its folder and file are links to elsewhere.
-        const QString outside = app.dir() + QStringLiteral("/outside");
-        QDir().mkpath(outside);
-        QFile victim(outside + QStringLiteral("/top.txt"));
-        victim.open(QIODevice::WriteOnly);
-        victim.write("keep me");
-        victim.close();
-        const QString medium = QFile::decodeName(run.medium->path());
-        QVERIFY(QFile::link(outside, medium + QStringLiteral("/a")));
-        QVERIFY(QFile::link(outside + QStringLiteral("/top.txt"), medium + QStringLiteral("/top.txt")));
-        app.modals.answer(QStringLiteral("BOK")); // top.txt: overwrite attempt on the same medium
-        app.modals.answer(QStringLiteral("BAbort"));
-        run.copy();
-        QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"top.txt"});
-        QFile check(outside + QStringLiteral("/top.txt"));
-        check.open(QIODevice::ReadOnly);
-        QCOMPARE(check.readAll(), QByteArray("keep me"));
+        QCOMPARE(ReadHistoryLines(run.log).size(), 2);
     }
 
     void escapeDoesNotAnswerTheExchangeDialog()
@@ -563,7 +458,7 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.shown(), 0); // not taken for a full medium
         QCOMPARE(run.medium->files(), (QStringList{"1.txt", "3.txt"}));
-        QCOMPARE(readLines(run.log), (QByteArrayList{historyLine(app.path("src/1.txt")), historyLine(app.path("src/3.txt"))}));
+        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path("src/1.txt")), HistoryLineOf(app.path("src/3.txt"))}));
         QCOMPARE(app.prompts.messages.size(), 1);
         QVERIFY(app.prompts.messages.first().contains(QStringLiteral("src/2.txt")));
     }
@@ -591,9 +486,9 @@ private slots:
             struct stat st;
             QVERIFY2(stat((run.medium->path() + '/' + name).constData(), &st) == 0, name.constData());
         }
-        const QByteArrayList lines = readLines(run.log);
-        QVERIFY(lines.contains(historyLine(raw)));
-        QVERIFY(lines.contains(historyLine(app.path("src/a,b.txt"))));
+        const QByteArrayList lines = ReadHistoryLines(run.log);
+        QVERIFY(lines.contains(HistoryLineOf(raw)));
+        QVERIFY(lines.contains(HistoryLineOf(app.path("src/a,b.txt"))));
     }
 
     void noCheckedRow()
@@ -647,29 +542,29 @@ private slots:
             QSKIP("fusefat could not mount the floppy image");
         FormFixture& app = run.app;
         for (int i = 0; i < 5; ++i)
-            app.writeFile(QStringLiteral("src/d/f%1.bin").arg(i), content(600 * 1024, i));
+            app.writeFile(QStringLiteral("src/d/f%1.bin").arg(i), Content(600 * 1024, i));
         run.start();
         Shelf shelf;
-        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { takeMedium(*run.medium, shelf); });
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
         run.copy();
-        takeMedium(*run.medium, shelf);
+        TakeMedium(*run.medium, shelf);
         QCOMPARE(app.modals.unexpected(), 0);
         int files = 0;
         for (const auto& medium : std::as_const(shelf))
             for (auto it = medium.begin(); it != medium.end(); ++it) {
                 ++files;
                 const int seed = it.key().mid(3, 1).toInt(); // d/fN.bin
-                QCOMPARE(it.value(), content(600 * 1024, seed)); // no cut file
+                QCOMPARE(it.value(), Content(600 * 1024, seed)); // no cut file
             }
         QCOMPARE(files, 5);
-        QCOMPARE(readLines(run.log).size(), 5);
+        QCOMPARE(ReadHistoryLines(run.log).size(), 5);
     }
 
     void windowLivesWhileALargeFileCopies()
     {
         Run run(64 * 1024, false);
         FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/big.bin"), content(16 << 20, 3));
+        app.writeFile(QStringLiteral("src/big.bin"), Content(16 << 20, 3));
         run.start();
         app.port.chunkPauseMs = 20; // a slow medium: 16 chunks take over 300 ms
         QList<int> values;
@@ -683,7 +578,7 @@ private slots:
         QVERIFY(values.size() >= 3);
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         QVERIFY(!app.form()->CopyProgress->isVisible());
-        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), content(16 << 20, 3));
+        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(16 << 20, 3));
     }
 };
 

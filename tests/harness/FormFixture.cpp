@@ -49,8 +49,12 @@ void FormFixture::stop()
 
 TestMedium& FormFixture::addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind)
 {
+    return addMedium(std::make_unique<TestMedium>(mediaDir() + QLatin1Char('/') + name, sizeKiB, kind));
+}
+
+TestMedium& FormFixture::addMedium(std::unique_ptr<TestMedium> medium)
+{
     const int n = static_cast<int>(m_media.size());
-    auto medium = std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB, kind);
     const QByteArray device = QByteArray("sd") + char('b' + n) + '1';
     system.addUsbStick(device, "usb1/1-" + QByteArray::number(n + 1), medium->path(),
                        medium->device());

@@ -38,6 +38,10 @@ public:
     // A removable medium of SizeKiB, mounted and listed in the drive table; call before start().
     TestMedium& addMedium(const QString& name, qint64 sizeKiB,
                           TestMedium::Kind kind = TestMedium::Tmpfs);
+    // The same for a medium made elsewhere (such as TestMedium::Failing); Name is its
+    // folder's name below dir() + "/media".
+    TestMedium& addMedium(std::unique_ptr<TestMedium> medium);
+    QString mediaDir() const { return dir() + QStringLiteral("/media"); }
     // The source device the drive table lists for the medium (such as /dev/sdb1).
     QByteArray sourceOf(const TestMedium& medium) const;
 

@@ -83,15 +83,22 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
                     QFile::decodeName(m_image), QString::number(sizeKiB)});
     } else if (kind == Ext2) {
         m_image = m_path + ".img";
-        QFile image(QFile::decodeName(m_image));
-        if (image.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            image.resize(sizeKiB * 1024); // sparse
-        image.close();
-        runQuietly(sbin(QStringLiteral("mkfs.ext2")),
-                   {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
-                    QFile::decodeName(m_image)});
+        makeExt2Image();
     }
     mount();
+}
+
+void TestMedium::makeExt2Image()
+{
+    QFile image(QFile::decodeName(m_image));
+    if (image.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        image.resize(m_sizeKiB * 1024); // sparse
+    image.close();
+    // Few inodes: the file system's own tables stay small (a failing medium's image must
+    // fit its small backing store).
+    runQuietly(sbin(QStringLiteral("mkfs.ext2")),
+               {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                QStringLiteral("-N"), QStringLiteral("256"), QFile::decodeName(m_image)});
 }
 
 TestMedium::~TestMedium()
@@ -101,6 +108,28 @@ TestMedium::~TestMedium()
         QFile::remove(QFile::decodeName(m_image));
         QFile::remove(QFile::decodeName(m_image + ".removable"));
     }
+    if (!m_backing.isEmpty())
+        ::umount2(m_backing.constData(), MNT_DETACH);
+}
+
+std::unique_ptr<TestMedium> TestMedium::Failing(const QString& mountPoint, qint64 sizeKiB, qint64 backingKiB)
+{
+    const QByteArray backing = QFile::encodeName(mountPoint) + ".backing";
+    QDir().mkpath(QFile::decodeName(backing));
+    const QByteArray options = "size=" + QByteArray::number(backingKiB) + "k";
+    if (!LoopAvailable() || ::mount("tmpfs", backing.constData(), "tmpfs", 0, options.constData()) != 0)
+        return nullptr;
+    auto medium = std::unique_ptr<TestMedium>(new TestMedium(backing + "/image", mountPoint, sizeKiB));
+    medium->m_backing = backing;
+    return medium;
+}
+
+TestMedium::TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB)
+    : m_path(QFile::encodeName(mountPoint)), m_image(image), m_sizeKiB(sizeKiB), m_kind(Ext2)
+{
+    QDir().mkpath(mountPoint);
+    makeExt2Image();
+    mount();
 }
 
 bool TestMedium::mount()

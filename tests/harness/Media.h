@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <sys/types.h>
 
 // A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
@@ -18,6 +19,10 @@ public:
     static bool LoopAvailable();
 
     TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind = Tmpfs);
+    // An Ext2 medium whose image lies on a tmpfs of BackingKiB: what is written beyond that
+    // fails when it reaches the device, as on a failing stick (writes succeed, the flush
+    // fails). Null when loop devices are not available.
+    static std::unique_ptr<TestMedium> Failing(const QString& mountPoint, qint64 sizeKiB, qint64 backingKiB);
     ~TestMedium();
     TestMedium(const TestMedium&) = delete;
     TestMedium& operator=(const TestMedium&) = delete;
@@ -40,10 +45,14 @@ public:
     bool markRemovable();
 
 private:
+    TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB);
+    void makeExt2Image();
+
     QByteArray m_path;
     QByteArray m_image;
     qint64 m_sizeKiB;
     Kind m_kind;
     QByteArray m_loop;
+    QByteArray m_backing; // the tmpfs that holds a failing medium's image
     bool m_mounted = false;
 };

@@ -21,15 +21,19 @@ public:
 
     // A slow medium: a pause after every chunk written.
     int chunkPauseMs = 0;
+    // Runs after every chunk of a file copied (Done bytes of Src so far).
+    std::function<void(const QByteArray& src, qint64 done)> afterChunk;
 
     CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override
     {
         if (beforeCopy)
             beforeCopy(src, dst.root + '/' + dst.relative);
         CopyRequest slowed = request;
-        if (chunkPauseMs > 0)
-            slowed.progress = [this, progress = request.progress](qint64 done, qint64 total) {
+        if (chunkPauseMs > 0 || afterChunk)
+            slowed.progress = [this, src, progress = request.progress](qint64 done, qint64 total) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(chunkPauseMs));
+                if (afterChunk)
+                    afterChunk(src, done);
                 if (progress)
                     progress(done, total);
             };

@@ -327,7 +327,7 @@ private slots:
         const QString target = link.endsWith(QLatin1String(".txt")) ? outside + QStringLiteral("/x.txt") : outside;
         QVERIFY(QFile::link(target, medium + QLatin1Char('/') + link));
         run.start();
-        app.modals.answerAlways(QStringLiteral("BOK")); // the file itself is there: replaced
+        app.modals.answer(QStringLiteral("BOK")); // the file itself is there: replaced
         run.copy();
         QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"x.txt"});
         QCOMPARE(run.medium->read(QStringLiteral("top.txt")), QByteArray("top"));

@@ -3,6 +3,7 @@
 # `cp -r SRC DST && sync -f DST` and `rsync -a SRC/ DST/ && sync -f DST` onto the same medium.
 # Each run gets a medium made anew, nothing dirty and the source warm in the page cache.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+set -euo pipefail
 
 fail() { echo "bench/run copy: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root: the medium is a file system on a loop device (run bench/run copy as root)"

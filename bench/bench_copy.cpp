@@ -1,10 +1,14 @@
-// bench_copy SRC MEDIUM: the copy run of SRC onto MEDIUM (with a history file); prints the
-// seconds it took. MEDIUM must be empty and large enough for all.
+// bench_copy SRC MEDIUM: the copy run of SRC onto the empty MEDIUM (with a history file),
+// then a flush of MEDIUM's file system, as `cp -r && sync -f` ends. Prints the seconds both
+// took and the longest stall of the message loop during the copy run in milliseconds.
 #include "bench/BenchForms.h"
+#include "bench/StallClock.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -16,11 +20,30 @@ int main(int argc, char** argv)
     forms.chooseSource(QString::fromLocal8Bit(argv[1]));
     const QString log = forms.dir.path() + QStringLiteral("/copy.log");
     forms.prompts.answer(log);
-    const double seconds = forms.time(Form1->MRCopy);
+
+    StallClock stalls;
+    QElapsedTimer clock;
+    clock.start();
+    stalls.start();
+    Form1->MRCopy->trigger();
+    stalls.stop();
+    const double copySeconds = clock.nsecsElapsed() / 1e9;
+    // Whatever the run left unflushed counts in its time.
+    const int fd = open(medium.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && syncfs(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+
     int files = 0;
     for (QDirIterator it(QFile::decodeName(medium), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++files;
-    std::printf("%.3f\n", seconds);
-    std::fprintf(stderr, "%d files on the medium, %d exchange dialogs\n", files, Form1->FMediaNo - 1);
-    return Form1->FMediaNo == 1 && files > 0 ? 0 : 1;
+    std::printf("%.3f %.1f\n", seconds, stalls.longestMs());
+    std::fprintf(stderr, "%d files on the medium, %d exchange dialogs, copy run %.3f s, flush after it %.3f s\n",
+                 files, Form1->FMediaNo - 1, copySeconds, seconds - copySeconds);
+    for (const QString& text : forms.prompts.messages + forms.prompts.errors)
+        std::fprintf(stderr, "reported: %s\n", qPrintable(text));
+    const bool clean = flushed && Form1->FMediaNo == 1 && files > 0 && forms.prompts.messages.isEmpty()
+        && forms.prompts.errors.isEmpty() && forms.prompts.unexpected == 0;
+    return clean ? 0 : 1;
 }

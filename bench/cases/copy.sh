@@ -1,34 +1,101 @@
-# copy: the copy run of 10,000 files (about 500 MB) onto a tmpfs medium large enough for all,
-# against `cp -r SRC DST && sync` and `rsync -a SRC/ DST/` on the same tree and medium.
+# copy: the copy run onto a real block device (an ext2 file system, FAT where the kernel has
+# vfat, on a loop device over an image file on the disk) for three shapes of data, against
+# `cp -r SRC DST && sync -f DST` and `rsync -a SRC/ DST/ && sync -f DST` onto the same medium.
+# Each run gets a medium made anew, nothing dirty and the source warm in the page cache.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
-SRC="$DATA_DIR/copy-src"
-[ -f "$SRC/.done" ] || { rm -rf "$SRC"; python3 "$BENCH_DIR/make_copy_tree.py" "$SRC" && touch "$SRC/.done"; }
-
-# The medium is a tmpfs in a private mount namespace (no mount of the machine's changes).
-unshare_flags=(--mount)
-[ "$(id -u)" -eq 0 ] || unshare_flags=(--user --map-root-user --mount)
-unshare "${unshare_flags[@]}" bash -s "$SRC" "$DATA_DIR/medium" "$BUILD_DIR" <<'INNER'
 set -euo pipefail
-SRC=$1; MEDIUM=$2; BUILD=$3
+
+fail() { echo "bench/run copy: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "needs root: the medium is a file system on a loop device (run bench/run copy as root)"
+[ -w /dev/loop-control ] || fail "no loop devices on this machine (/dev/loop-control)"
+fs=${BENCH_COPY_FS:-$(grep -qw vfat /proc/filesystems && echo vfat || echo ext2)}
+grep -qw "$fs" /proc/filesystems || fail "the kernel has no $fs file system"
+
+shapes=(small 5mb large)
+for shape in "${shapes[@]}"; do
+  src="$DATA_DIR/copy-$shape"
+  [ -f "$src.done" ] || { rm -rf "$src"; python3 "$BENCH_DIR/make_copy_shapes.py" "$shape" "$src" && touch "$src.done"; }
+done
+# The medium's image: written out once (no holes), so that every run overwrites blocks the
+# disk already holds.
+image="$DATA_DIR/copy-medium.img"
+image_mib=2560
+if [ "$(stat -c %s "$image" 2>/dev/null)" != $((image_mib << 20)) ]; then
+  dd if=/dev/zero of="$image.tmp" bs=1M count=$image_mib status=none && mv "$image.tmp" "$image"
+fi
+[ "$(stat -f -c %T "$image")" != tmpfs ] || echo "bench/run copy: the image is on tmpfs; its flushes cost nothing" >&2
+
+unshare --mount bash -s "$DATA_DIR" "$image" "$BUILD_DIR" "$fs" "${shapes[@]}" <<'INNER'
+set -euo pipefail
+shopt -s inherit_errexit
+DATA=$1; IMAGE=$2; BUILD=$3; FS=$4; shift 4
+MEDIUM="$DATA/copy-medium"
 mkdir -p "$MEDIUM"
-mount -t tmpfs -o size=2g tmpfs "$MEDIUM"
-clear() { find "$MEDIUM" -mindepth 1 -delete; }
-now() { date +%s.%N; }
-best() { # best of 3 after one warm-up; $1 is a function name
-  local best="" t
-  for i in 0 1 2 3; do
-    clear
-    t=$("$1")
-    [ "$i" -eq 0 ] && continue
-    if [ -z "$best" ] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
-  done
-  echo "$best"
+# Direct I/O: what the medium writes goes to the disk, not into a second page cache.
+LOOP=$(losetup --find --show --direct-io=on "$IMAGE")
+trap 'umount "$MEDIUM" 2>/dev/null; losetup -d "$LOOP"' EXIT
+[ "$(cat "/sys/block/${LOOP#/dev/}/loop/dio")" = 1 ] || echo "bench/run copy: $LOOP has no direct I/O" >&2
+mount_medium() {
+  case $FS in
+    ext2) mount -t ext2 "$LOOP" "$MEDIUM" ;;
+    vfat) mount -t vfat -o quiet "$LOOP" "$MEDIUM" ;; # quiet: rsync -a may set owners and modes
+  esac
 }
-ours() { "$BUILD/bench_copy" "$SRC" "$MEDIUM" 2>/dev/null; }
-cp_sync() { local s e; s=$(now); cp -r "$SRC" "$MEDIUM/t" && sync; e=$(now); echo "$e - $s" | bc -l; }
-rsync_a() { local s e; s=$(now); rsync -a "$SRC/" "$MEDIUM/t/"; e=$(now); echo "$e - $s" | bc -l; }
-o=$(best ours); c=$(best cp_sync); r=$(best rsync_a)
-printf 'copy vs rsync -a: ratio %.2f (ours %.3f s, rsync %.3f s)\n' "$(echo "$o / $r" | bc -l)" "$o" "$r"
-printf 'copy ratio %.2f (ours %.3f s, cp %.3f s)\n' "$(echo "$o / $c" | bc -l)" "$o" "$c"
-umount "$MEDIUM"
+# An empty medium made anew (without discards, which would punch holes in the image),
+# none of it in the page cache, nothing dirty anywhere, and the source warm.
+fresh() { # SRC
+  mountpoint -q "$MEDIUM" && umount "$MEDIUM"
+  case $FS in
+    ext2) mkfs.ext2 -q -F -m 0 -E nodiscard "$LOOP" ;;
+    vfat) mkfs.fat -F 32 "$LOOP" >/dev/null ;;
+  esac
+  sync
+  blockdev --flushbufs "$LOOP"
+  dd if="$IMAGE" iflag=nocache count=0 status=none
+  mount_medium
+  sync
+  find "$1" -type f -exec cat {} + >/dev/null
+}
+now() { date +%s.%N; }
+# Prints "SECONDS STALL_MS".
+ours() { # SRC
+  local out
+  out=$("$BUILD/bench_copy" "$1" "$MEDIUM" 2>/tmp/bench_copy.err) || { cat /tmp/bench_copy.err >&2; return 1; }
+  # What landed must be the source, byte for byte, read back from the device.
+  umount "$MEDIUM"
+  blockdev --flushbufs "$LOOP"
+  mount_medium
+  diff -r -x lost+found "$1" "$MEDIUM" >&2 || { echo "bench/run copy: our copy of $1 differs" >&2; return 1; }
+  echo "$out"
+}
+# Print the seconds.
+cp_sync() { local s e; s=$(now); cp -r "$1" "$MEDIUM/t" && sync -f "$MEDIUM/t"; e=$(now); echo "$e - $s" | bc -l; }
+rsync_a() { local s e; s=$(now); rsync -a "$1/" "$MEDIUM/t/" && sync -f "$MEDIUM/t"; e=$(now); echo "$e - $s" | bc -l; }
+lt() { (( $(echo "$1 < $2" | bc -l) )); }
+ratio() { echo "$1 / $2" | bc -l; }
+
+stall=0; stall_shape=""; worst_o=""; worst_c=""
+for shape; do
+  src="$DATA/copy-$shape"
+  best_o=""; best_c=""; best_r=""
+  # A warm-up round, then three; the sides take turns so that drift strikes them alike.
+  for round in 0 1 2 3; do
+    fresh "$src"; t=$(ours "$src"); o=${t% *}; s=${t#* }
+    fresh "$src"; c=$(cp_sync "$src")
+    fresh "$src"; r=$(rsync_a "$src")
+    [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s round %d: ours %.3f s (stall %.0f ms), cp %.3f s, rsync %.3f s\n' "$shape" "$round" "$o" "$s" "$c" "$r" >&2
+    if lt "$stall" "$s"; then stall=$s; stall_shape=$shape; fi
+    [ "$round" -eq 0 ] && continue
+    if [ -z "$best_o" ] || lt "$o" "$best_o"; then best_o=$o; fi
+    if [ -z "$best_c" ] || lt "$c" "$best_c"; then best_c=$c; fi
+    if [ -z "$best_r" ] || lt "$r" "$best_r"; then best_r=$r; fi
+  done
+  printf 'copy-%s ratio %.2f (ours %.3f s, cp %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_c")" "$best_o" "$best_c"
+  printf 'copy-%s vs rsync -a: ratio %.2f (ours %.3f s, rsync %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_r")" "$best_o" "$best_r"
+  if [ -z "$worst_o" ] || lt "$(ratio "$worst_o" "$worst_c")" "$(ratio "$best_o" "$best_c")"; then
+    worst_o=$best_o; worst_c=$best_c
+  fi
+done
+printf 'copy stall %.0f ms (copy-%s)\n' "$stall" "$stall_shape"
+printf 'copy ratio %.2f (ours %.3f s, cp %.3f s)\n' "$(ratio "$worst_o" "$worst_c")" "$worst_o" "$worst_c"
 INNER

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""make_copy_shapes.py SHAPE DIR: the source tree of one copy shape, every file real (not
+sparse) and of its own content.
+
+small: 20,000 files of 1 to 4 KB in 500 folders
+5mb:   200 files of 5 MB in 10 folders
+large: one file of 1.5 GB
+"""
+import os, random, sys
+
+MiB = 1 << 20
+shape, root = sys.argv[1], sys.argv[2]
+rng = random.Random(42)
+pool = rng.randbytes(9 * MiB)
+
+
+def write_big(path, size, seed):
+    """Size bytes of 1 MiB chunks cut from the pool, each chunk numbered."""
+    with open(path, "wb") as f:
+        for j in range(size // MiB):
+            start = (seed * 7919 + j * 104729) % (8 * MiB)
+            f.write(j.to_bytes(8, "little") + pool[start + 8:start + MiB])
+
+
+os.makedirs(root)
+if shape == "small":
+    for d in range(500):
+        folder = os.path.join(root, f"d{d:03d}")
+        os.mkdir(folder)
+        for i in range(40):
+            with open(os.path.join(folder, f"f{i:02d}.dat"), "wb") as f:
+                f.write(rng.randbytes(rng.randint(1024, 4096)))
+elif shape == "5mb":
+    for i in range(200):
+        folder = os.path.join(root, f"d{i // 20:02d}")
+        os.makedirs(folder, exist_ok=True)
+        write_big(os.path.join(folder, f"f{i:03d}.dat"), 5 * MiB, i)
+elif shape == "large":
+    write_big(os.path.join(root, "large.dat"), 1536 * MiB, 0)
+else:
+    sys.exit(f"no shape named {shape}")

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Prompts.h"
 #include "support/FileDir.h"
+#include "support/ProgramFiles.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
@@ -47,7 +48,7 @@ private:
 struct FormContext {
     Port& port;
     Prompts& prompts;
-    QString settingsFile; // the .INI file
+    SettingsFiles settingsFiles; // the .INI files
     QString programFile;  // the program file, beside which the help text lies
 };
 
@@ -101,7 +102,7 @@ public:
 
     Port& port() { return m_context.port; }
     Prompts& prompts() { return m_context.prompts; }
-    const QString& settingsFile() const { return m_context.settingsFile; }
+    const SettingsFiles& settingsFiles() const { return m_context.settingsFiles; }
     const QString& programFile() const { return m_context.programFile; }
 
     // --- Start-up, window state, busy switch ---

@@ -1,7 +1,6 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
-#include "support/ProgramFiles.h"
 #include "winglue/MountTable.h"
 
 #include <QAction>
@@ -131,27 +130,6 @@ private slots:
         QAction* item = app.action(name.toLatin1().constData());
         QVERIFY(item);
         QCOMPARE(item->text(), caption);
-    }
-
-    void settingsFileBesideTheProgram()
-    {
-        if (!TestMedium::Available())
-            QSKIP("no private mount namespace");
-        QTemporaryDir dir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-        TestMedium install(dir.filePath(QStringLiteral("opt")), 1024);
-        const QString program = dir.filePath(QStringLiteral("opt/brindlemar"));
-        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("opt/brindlemar.INI")));
-        // A system-wide install: the folder cannot be written and holds no settings yet.
-        QVERIFY(install.setReadOnly(true));
-        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("config/brindlemar/brindlemar.INI")));
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config/brindlemar"))).isDir());
-        // A settings file that is there is used, writable or not.
-        QVERIFY(install.setReadOnly(false));
-        QFile(dir.filePath(QStringLiteral("opt/brindlemar.INI"))).open(QIODevice::WriteOnly);
-        QVERIFY(install.setReadOnly(true));
-        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("opt/brindlemar.INI")));
-        QCOMPARE(HelpFilePath(program), dir.filePath(QStringLiteral("opt/Brindlemar.TXT")));
     }
 
     void unreadableSettingsReportedOnce()

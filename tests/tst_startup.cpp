@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -130,6 +132,20 @@ private slots:
         QAction* item = app.action(name.toLatin1().constData());
         QVERIFY(item);
         QCOMPARE(item->text(), caption);
+    }
+
+    // The window bears the program's own icon, in the sizes a desktop shows, and names the
+    // desktop entry that an install puts in place.
+    void windowIcon()
+    {
+        FormFixture app;
+        app.start();
+        const QIcon icon = app.form()->windowIcon();
+        QVERIFY(!icon.isNull());
+        for (int size : {16, 32, 48, 256})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+        QCOMPARE(icon.pixmap(48).toImage().pixelColor(24, 24).alpha(), 255);
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.brindlemar.Brindlemar"));
     }
 
     void unreadableSettingsReportedOnce()

@@ -63,12 +63,12 @@ private slots:
     void settingsFilesOf_data()
     {
         QTest::addColumn<bool>("folderReadOnly");
-        QTest::addColumn<QString>("file"); // none, read-only, writable
+        QTest::addColumn<QString>("file"); // beside the program: none, present (as writable as its folder), writable
         QTest::addColumn<bool>("userFile");
         QTest::newRow("writable folder") << false << "none" << false;
-        QTest::newRow("writable folder with a file") << false << "read-only" << false;
+        QTest::newRow("writable folder with a file") << false << "present" << false;
         QTest::newRow("system install") << true << "none" << true;
-        QTest::newRow("system install with a shipped file") << true << "read-only" << true;
+        QTest::newRow("system install with a shipped file") << true << "present" << true;
         QTest::newRow("writable file in a read-only folder") << true << "writable" << false;
     }
     void settingsFilesOf()

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <thread>
 
-// Guards a test against a program that blocks opening a FIFO for reading: when a reader
-// still holds the FIFO open after a grace time, the watchdog opens its write end and closes
-// it again, so the reader's open returns and its read sees the end of the file. The test
-// then fails on fired() instead of hanging.
+// Guards a test against a program that blocks opening a FIFO: after a grace time, the
+// watchdog opens the FIFO's other end now and then, so a reader's open returns (and its read
+// sees the end of the file) and a writer's open returns (and what it writes is caught). The
+// test then fails on fired() instead of hanging.
 class FifoWatchdog {
 public:
     explicit FifoWatchdog(const QString& fifo, int graceMs = 3000);

@@ -14,6 +14,6 @@ extern TFDiskEject* FDiskEject;
 extern TFSound* FSound;
 extern TFProgramSetting* FProgramSetting;
 
-// Sets the application title, then creates the forms in their order.
+// Sets the application title and icon, then creates the forms in their order.
 void CreateForms(const FormContext& context);
 void DestroyForms();

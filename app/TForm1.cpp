@@ -4,7 +4,7 @@
 #include "app/Prompts.h"
 #include "support/AppError.h"
 #include "support/CommaText.h"
-#include "support/IniFile.h"
+#include "support/SettingsReader.h"
 #include "support/misc.h"
 #include "support/WindowBounds.h"
 #include "support/stru3.h"
@@ -202,34 +202,30 @@ void TForm1::FormCreate()
     CBCopyTo->setCurrentIndex(-1);
 
     // A settings file that exists but cannot be read is reported once; defaults apply.
-    IniFile ini(settingsFile());
-    const bool readable = ini.readable();
-    if (!readable)
-        prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(settingsFile()));
-    auto readText = [&](const char* section, const char* key, const QByteArray& def) {
-        return readable ? ReadIniText(settingsFile(), section, key, def) : def;
-    };
+    const SettingsReader ini(settingsFiles());
+    for (const QString& file : ini.unreadable())
+        prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(file));
     auto soundText = [&](const char* key) {
-        return QString::fromUtf8(TrimBlanks(UnquoteText(readText("Sound", key, QByteArray()), '"')));
+        return QString::fromUtf8(TrimBlanks(UnquoteText(ini.Text("Sound", key, QByteArray()), '"')));
     };
 
     // 2.-3. The mask list.
-    FMaskList = ReadCommaText(readText("Program", "ListMask", "*.*"));
+    FMaskList = ReadCommaText(ini.Text("Program", "ListMask", "*.*"));
     // 4.-5. The notification sound.
     FWaveFile = soundText("DiskFullWave");
     FBeepText = soundText("DiskFullBeep");
     // 6. Status line.
     SetStatus(QStringLiteral("File Mask : ") + WriteCommaText(FMaskList));
     // 7. The rest through the INI-file service.
-    FLogFolder = QString::fromUtf8(ini.ReadString("Program", "LogFolder", QByteArray()));
-    CLBFolderList->setSortingEnabled(ini.ReadBool("Program", "FolderSort", false));
-    FFreeSpace = ini.ReadInteger("Program", "DefaultDiskFreeSpace", 0);
-    FPlayBeep = ini.ReadBool("Sound", "PlayBeep", true);
-    FDelaySecond = std::clamp(ini.ReadInteger("Sound", "DelaySecond", 0), 0, 600);
-    const qint32 top = ini.ReadInteger("Position", "Top", 0);
-    const qint32 left = ini.ReadInteger("Position", "Left", 0);
-    const qint32 width = ini.ReadInteger("Position", "Width", 560);
-    const qint32 height = ini.ReadInteger("Position", "Height", 340);
+    FLogFolder = QString::fromUtf8(ini.String("Program", "LogFolder", QByteArray()));
+    CLBFolderList->setSortingEnabled(ini.Bool("Program", "FolderSort", false));
+    FFreeSpace = ini.Integer("Program", "DefaultDiskFreeSpace", 0);
+    FPlayBeep = ini.Bool("Sound", "PlayBeep", true);
+    FDelaySecond = std::clamp(ini.Integer("Sound", "DelaySecond", 0), 0, 600);
+    const qint32 top = ini.Integer("Position", "Top", 0);
+    const qint32 left = ini.Integer("Position", "Left", 0);
+    const qint32 width = ini.Integer("Position", "Width", 560);
+    const qint32 height = ini.Integer("Position", "Height", 340);
     // Only what fits the screen the window would open on: huge stored bounds would cost
     // gigabytes for the window's backing store, or put it out of sight.
     const QScreen* onScreen = QGuiApplication::screenAt(QPoint(left, top));

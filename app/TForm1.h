@@ -2,6 +2,7 @@
 #include "app/Prompts.h"
 #include "support/FileDir.h"
 #include "support/RowHistory.h"
+#include "support/ProgramFiles.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
@@ -50,7 +51,7 @@ private:
 struct FormContext {
     Port& port;
     Prompts& prompts;
-    QString settingsFile; // the .INI file
+    SettingsFiles settingsFiles; // the .INI files
     QString programFile;  // the program file, beside which the help text lies
 };
 
@@ -104,7 +105,7 @@ public:
 
     Port& port() { return m_context.port; }
     Prompts& prompts() { return m_context.prompts; }
-    const QString& settingsFile() const { return m_context.settingsFile; }
+    const SettingsFiles& settingsFiles() const { return m_context.settingsFiles; }
     const QString& programFile() const { return m_context.programFile; }
 
     // --- Start-up, window state, busy switch ---

@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     LinuxPort port;
     Prompts prompts;
     const QString program = QApplication::applicationFilePath();
-    CreateForms({port, prompts, SettingsFilePath(program), program});
+    CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
     const int result = app.exec();
     DestroyForms();

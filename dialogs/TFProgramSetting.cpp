@@ -184,7 +184,7 @@ void TFProgramSetting::BOKClick()
 
     bool saved;
     {
-        IniFile ini(Form1->settingsFile());
+        IniFile ini(Form1->settingsFiles().user);
         ini.WriteInteger("Position", "Left", left);
         ini.WriteInteger("Position", "Top", top);
         ini.WriteInteger("Position", "Width", width);
@@ -204,7 +204,7 @@ void TFProgramSetting::BOKClick()
     done(ResultOK);
 
     if (!saved)
-        Form1->prompts().Error(Form1, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(Form1->settingsFile()));
+        Form1->prompts().Error(Form1, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(Form1->settingsFiles().user));
 }
 
 void TFProgramSetting::BCancelClick()

@@ -176,13 +176,13 @@ void TFSound::BOKClick()
     Form1->FDelaySecond = delay;
 
     // 2. The settings file.
-    IniFile ini(Form1->settingsFile());
+    IniFile ini(Form1->settingsFiles().user);
     ini.WriteString("Sound", "DiskFullWave", QuoteText(EWave->text().toUtf8(), '"'));
     ini.WriteString("Sound", "DiskFullBeep", QuoteText(EBeep->text().toUtf8(), '"'));
     ini.WriteBool("Sound", "PlayBeep", RBBeep->isChecked());
     ini.WriteInteger("Sound", "DelaySecond", delay);
     if (!ini.Save())
-        Form1->prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(Form1->settingsFile()));
+        Form1->prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(Form1->settingsFiles().user));
 
     // 3.
     done(ResultOK);

@@ -1,8 +1,16 @@
 #include "support/IniFile.h"
 
+#include "support/RegularFile.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -19,6 +27,53 @@ bool isHeader(const QByteArray& line, QByteArray* name)
     *name = t.mid(1, t.size() - 2).trimmed();
     return true;
 }
+
+// Opens the file (creating it when missing) and takes its lock, which lasts until the
+// descriptor is closed. A save replaces the file by another: a lock taken on the file that
+// was there before counts for nothing, so it is taken again on the present one.
+int openLocked(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    for (;;) {
+        const int fd = open(path.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
+        struct stat held, now;
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            return -1;
+        }
+        int locked;
+        do
+            locked = flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0 && stat(path.constData(), &now) == 0 && now.st_dev == held.st_dev
+            && now.st_ino == held.st_ino)
+            return fd;
+        close(fd);
+        if (locked != 0)
+            return -1;
+    }
+}
+}
+
+QList<IniFile::Line> IniFile::splitLines(const QByteArray& data)
+{
+    QList<Line> lines;
+    const char* p = data.constData();
+    const qsizetype n = data.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\r' && p[i] != '\n')
+            continue;
+        const qsizetype endLen = (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+        lines.append({QByteArray(p + start, i - start), QByteArray(p + i, endLen)});
+        i += endLen - 1;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append({QByteArray(p + start, n - start), QByteArray()});
+    return lines;
 }
 
 bool ParseInt32(const QByteArray& text, qint32* value)
@@ -36,28 +91,17 @@ bool ParseInt32(const QByteArray& text, qint32* value)
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName))
 {
-    QFileInfo info(m_fileName);
-    if (!info.exists())
-        return;
-    QFile file(m_fileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    switch (ReadRegularFile(m_fileName, &data)) {
+    case FileRead::Done:
+        m_lines = splitLines(data);
+        break;
+    case FileRead::Missing:
+        break;
+    case FileRead::Refused:
         m_readable = false;
-        return;
+        break;
     }
-    const QByteArray data = file.readAll();
-    const char* p = data.constData();
-    const qsizetype n = data.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != '\r' && p[i] != '\n')
-            continue;
-        const qsizetype endLen = (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
-        m_lines.append({QByteArray(p + start, i - start), QByteArray(p + i, endLen)});
-        i += endLen - 1;
-        start = i + 1;
-    }
-    if (start < n)
-        m_lines.append({QByteArray(p + start, n - start), QByteArray()});
 }
 
 IniFile::~IniFile() { Save(); }
@@ -114,7 +158,15 @@ void IniFile::WriteString(const QByteArray& section, const QByteArray& key, cons
         m_refused = true;
         return;
     }
-    m_dirty = true;
+    m_pending.append({section, key, value});
+    apply(m_pending.back());
+}
+
+void IniFile::apply(const Write& write)
+{
+    const QByteArray& section = write.section;
+    const QByteArray& key = write.key;
+    const QByteArray& value = write.value;
     const QByteArray eol("\r\n");
     qsizetype s = findSection(section);
     if (s < 0) {
@@ -154,18 +206,35 @@ void IniFile::WriteBool(const QByteArray& section, const QByteArray& key, bool v
 bool IniFile::Save()
 {
     const bool refused = std::exchange(m_refused, false);
-    if (!m_dirty)
+    if (m_pending.isEmpty())
         return !refused;
-    m_dirty = false;
-    if (!m_readable)
-        return false; // never overwrite a file that could not be read
+    const QList<Write> pending = std::exchange(m_pending, {});
+
+    // Another instance may have saved since this file was read: under the lock, read it
+    // again and apply this object's writes to what is there now. A file that cannot be read
+    // is never overwritten.
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    const int fd = openLocked(m_fileName);
+    QByteArray data;
+    if (fd < 0 || !ReadRegularFile(fd, &data)) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    m_lines = splitLines(data);
+    for (const Write& write : pending)
+        apply(write);
+
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    bool saved = file.open(QIODevice::WriteOnly);
     for (const Line& line : std::as_const(m_lines)) {
+        if (!saved)
+            break;
         file.write(line.text);
         file.write(line.ending);
     }
-    return file.commit() && !refused;
+    saved = saved && file.commit();
+    close(fd); // releases the lock, after the new file is in place
+    return saved && !refused;
 }

@@ -7,7 +7,9 @@
 // the first section and key of a name count, a missing file, section or key or a value that
 // is no whole number gives the default. A write changes only its own line, or adds the key
 // at the end of its section (adding the section at the end of the file); every other line
-// stays byte for byte. Changes reach the disk on Save() or destruction.
+// stays byte for byte. Changes reach the disk on Save() or destruction: under the file's lock,
+// the file is read again and only this object's writes are applied to it, so the saves of two
+// instances keep each other's keys.
 class IniFile {
 public:
     explicit IniFile(QString fileName);
@@ -28,7 +30,8 @@ public:
     void WriteInteger(const QByteArray& section, const QByteArray& key, qint64 value);
     void WriteBool(const QByteArray& section, const QByteArray& key, bool value);
 
-    // Writes pending changes; false when the file cannot be written or a write was refused.
+    // Writes pending changes (making the file's folder when missing); false when the file
+    // cannot be read or written, is no regular file, or a write was refused.
     bool Save();
 
 private:
@@ -36,13 +39,18 @@ private:
         QByteArray text;   // without its line end
         QByteArray ending; // "\r\n", "\n", "\r" or empty for a last line without one
     };
+    struct Write {
+        QByteArray section, key, value;
+    };
+    static QList<Line> splitLines(const QByteArray& data);
+    void apply(const Write& write);
     qsizetype findSection(const QByteArray& section) const;
     qsizetype findKey(qsizetype sectionLine, const QByteArray& key) const;
 
     QString m_fileName;
     QList<Line> m_lines;
+    QList<Write> m_pending; // writes not saved yet
     bool m_readable = true;
-    bool m_dirty = false;
     bool m_refused = false; // a value was not written
 };
 

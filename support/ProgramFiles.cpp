@@ -1,24 +1,33 @@
 #include "support/ProgramFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <unistd.h>
 
-QString SettingsFilePath(const QString& programFile)
+namespace {
+bool writable(const QString& path)
+{
+    return access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+}
+
+SettingsFiles SettingsFilesOf(const QString& programFile)
 {
     const QFileInfo program(programFile);
     const QString beside = program.path() + QLatin1Char('/') + program.completeBaseName()
         + QStringLiteral(".INI");
-    if (QFileInfo::exists(beside) || access(QFile::encodeName(program.path()).constData(), W_OK) == 0)
-        return beside;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/brindlemar");
-    QDir().mkpath(config);
-    return config + QLatin1Char('/') + QFileInfo(beside).fileName();
+    if (writable(program.path()) || writable(beside))
+        return {QString(), beside};
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return {beside, config + QStringLiteral("/brindlemar/") + QFileInfo(beside).fileName()};
 }
 
 QString HelpFilePath(const QString& programFile)
 {
-    return QFileInfo(programFile).path() + QStringLiteral("/Brindlemar.TXT");
+    const QString folder = QFileInfo(programFile).path();
+    const QString beside = folder + QStringLiteral("/Brindlemar.TXT");
+    const QString installed = QDir::cleanPath(folder + QStringLiteral("/../share/doc/brindlemar/Brindlemar.TXT"));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }

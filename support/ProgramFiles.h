@@ -3,8 +3,15 @@
 
 // Where the program's own files lie, from the program file's path.
 
-// The settings file: the program file's path with ".INI". When that file does not exist
-// and its folder cannot be written, $XDG_CONFIG_HOME/brindlemar/ is used instead.
-QString SettingsFilePath(const QString& programFile);
-// The help text beside the program file.
+// The files that hold the settings. Beside the program file lies its ".INI" file; when neither
+// that file nor the program's folder can be written (a system-wide install), it is only read,
+// as the defaults, under the user's own $XDG_CONFIG_HOME/brindlemar/brindlemar.INI.
+struct SettingsFiles {
+    QString shipped; // read under the user's file; empty when the file beside the program is the user's
+    QString user;    // read over the shipped file; written by every OK
+};
+SettingsFiles SettingsFilesOf(const QString& programFile);
+
+// The help text beside the program file, else where an install puts it:
+// <prefix>/share/doc/brindlemar/ for a program in <prefix>/bin/.
 QString HelpFilePath(const QString& programFile);

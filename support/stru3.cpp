@@ -1,8 +1,7 @@
 #include "support/stru3.h"
 #include "support/AppError.h"
+#include "support/RegularFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 QList<QByteArray> SplitLines(const QByteArray& text)
 {
@@ -39,12 +38,16 @@ QByteArray ValueOfPair(const QByteArray& line)
 QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
                        const QByteArray& key, const QByteArray& defaultValue)
 {
-    QFile file(fileName);
-    if (!QFileInfo::exists(fileName))
+    QByteArray text;
+    switch (ReadRegularFile(fileName, &text)) {
+    case FileRead::Missing:
         return defaultValue;
-    if (!file.open(QIODevice::ReadOnly) || QFileInfo(fileName).isDir())
+    case FileRead::Refused:
         throw AppError(QStringLiteral("%1 を読めません").arg(fileName));
-    const QList<QByteArray> lines = SplitLines(file.readAll());
+    case FileRead::Done:
+        break;
+    }
+    const QList<QByteArray> lines = SplitLines(text);
     const QByteArray header = '[' + section + ']';
     qsizetype i = lines.indexOf(header);
     if (i < 0)

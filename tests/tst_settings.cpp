@@ -5,6 +5,12 @@
 #include "tests/harness/TestMain.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -226,6 +232,50 @@ private slots:
             QVERIFY(ini.Save());
         }
         QCOMPARE(contents(name), otherWrite ? before + "FolderSort=1\r\n" : before);
+    }
+
+    // Two instances of the program read the file, then each saves its own dialog's keys:
+    // the later save keeps what the earlier one wrote.
+    void iniSaveKeepsAnotherSave()
+    {
+        const QString name = file("[Position]\r\nLeft=1\r\n");
+        IniFile sound(name);
+        IniFile program(name);
+        sound.WriteInteger("Sound", "DelaySecond", 5);
+        program.WriteInteger("Position", "Left", 2);
+        program.WriteBool("Program", "FolderSort", true);
+        QVERIFY(sound.Save());
+        QVERIFY(program.Save());
+        QCOMPARE(contents(name), QByteArray("[Position]\r\nLeft=2\r\n[Sound]\r\nDelaySecond=5\r\n"
+                                            "[Program]\r\nFolderSort=1\r\n"));
+        QCOMPARE(program.ReadInteger("Sound", "DelaySecond", 0), 5);
+    }
+
+    // A save waits while another instance holds the file's lock (its save in progress), then
+    // reads what that one wrote and adds its own keys.
+    void iniSaveWaitsForAnotherSave()
+    {
+        const QString name = file("[Position]\r\nLeft=1\r\n");
+        IniFile sound(name);
+        sound.WriteInteger("Sound", "DelaySecond", 5);
+
+        const int held = open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(flock(held, LOCK_EX), 0);
+        std::atomic<bool> saved = false;
+        std::thread other([&] { saved = sound.Save(); });
+        // The other instance writes its new file and puts it in place, as a save does.
+        const QString next = name + QStringLiteral(".new");
+        QFile f(next);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Position]\r\nLeft=2\r\n[Program]\r\nFolderSort=1\r\n");
+        f.close();
+        QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(name).constData()) == 0);
+        close(held);
+        other.join();
+        QVERIFY(saved);
+        QCOMPARE(contents(name), QByteArray("[Position]\r\nLeft=2\r\n[Program]\r\nFolderSort=1\r\n"
+                                            "[Sound]\r\nDelaySecond=5\r\n"));
     }
 
     void groupDigits_data()

@@ -1,12 +1,13 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
-#include "support/ProgramFiles.h"
 #include "winglue/MountTable.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -133,25 +134,18 @@ private slots:
         QCOMPARE(item->text(), caption);
     }
 
-    void settingsFileBesideTheProgram()
+    // The window bears the program's own icon, in the sizes a desktop shows, and names the
+    // desktop entry that an install puts in place.
+    void windowIcon()
     {
-        if (!TestMedium::Available())
-            QSKIP("no private mount namespace");
-        QTemporaryDir dir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-        TestMedium install(dir.filePath(QStringLiteral("opt")), 1024);
-        const QString program = dir.filePath(QStringLiteral("opt/brindlemar"));
-        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("opt/brindlemar.INI")));
-        // A system-wide install: the folder cannot be written and holds no settings yet.
-        QVERIFY(install.setReadOnly(true));
-        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("config/brindlemar/brindlemar.INI")));
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config/brindlemar"))).isDir());
-        // A settings file that is there is used, writable or not.
-        QVERIFY(install.setReadOnly(false));
-        QFile(dir.filePath(QStringLiteral("opt/brindlemar.INI"))).open(QIODevice::WriteOnly);
-        QVERIFY(install.setReadOnly(true));
-        QCOMPARE(SettingsFilePath(program), dir.filePath(QStringLiteral("opt/brindlemar.INI")));
-        QCOMPARE(HelpFilePath(program), dir.filePath(QStringLiteral("opt/Brindlemar.TXT")));
+        FormFixture app;
+        app.start();
+        const QIcon icon = app.form()->windowIcon();
+        QVERIFY(!icon.isNull());
+        for (int size : {16, 32, 48, 256})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+        QCOMPARE(icon.pixmap(48).toImage().pixelColor(24, 24).alpha(), 255);
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.brindlemar.Brindlemar"));
     }
 
     void unreadableSettingsReportedOnce()

@@ -37,7 +37,7 @@ FormFixture::~FormFixture()
 
 void FormFixture::start()
 {
-    CreateForms({port, prompts, settingsFile(), programFile()});
+    CreateForms({port, prompts, SettingsFilesOf(programFile()), programFile()});
     Form1->show();
 }
 

@@ -27,7 +27,9 @@ public:
 
     QString dir() const { return m_dir.path(); }
     QString settingsFile() const { return dir() + QStringLiteral("/brindlemar.INI"); }
-    QString programFile() const { return dir() + QStringLiteral("/brindlemar"); }
+    QString programFile() const { return m_programFile; }
+    // Where the program file lies (its folder decides where the settings live); before start().
+    void setProgramFile(const QString& path) { m_programFile = path; }
     TForm1* form() const { return Form1; }
 
     // Creates the forms (again, after stop()).
@@ -67,5 +69,6 @@ public:
     ModalAnswerer modals;
 
 private:
+    QString m_programFile = dir() + QStringLiteral("/brindlemar");
     std::vector<std::unique_ptr<TestMedium>> m_media;
 };

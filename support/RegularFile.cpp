@@ -1,0 +1,39 @@
+#include "support/RegularFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool ReadRegularFile(int fd, QByteArray* contents)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QByteArray data;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        data.append(buffer, n);
+        at += n;
+    }
+    *contents = data;
+    return true;
+}
+
+FileRead ReadRegularFile(const QString& fileName, QByteArray* contents)
+{
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Refused;
+    const bool read = ReadRegularFile(fd, contents);
+    close(fd);
+    return read ? FileRead::Done : FileRead::Refused;
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs this build into a temporary prefix and checks the layout and its desktop files,
+# then makes the Debian package from the same build and checks that it holds that layout,
+# depends on the libraries the program links, and installs and removes cleanly (into a
+# private root, so the machine's own packages are untouched).
+# Usage: install_and_package.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+id=io.github.brindlemar.Brindlemar
+work=$(mktemp -d)
+
+# Installing writes a manifest into the build folder: put back the one that was there.
+manifest=$build/install_manifest.txt
+[ -e "$manifest" ] && cp -p "$manifest" "$work/manifest.saved"
+cleanup() {
+  if [ -e "$work/manifest.saved" ]; then cp -p "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { printf 'FAIL: %b\n' "$*" >&2; exit 1; }
+
+sizes=(16 24 32 48 64 128 256)
+expected=(
+  bin/brindlemar
+  share/applications/$id.desktop
+  share/metainfo/$id.metainfo.xml
+  share/icons/hicolor/scalable/apps/$id.svg
+  share/doc/brindlemar/Brindlemar.TXT
+)
+for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
+want=$(printf '%s\n' "${expected[@]}" | sort)
+
+# --- cmake --install into a prefix ---
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+installed=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
+[ "$installed" = "$want" ] || fail "installed files differ from the layout:\n$(diff <(echo "$want") <(echo "$installed") || true)"
+[ -x "$prefix/bin/brindlemar" ] || fail "the program is not executable"
+cmp -s "$prefix/share/doc/brindlemar/Brindlemar.TXT" "$source/Brindlemar.TXT" || fail "help text differs"
+for s in "${sizes[@]}"; do
+  file "$prefix/share/icons/hicolor/${s}x${s}/apps/$id.png" | grep -q "PNG image data, $s x $s," \
+    || fail "icon of ${s}x${s} is no PNG of that size"
+done
+
+desktop=$prefix/share/applications/$id.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+for line in "Name=Brindlemar" "Exec=brindlemar" "Icon=$id"; do
+  grep -qx "$line" "$desktop" || fail "desktop entry lacks $line"
+done
+for key in "Name\[ja\]" Comment Categories; do
+  grep -q "^$key=." "$desktop" || fail "desktop entry lacks $key"
+done
+[ -x "$prefix/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")" ] || fail "Exec names no installed program"
+
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
+  || fail "appstreamcli validate:\n$(cat "$work/appstream.log")"
+grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
+
+# --- the Debian package ---
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \
+  || fail "cpack:\n$(cat "$work/cpack.log")"
+deb=$(ls "$work"/pkg/brindlemar_*.deb)
+dpkg-deb -c "$deb" >"$work/contents"
+packaged=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sed 's|^\./usr/||' | sort)
+[ "$packaged" = "$want" ] || fail "package contents differ from the layout:\n$(diff <(echo "$want") <(echo "$packaged") || true)"
+grep -q ' \./usr/bin/brindlemar$' "$work/contents" || fail "package lacks /usr/bin/brindlemar"
+awk '$2 != "root/root" {exit 1}' "$work/contents" || fail "package files not owned by root"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6dbus6; do
+  grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib (shlibdeps): $depends"
+done
+# Every dependency is one this machine has (scripts/install-deps installs them).
+IFS=',' read -ra clauses <<<"$depends"
+for clause in "${clauses[@]}"; do
+  met=""
+  IFS='|' read -ra alternatives <<<"$clause"
+  for alternative in "${alternatives[@]}"; do
+    name=$(awk '{print $1}' <<<"$alternative")
+    dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" && met=1
+  done
+  [ -n "$met" ] || fail "dependency not installed here:$clause"
+done
+
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+touch "$root/var/lib/dpkg/status"
+dpkg=(dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root)
+"${dpkg[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i:\n$(cat "$work/dpkg.log")"
+unpacked=$(cd "$root/usr" && find . -type f -printf '%P\n' | sort)
+[ "$unpacked" = "$want" ] || fail "dpkg -i installed other files"
+"${dpkg[@]}" -r brindlemar >"$work/dpkg.log" 2>&1 || fail "dpkg -r:\n$(cat "$work/dpkg.log")"
+[ ! -e "$root/usr" ] || fail "dpkg -r left files:\n$(find "$root/usr")"
+echo "installed layout, desktop entry, metainfo and package: ok"

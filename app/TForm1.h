@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Prompts.h"
 #include "support/FileDir.h"
+#include "support/RunSummary.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
@@ -148,6 +149,8 @@ public:
 
     // --- Sound ---
     void NotifyDone();
+    // The end of a run that was not aborted: the desktop notification, then NotifyDone.
+    void NotifyRunEnd(bool differential);
     void PlaySoundSpec(const QString& text);
 
     // --- Folder list commands ---
@@ -191,6 +194,8 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // Names and descriptions of the controls for assistive technology.
+    void describeControls();
     QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                      void (TForm1::*handler)());
     // Runs a handler; an error it raises goes to the general error report.
@@ -224,6 +229,7 @@ private:
     FormContext m_context;
     QList<QPair<QByteArray, CopyOutcome>> m_skipped; // files of the run not copied, and why
     QSet<QPair<quint64, QByteArray>> m_madeThisRun;  // device, folded path of files made
+    RunTally m_tally;                                // what the run copied so far
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

@@ -87,6 +87,8 @@ CopyResult TForm1::CopyEntry(const QByteArray& source, int index, int count, con
 {
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
     const CopyResult result = CopySpanning(source, index, count, rules);
+    if (result.outcome == CopyOutcome::Copied)
+        m_tally.addCopied(qint64(result.copied.size), FMediaNo);
     if (result.outcome != CopyOutcome::Copied && result.outcome != CopyOutcome::Failed)
         m_skipped.append({source, result.outcome});
     PumpMessages();

@@ -49,6 +49,7 @@ void TForm1::BeginRun()
 {
     m_skipped.clear();
     m_madeThisRun.clear();
+    m_tally = RunTally(port().GetTickCount());
     ResolveChosenDrive(); // the medium may have been changed since the drive was chosen
 }
 
@@ -115,7 +116,7 @@ void TForm1::MExecuteCopyClick()
     }
 
     if (FRunning)
-        NotifyDone();
+        NotifyRunEnd(false);
     else if (!FLogFile.isEmpty())
         QFile::remove(FLogFile);
     EndRun();

@@ -18,6 +18,13 @@ void TForm1::NotifyDone()
     }
 }
 
+void TForm1::NotifyRunEnd(bool differential)
+{
+    const qint64 elapsed = quint32(port().GetTickCount() - m_tally.startTick);
+    port().Notify(EndNoticeSummary(differential), EndNoticeBody(m_tally, elapsed, m_skipped.size()));
+    NotifyDone();
+}
+
 void TForm1::PlaySoundSpec(const QString& text)
 {
     if (IsWaveFile(text)) {

@@ -1,0 +1,13 @@
+#pragma once
+#include <QDBusConnection>
+#include <QString>
+
+// The application's name and icon as the desktop knows them (its desktop file's basename).
+inline const QString kNotificationApp = QStringLiteral("Brindlemar");
+inline const QString kDesktopEntry = QStringLiteral("io.github.brindlemar.Brindlemar");
+
+// Sends Notify of org.freedesktop.Notifications on Bus and returns at once: the reply is
+// not awaited, so a bus without a notification service costs nothing. False when the
+// message could not be sent (no bus).
+bool SendDesktopNotification(const QDBusConnection& bus, const QString& summary,
+                             const QString& body);

@@ -3,10 +3,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+// Filters ("ﾃｷｽﾄ (*.txt)") as the dialog is given them. It shows a filter without its last
+// "(...)" and lists by that part: the label stays whole, while "*.*", which would take only
+// names with a dot here, becomes "*".
 QStringList ShownNameFilters(const QStringList& filters)
 {
-    // The dialog shows a filter without its last "(...)" and lists by that part: the label
-    // stays whole, while "*.*", which would take only names with a dot here, becomes "*".
     QStringList shown;
     for (const QString& filter : filters) {
         const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
@@ -19,6 +21,7 @@ QStringList ShownNameFilters(const QStringList& filters)
         shown.append(filter + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return shown;
+}
 }
 
 QStringList Prompts::FileDialog(QWidget* parent, const FileDialogRequest& request)

@@ -20,10 +20,6 @@ struct FileDialogRequest {
     QString fileName; // the name field's start; not used for a folder
 };
 
-// File dialog filters ("ﾃｷｽﾄ (*.txt)") as the dialog is given them: shown as they stand,
-// listing by their patterns, where "*.*" takes every name, also one without a dot.
-QStringList ShownNameFilters(const QStringList& filters);
-
 // The one seam through which the program asks the user for files and shows message boxes.
 class Prompts {
 public:

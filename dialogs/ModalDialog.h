@@ -1,8 +1,8 @@
 #pragma once
 #include <QDialog>
 
-// A dialog shown modally whose results are 1 (OK), 2 (closed by the close box or Esc)
-// and 3 (abort), never Qt's 0.
+// A dialog shown modally whose results are 1 (OK), 2 (closed by the close box, or by Esc
+// where Esc closes it) and 3 (abort), never Qt's 0.
 class ModalDialog : public QDialog {
     Q_OBJECT
 public:

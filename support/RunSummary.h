@@ -19,8 +19,8 @@ private:
     int m_lastMedium = 0;
 };
 
-// Bytes in the largest binary unit that keeps the number below 1000, to three figures:
-// "512 ﾊﾞｲﾄ", "1.5 KB", "12.3 MB", "123 MB", "1.0 GB".
+// Bytes in the largest binary unit (1 KB = 1024 bytes) that keeps the number below 1000,
+// with one decimal below 100: "512 ﾊﾞｲﾄ", "1.5 KB", "12.3 MB", "123 MB", "1.0 GB".
 QString ReadableBytes(qint64 bytes);
 // A time taken, to the second: "45秒", "2分05秒", "1時間02分".
 QString ReadableDuration(qint64 ms);

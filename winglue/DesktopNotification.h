@@ -2,7 +2,8 @@
 #include <QDBusConnection>
 #include <QString>
 
-// The application's name and icon as the desktop knows them (its desktop file's basename).
+// The application's name, and its icon and desktop entry as the desktop knows them (the
+// basename of its desktop file).
 inline const QString kNotificationApp = QStringLiteral("Brindlemar");
 inline const QString kDesktopEntry = QStringLiteral("io.github.brindlemar.Brindlemar");
 

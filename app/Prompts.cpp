@@ -3,13 +3,32 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+// Filters ("ﾃｷｽﾄ (*.txt)") as the dialog is given them. It shows a filter without its last
+// "(...)" and lists by that part: the label stays whole, while "*.*", which would take only
+// names with a dot here, becomes "*".
+QStringList ShownNameFilters(const QStringList& filters)
+{
+    QStringList shown;
+    for (const QString& filter : filters) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const bool hasPatterns = open >= 0 && filter.endsWith(QLatin1Char(')'));
+        QStringList patterns = (hasPatterns ? filter.mid(open + 1, filter.size() - open - 2) : filter)
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        shown.append(filter + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return shown;
+}
+}
+
 QStringList Prompts::FileDialog(QWidget* parent, const FileDialogRequest& request)
 {
     QFileDialog dialog(parent, request.title, request.directory);
-    // Here "*.*" would list only names with a dot; "*" is every file.
-    QStringList filters = request.nameFilters;
-    filters.replaceInStrings(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
-    dialog.setNameFilters(filters);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(ShownNameFilters(request.nameFilters));
     dialog.setDefaultSuffix(request.defaultSuffix);
     switch (request.mode) {
     case FileDialogRequest::Folder:

@@ -42,6 +42,7 @@ TForm1::TForm1(const FormContext& context, QWidget* parent)
     resize(560, 338);
     buildControls();
     buildMenus();
+    describeControls();
     FormCreate();
 }
 

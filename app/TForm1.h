@@ -3,6 +3,7 @@
 #include "support/FileDir.h"
 #include "support/RowHistory.h"
 #include "support/ProgramFiles.h"
+#include "support/RunSummary.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
@@ -147,6 +148,8 @@ public:
 
     // --- Sound ---
     void NotifyDone();
+    // The end of a run that was not aborted: the desktop notification, then NotifyDone.
+    void NotifyRunEnd(bool differential);
     void PlaySoundSpec(const QString& text);
 
     // --- Folder list commands ---
@@ -190,6 +193,8 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // Names and descriptions of the controls for assistive technology.
+    void describeControls();
     QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                      void (TForm1::*handler)());
     // Runs a handler; an error it raises goes to the general error report.
@@ -219,7 +224,7 @@ private:
     bool CommitBatch();
     // A medium was put in: whether it held nothing.
     void MediumPutIn(const std::optional<RemovableDrive>& target);
-    // Commits, then shows the media exchange dialog with Text; its result.
+    // Shows the media exchange dialog with Text; its result.
     int AskForNextMedium(const QString& text);
     // Adds the files of the row's folder for every mask, each once, as the copy commands
     // take them; a folder that cannot be read is named in the report.
@@ -227,6 +232,7 @@ private:
 
     FormContext m_context;
     std::unique_ptr<CopySession> m_session; // while a copy run or differential copy goes
+    RunTally m_tally;                       // what the run copied so far
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

@@ -40,6 +40,7 @@ MediumPath TForm1::DestinationOf(const QByteArray& source, const RemovableDrive&
 void TForm1::BeginRun(const SpanRules& rules)
 {
     m_session = std::make_unique<CopySession>(port(), rules);
+    m_tally = RunTally(port().GetTickCount());
     // The medium may have been changed since the drive was chosen.
     MediumPutIn(ResolveChosenDrive());
 }
@@ -115,6 +116,7 @@ bool TForm1::CommitBatch()
         session.made.insert(copy.result.identity);
         session.madeNames.insert({copy.destination.device, FoldCase(copy.destination.relative)});
         session.history.fileCopied(copy.tag, {copy.source, copy.result.copied});
+        m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {
@@ -133,7 +135,6 @@ bool TForm1::CommitBatch()
 
 int TForm1::AskForNextMedium(const QString& text)
 {
-    CommitBatch(); // a medium pulled now holds what was reported
     FDiskEject->Label1->setText(text);
     return FDiskEject->ShowModal();
 }
@@ -145,6 +146,7 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
     CopyOutcome outcome = session.mediumFailed ? CopyOutcome::WriteFailed
                                                : CopyOnto(source, true, target, index, count, row);
     while (asksForNextMedium(outcome)) {
+        CommitBatch(); // a medium pulled at the prompt holds what was reported on it
         ++FMediaNo;
         const int answer = AskForNextMedium(session.rules.prompt.arg(FMediaNo));
         if (answer == ModalDialog::ResultOK) {

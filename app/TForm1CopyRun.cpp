@@ -114,7 +114,7 @@ void TForm1::MExecuteCopyClick()
     }
 
     if (FRunning)
-        NotifyDone();
+        NotifyRunEnd(false);
     else if (!FLogFile.isEmpty())
         QFile::remove(FLogFile);
     EndRun();

@@ -63,9 +63,9 @@ void TForm1::MRDiffCopyClick()
         EndRun();
         throw;
     }
-    EndRun();
     if (completed)
-        NotifyDone();
+        NotifyRunEnd(true);
+    EndRun();
 }
 
 void TForm1::CopyNewFiles(const QByteArrayList& files)

@@ -101,6 +101,7 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
         LoadMaskFile(maskFile);
     FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
+    LFromFolder->setAccessibleDescription(LFromFolder->text());
     RebuildFolderList(root);
 }
 

@@ -22,8 +22,10 @@ void TForm1::MSExtClick()
 
 void TForm1::MHTextClick()
 {
-    // The viewer's outcome is not ours to report; a missing file is the viewer's to show.
-    port().OpenDocument(HelpFilePath(programFile()));
+    // A missing file is the viewer's to show; only a desktop with no viewer is ours to tell.
+    const QString path = HelpFilePath(programFile());
+    if (!port().OpenDocument(path))
+        SetStatus(QStringLiteral("ﾍﾙﾌﾟﾃｷｽﾄ %1 を開けません").arg(path));
 }
 
 void TForm1::MHAboutClick()

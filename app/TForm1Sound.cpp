@@ -1,5 +1,6 @@
 // The notification sound.
 #include "app/Forms.h"
+#include "app/CopySession.h"
 #include "app/TForm1.h"
 #include "dialogs/TFSound.h"
 #include "support/AppError.h"
@@ -16,6 +17,16 @@ void TForm1::NotifyDone()
         PlaySoundSpec(FPlayBeep ? FBeepText : FWaveFile);
     } catch (const AppError&) {
     }
+}
+
+void TForm1::NotifyRunEnd(bool differential)
+{
+    const qint64 elapsed = quint32(port().GetTickCount() - m_tally.startTick);
+    qint64 skipped = 0;
+    for (const Skipped& s : m_session ? m_session->skipped : QList<Skipped>())
+        skipped += s.reason != SkipReason::NotRecorded; // copied, only not in the history
+    port().Notify(EndNoticeSummary(differential), EndNoticeBody(m_tally, elapsed, skipped));
+    NotifyDone();
 }
 
 void TForm1::PlaySoundSpec(const QString& text)

@@ -1,5 +1,6 @@
 #include "app/Forms.h"
 #include "app/Prompts.h"
+#include "app/Translations.h"
 #include "support/ProgramFiles.h"
 #include "winglue/LinuxPort.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    InstallTranslations(app);
 
     LinuxPort port;
     Prompts prompts;

@@ -2,12 +2,12 @@
 #include "app/TForm1.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFDiskEject::TFDiskEject(QWidget* parent) : ModalDialog(parent, QStringLiteral("ﾒﾃﾞｨｱ交換"))
+TFDiskEject::TFDiskEject(QWidget* parent)
+    : ModalDialog(parent, QStringLiteral("ﾒﾃﾞｨｱ交換"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FDiskEject"));
     Label1 = new QLabel(QStringLiteral("ﾒﾃﾞｨｱを入れ替えてください"), this);
@@ -40,14 +40,6 @@ int TFDiskEject::ShowModal()
 {
     FormShow();
     return exec();
-}
-
-void TFDiskEject::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape)
-        event->accept();
-    else
-        ModalDialog::keyPressEvent(event);
 }
 
 void TFDiskEject::FormShow()

@@ -4,7 +4,8 @@
 class QLabel;
 class QPushButton;
 
-// The media exchange dialog: asks for the next medium, offers eject and abort.
+// The media exchange dialog: asks for the next medium, offers eject and abort. Esc means
+// nothing here: only the buttons and the close box answer it.
 class TFDiskEject : public ModalDialog {
     Q_OBJECT
 public:
@@ -16,10 +17,6 @@ public:
     QPushButton* BEject;
     QPushButton* BOK;
     QPushButton* BAbort;
-
-protected:
-    // Esc means nothing here: only the buttons and the close box answer the dialog.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormShow();

@@ -21,7 +21,8 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 }
 }
 
-TFExt::TFExt(QWidget* parent) : ModalDialog(parent, QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"))
+TFExt::TFExt(QWidget* parent)
+    : ModalDialog(parent, QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FExt"));
 

@@ -47,7 +47,7 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 }
 
 TFProgramSetting::TFProgramSetting(QWidget* parent)
-    : ModalDialog(parent, QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ設定"))
+    : ModalDialog(parent, QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ設定"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FProgramSetting"));
 
@@ -155,6 +155,7 @@ void TFProgramSetting::BLogFolderClick()
 {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Folder;
+    request.title = QStringLiteral("履歴ﾌｫﾙﾀﾞ指定");
     request.directory = FolderOf(ELogFolder->text());
     const QStringList chosen = Form1->prompts().FileDialog(this, request);
     if (!chosen.isEmpty())

@@ -31,7 +31,8 @@ template <class W> W* named(W* widget, const char* name)
 }
 }
 
-TFSound::TFSound(QWidget* parent) : ModalDialog(parent, QStringLiteral("ｻｳﾝﾄﾞ設定"))
+TFSound::TFSound(QWidget* parent)
+    : ModalDialog(parent, QStringLiteral("ｻｳﾝﾄﾞ設定"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FSound"));
 
@@ -58,6 +59,18 @@ TFSound::TFSound(QWidget* parent) : ModalDialog(parent, QStringLiteral("ｻｳ�
     BCancel = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
     for (QPushButton* b : {BWave, BSoundTest, BOK, BCancel})
         b->setAutoDefault(false); // no default button: Enter in a field presses nothing
+
+    // For assistive technology: the radio buttons above the fields do not name them, and
+    // the delay's label names its spin box but not the field inside.
+    EBeep->setAccessibleName(QStringLiteral("ﾋﾞｰﾌﾟ音ｽｸﾘﾌﾟﾄ"));
+    EBeep->setAccessibleDescription(QStringLiteral("例: s880:200 w100 s440:400 (s周波数:長さ w長さ)"));
+    EWave->setAccessibleName(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ"));
+    EWave->setAccessibleDescription(QStringLiteral("「設定...」で選びます"));
+    BWave->setAccessibleDescription(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙを選びます"));
+    for (QWidget* delay : std::initializer_list<QWidget*>{UDSleepSecond, ESleepSecond}) {
+        delay->setAccessibleName(Label1->text());
+        delay->setAccessibleDescription(QStringLiteral("0 から 600 秒"));
+    }
 
     auto* grid = new QGridLayout;
     grid->setColumnMinimumWidth(0, 16);

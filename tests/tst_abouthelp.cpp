@@ -89,6 +89,22 @@ private slots:
         QCOMPARE(app.port.callsOf(QStringLiteral("open")).size(), 2);
     }
 
+    // A desktop with no viewer for the help text: the status line says so, and nothing else.
+    void helpTextWithoutViewer()
+    {
+        FormFixture app;
+        app.start();
+        app.port.documentViewer = false;
+        app.choose("MHText");
+        const QString help = app.dir() + QStringLiteral("/Brindlemar.TXT");
+        QCOMPARE(app.port.calls, QStringList{QStringLiteral("open ") + help});
+        QCOMPARE(app.status(), QStringLiteral("ﾍﾙﾌﾟﾃｷｽﾄ ") + help + QStringLiteral(" を開けません"));
+        QVERIFY(app.prompts.errors.isEmpty());
+        QVERIFY(app.prompts.messages.isEmpty());
+        QCOMPARE(app.modals.shown(), 0);
+        QVERIFY(app.menu("MHelp")->menuAction()->isEnabled());
+    }
+
     // The manual names every menu item by its caption and covers the program's files.
     void manualCoversTheProgram()
     {

@@ -82,6 +82,7 @@ private slots:
         QCOMPARE(app.modals.unexpected(), 0);
         QCOMPARE(app.prompts.dialogs.size(), 1);
         QCOMPARE(app.prompts.dialogs.first().mode, FileDialogRequest::Folder);
+        QCOMPARE(app.prompts.dialogs.first().title, QStringLiteral("履歴ﾌｫﾙﾀﾞ指定"));
 
         QCOMPARE(fileBytes(app.settingsFile()),
                  QByteArray("[Position]\r\nLeft=120\r\nTop=80\r\nWidth=600\r\nHeight=400\r\n"

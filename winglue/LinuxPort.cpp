@@ -1,5 +1,6 @@
 #include "winglue/LinuxPort.h"
 #include "support/FileDir.h"
+#include "winglue/DesktopNotification.h"
 #include "winglue/FileCopy.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksEject.h"
@@ -117,7 +118,12 @@ bool LinuxPort::EjectMedia(const QByteArray& root)
     return false;
 }
 
-void LinuxPort::OpenDocument(const QString& path)
+bool LinuxPort::OpenDocument(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void LinuxPort::Notify(const QString& summary, const QString& body)
+{
+    SendDesktopNotification(m_config.sessionBus, summary, body);
 }

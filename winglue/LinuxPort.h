@@ -9,11 +9,13 @@ class ToneOutput;
 class WavePlayer;
 
 // Where the Linux port looks for the system: both roots are parameters so tests can feed
-// fixture trees, and the D-Bus connection on which UDisks2 answers.
+// fixture trees, the D-Bus connection on which UDisks2 answers, and the one on which the
+// desktop shows notifications.
 struct LinuxPortConfig {
     QString procRoot = QStringLiteral("/proc");
     QString sysRoot = QStringLiteral("/sys");
     QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection sessionBus = QDBusConnection::sessionBus();
 };
 
 class LinuxPort : public Port {
@@ -37,7 +39,8 @@ public:
     void Beep(int frequency, int ms) override;
     void PlaySound(const QString& waveFile) override;
     bool EjectMedia(const QByteArray& root) override;
-    void OpenDocument(const QString& path) override;
+    bool OpenDocument(const QString& path) override;
+    void Notify(const QString& summary, const QString& body) override;
 
 private:
     LinuxPortConfig m_config;

@@ -121,6 +121,8 @@ public:
     virtual void PlaySound(const QString& waveFile) = 0;
     // Unmounts and ejects the removable medium mounted at Root; false for anything else.
     virtual bool EjectMedia(const QByteArray& root) = 0;
-    // Opens a document with the desktop's viewer.
-    virtual void OpenDocument(const QString& path) = 0;
+    // Opens a document with the desktop's viewer; false when no viewer could be started.
+    virtual bool OpenDocument(const QString& path) = 0;
+    // Shows a desktop notification, without waiting; nothing when no service shows them.
+    virtual void Notify(const QString& summary, const QString& body) = 0;
 };

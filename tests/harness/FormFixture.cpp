@@ -18,12 +18,12 @@ QString fixtureRoot(const QTemporaryDir& dir)
 }
 
 FormFixture::FormFixture(const QByteArray& settings)
-    : FormFixture(settings, QDBusConnection::sessionBus())
+    : FormFixture(settings, QDBusConnection(QStringLiteral("no bus")))
 {
 }
 
 FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus)
-    : system(fixtureRoot(m_dir)), port(LinuxPortConfig{system.procRoot(), system.sysRoot(), bus})
+    : system(fixtureRoot(m_dir)), port(LinuxPortConfig{system.procRoot(), system.sysRoot(), bus, bus})
 {
     if (!settings.isNull())
         writeFile(QStringLiteral("brindlemar.INI"), settings);

@@ -19,9 +19,11 @@ class FormFixture {
     QTemporaryDir m_dir; // first: everything below lives in it
 
 public:
-    // Settings: the text of the settings file; a null array writes none.
+    // Settings: the text of the settings file; a null array writes none. The port reaches
+    // no D-Bus bus: nothing is ejected, and no notification leaves the test.
     explicit FormFixture(const QByteArray& settings = QByteArray());
-    // The same, with the port asking for UDisks2 on Bus (a test's private bus).
+    // The same, with the port asking for UDisks2 and sending notifications on Bus (a test's
+    // private bus).
     FormFixture(const QByteArray& settings, const QDBusConnection& bus);
     ~FormFixture();
 

@@ -2,6 +2,7 @@
 #include "app/Prompts.h"
 
 #include <QList>
+#include <functional>
 
 // Prompts answered from a script: each file dialog takes the next queued answer (an empty
 // list cancels; with nothing queued the dialog counts as unexpected and is cancelled).
@@ -13,6 +14,8 @@ public:
     QStringList messages;
     QStringList errors;
     int unexpected = 0;
+    // Runs when a message box is shown, while it is up.
+    std::function<void(const QString& text)> onMessage;
 
     void answer(const QStringList& paths) { answers.append(paths); }
     void answer(const QString& path) { answers.append(QStringList{path}); }
@@ -27,6 +30,11 @@ public:
         }
         return answers.takeFirst();
     }
-    void Message(QWidget*, const QString& text) override { messages.append(text); }
+    void Message(QWidget*, const QString& text) override
+    {
+        messages.append(text);
+        if (onMessage)
+            onMessage(text);
+    }
     void Error(QWidget*, const QString& text) override { errors.append(text); }
 };

@@ -8,7 +8,8 @@
 
 // The Linux port with the sounds, waits and the desktop viewer recorded instead of
 // performed (as "beep 440 100", "sleep 500", "wave /x.wav", "open /x.TXT"), so tests
-// neither wait nor need an audio device. Everything else is the real port.
+// neither wait nor need an audio device. Notifications are recorded ("notify SUMMARY\nBODY")
+// and sent on the fixture's bus. Everything else is the real port.
 class TestPort : public LinuxPort {
 public:
     using LinuxPort::LinuxPort;
@@ -23,6 +24,8 @@ public:
     int chunkPauseMs = 0;
     // Runs after every chunk of a file copied (Done bytes of Src so far).
     std::function<void(const QByteArray& src, qint64 done)> afterChunk;
+    // Whether the desktop has a viewer for documents.
+    bool documentViewer = true;
 
     CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override
     {
@@ -46,7 +49,16 @@ public:
         calls.append(QStringLiteral("beep %1 %2").arg(frequency).arg(ms));
     }
     void PlaySound(const QString& file) override { calls.append(QStringLiteral("wave ") + file); }
-    void OpenDocument(const QString& path) override { calls.append(QStringLiteral("open ") + path); }
+    bool OpenDocument(const QString& path) override
+    {
+        calls.append(QStringLiteral("open ") + path);
+        return documentViewer;
+    }
+    void Notify(const QString& summary, const QString& body) override
+    {
+        calls.append(QStringLiteral("notify ") + summary + QLatin1Char('\n') + body);
+        LinuxPort::Notify(summary, body);
+    }
     bool EjectMedia(const QByteArray& root) override
     {
         calls.append(QStringLiteral("eject ") + QString::fromUtf8(root));

@@ -25,15 +25,15 @@ QByteArray busConfig(const QString& dir)
            "</busconfig>\n";
 }
 
-QString helperProgram()
+int g_connections = 0;
+}
+
+QString HelperProgram(const QString& name)
 {
     QString dir = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
     if (dir.isEmpty())
         dir = QCoreApplication::applicationDirPath();
-    return dir + QStringLiteral("/helper_udisks");
-}
-
-int g_connections = 0;
+    return dir + QLatin1Char('/') + name;
 }
 
 PrivateBus::PrivateBus()
@@ -98,7 +98,7 @@ bool UDisksStandIn::start(const QStringList& devices, const QStringList& failing
     for (const QString& f : failing)
         args << QStringLiteral("--fail") << f;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(helperProgram(), args);
+    m_process.start(HelperProgram(QStringLiteral("helper_udisks")), args);
     if (!m_process.waitForStarted(5000))
         return false;
     const QDeadlineTimer deadline(5000);

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// The path of the test helper program Name (built from tests/Name.cpp).
+QString HelperProgram(const QString& name);
+
 // A private D-Bus bus of its own dbus-daemon, gone with this object.
 class PrivateBus {
 public:

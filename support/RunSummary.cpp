@@ -1,0 +1,53 @@
+#include "support/RunSummary.h"
+#include "support/stru3.h"
+
+void RunTally::addCopied(qint64 size, int medium)
+{
+    ++files;
+    bytes += size;
+    if (medium != m_lastMedium) {
+        ++media;
+        m_lastMedium = medium;
+    }
+}
+
+QString ReadableBytes(qint64 bytes)
+{
+    if (bytes < 1000)
+        return QString::number(bytes) + QStringLiteral(" ﾊﾞｲﾄ");
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(bytes);
+    int unit = -1;
+    do {
+        value /= 1024;
+        ++unit;
+    } while (value >= 999.5 && unit < 5);
+    const QString number = QString::number(value, 'f', value < 99.95 ? 1 : 0);
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString ReadableDuration(qint64 ms)
+{
+    const qint64 seconds = qMax<qint64>(ms, 0) / 1000;
+    auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral("秒");
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QStringLiteral("分") + two(seconds % 60) + QStringLiteral("秒");
+    return QString::number(seconds / 3600) + QStringLiteral("時間") + two(seconds / 60 % 60) + QStringLiteral("分");
+}
+
+QString EndNoticeSummary(bool differential)
+{
+    return differential ? QStringLiteral("差分ｺﾋﾟｰが終わりました") : QStringLiteral("ｺﾋﾟｰが終わりました");
+}
+
+QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
+{
+    auto count = [](qint64 n) { return GroupDigits(QString::number(n)); };
+    return count(tally.files) + QStringLiteral(" ﾌｧｲﾙ ") + ReadableBytes(tally.bytes)
+        + QStringLiteral(" をｺﾋﾟｰしました\n")
+        + QStringLiteral("ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚  所要時間 ")
+        + ReadableDuration(elapsedMs) + QLatin1Char('\n')
+        + QStringLiteral("ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ");
+}

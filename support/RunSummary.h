@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+// What a copy run or differential copy did, and the desktop notification that tells it.
+
+struct RunTally {
+    explicit RunTally(quint32 start = 0) : startTick(start) {}
+
+    quint32 startTick;     // the run's start, on the port's tick clock
+    qint64 files = 0;      // files copied
+    qint64 bytes = 0;      // their bytes
+    int media = 0;         // media that received a file
+
+    // One file of Size bytes copied onto medium number Medium (numbers only grow in a run).
+    void addCopied(qint64 size, int medium);
+
+private:
+    int m_lastMedium = 0;
+};
+
+// Bytes in the largest binary unit (1 KB = 1024 bytes) that keeps the number below 1000,
+// with one decimal below 100: "512 ﾊﾞｲﾄ", "1.5 KB", "12.3 MB", "123 MB", "1.0 GB".
+QString ReadableBytes(qint64 bytes);
+// A time taken, to the second: "45秒", "2分05秒", "1時間02分".
+QString ReadableDuration(qint64 ms);
+// The notification's summary: the end of a copy run, or of a differential copy.
+QString EndNoticeSummary(bool differential);
+// Its body: files and bytes copied, media used, the time taken, files skipped.
+QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped);

@@ -1,0 +1,279 @@
+// The end of a run is seen: a desktop notification with what the run did, received by a
+// stand-in notification service on a private bus, beside the sound; its texts; the order
+// of sound and report box at the end.
+#include "support/RunSummary.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/NotificationsStandIn.h"
+#include "tests/harness/TestMain.h"
+#include "winglue/DesktopNotification.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+const QString kCopyDone = QStringLiteral("ｺﾋﾟｰが終わりました");
+const QString kDiffDone = QStringLiteral("差分ｺﾋﾟｰが終わりました");
+
+// The body's lines, with the time taken (which the test cannot fix) as "T".
+QStringList bodyLines(const QString& body)
+{
+    QString text = body;
+    text.replace(QRegularExpression(QStringLiteral("所要時間 \\S+")), QStringLiteral("所要時間 T"));
+    return text.split(QLatin1Char('\n'));
+}
+
+// A window with one medium of SizeKiB, a history folder and a source folder "src", whose
+// port sends notifications on Bus.
+struct Window {
+    FormFixture app;
+    TestMedium* medium;
+    QString log;
+    Window(const QDBusConnection& bus, qint64 sizeKiB) : app(QByteArray(), bus)
+    {
+        medium = &app.addMedium(QStringLiteral("m1"), sizeKiB);
+        app.writeFile(QStringLiteral("brindlemar.INI"),
+                      "[Program]\r\nLogFolder=" + QFile::encodeName(app.dir()) + "/logs/\r\n"
+                      "[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n");
+        QDir().mkpath(app.dir() + QStringLiteral("/logs"));
+        log = app.dir() + QStringLiteral("/logs/run.log");
+    }
+    void start()
+    {
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(0);
+    }
+    void copy()
+    {
+        app.prompts.answer(log);
+        app.choose("MRCopy");
+    }
+    void diff()
+    {
+        app.prompts.answer(log);
+        app.choose("MRDiffCopy");
+    }
+};
+}
+
+class NotificationTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<NotificationsStandIn> m_service;
+
+    const QDBusConnection& bus() const { return m_bus->connection(); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        m_bus = std::make_unique<PrivateBus>();
+        if (!m_bus->started())
+            QSKIP(qPrintable(QStringLiteral("no private D-Bus bus: ") + m_bus->error()));
+        m_service = std::make_unique<NotificationsStandIn>(*m_bus);
+    }
+
+    void cleanup() { m_service->stop(); }
+
+    void cleanupTestCase()
+    {
+        m_service.reset();
+        m_bus.reset();
+    }
+
+    void readableBytes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0LL << QStringLiteral("0 ﾊﾞｲﾄ");
+        QTest::newRow("below 1000") << 999LL << QStringLiteral("999 ﾊﾞｲﾄ");
+        QTest::newRow("1000 bytes: a unit up") << 1000LL << QStringLiteral("1.0 KB");
+        QTest::newRow("one and a half KB") << 1536LL << QStringLiteral("1.5 KB");
+        QTest::newRow("a floppy") << 1474560LL << QStringLiteral("1.4 MB");
+        QTest::newRow("two figures, one decimal") << 12LL * 1024 * 1024 + 300 * 1024 << QStringLiteral("12.3 MB");
+        QTest::newRow("three figures, no decimal") << 300LL * 1024 << QStringLiteral("300 KB");
+        QTest::newRow("just below 1000 of a unit rounds up a unit") << 1023LL * 1024 << QStringLiteral("1.0 MB");
+        QTest::newRow("gigabytes") << 5LL * 1024 * 1024 * 1024 << QStringLiteral("5.0 GB");
+        QTest::newRow("terabytes") << 2LL * 1024 * 1024 * 1024 * 1024 << QStringLiteral("2.0 TB");
+        QTest::newRow("the largest count") << std::numeric_limits<qint64>::max() << QStringLiteral("8.0 EB");
+    }
+    void readableBytes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(ReadableBytes(bytes), text);
+    }
+
+    void readableDuration_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << 999LL << QStringLiteral("0秒");
+        QTest::newRow("seconds") << 45000LL << QStringLiteral("45秒");
+        QTest::newRow("a minute") << 60000LL << QStringLiteral("1分00秒");
+        QTest::newRow("minutes and seconds") << 125400LL << QStringLiteral("2分05秒");
+        QTest::newRow("an hour and more") << 3720000LL << QStringLiteral("1時間02分");
+        QTest::newRow("a day") << 86400000LL << QStringLiteral("24時間00分");
+    }
+    void readableDuration()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(ReadableDuration(ms), text);
+    }
+
+    void tallyCountsMediaThatReceivedFiles()
+    {
+        RunTally tally;
+        tally.addCopied(100, 1);
+        tally.addCopied(50, 1);
+        tally.addCopied(0, 3); // medium 2 was skipped by closing the dialog
+        QCOMPARE(tally.files, 3);
+        QCOMPARE(tally.bytes, 150);
+        QCOMPARE(tally.media, 2);
+        QCOMPARE(EndNoticeBody(tally, 125400, 1234),
+                 QStringLiteral("3 ﾌｧｲﾙ 150 ﾊﾞｲﾄ をｺﾋﾟｰしました\nﾒﾃﾞｨｱ 2 枚  所要時間 2分05秒\nｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ"));
+    }
+
+    // Two media, one file gone before it was copied: the service is told what landed.
+    void copyRunIsNotified()
+    {
+        QVERIFY(m_service->start());
+        Window w(bus(), 256);
+        w.app.writeFile(QStringLiteral("src/a.bin"), QByteArray(150 * 1024, 'a'));
+        w.app.writeFile(QStringLiteral("src/d/b.bin"), QByteArray(150 * 1024, 'b'));
+        w.app.writeFile(QStringLiteral("src/d/gone.txt"), "gone");
+        w.start();
+        w.app.port.beforeCopy = [](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("gone.txt"))
+                QFile::remove(QFile::decodeName(src));
+        };
+        w.app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { w.medium->clear(); });
+        w.copy();
+        QCOMPARE(w.app.modals.shown(), 1);
+        QCOMPARE(w.app.prompts.messages.size(), 1); // the report of the file gone
+        QTRY_COMPARE(m_service->received().size(), 1);
+        const ReceivedNotification n = m_service->received().first();
+        QCOMPARE(n.appName, QStringLiteral("Brindlemar"));
+        QCOMPARE(n.appIcon, QStringLiteral("io.github.brindlemar.Brindlemar"));
+        QCOMPARE(n.desktopEntry, QStringLiteral("io.github.brindlemar.Brindlemar"));
+        QCOMPARE(n.summary, kCopyDone);
+        QCOMPARE(bodyLines(n.body), (QStringList{"2 ﾌｧｲﾙ 300 KB をｺﾋﾟｰしました",
+                                                 "ﾒﾃﾞｨｱ 2 枚  所要時間 T", "ｽｷｯﾌﾟ 1 ﾌｧｲﾙ"}));
+        QVERIFY2(QRegularExpression(QStringLiteral("所要時間 \\d+秒$")).match(n.body.section(QLatin1Char('\n'), 1, 1)).hasMatch(),
+                 qPrintable(n.body));
+        // Besides the sound.
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), 2); // the exchange, the end
+    }
+
+    void differentialCopyIsNotified()
+    {
+        QVERIFY(m_service->start());
+        Window w(bus(), 4096);
+        w.app.writeFile(QStringLiteral("src/old.txt"), "old");
+        w.start();
+        w.copy();
+        w.medium->clear();
+        w.app.writeFile(QStringLiteral("src/a/new.txt"), "new!");
+        w.app.chooseSource(w.app.dir() + QStringLiteral("/src"));
+        w.diff();
+        QCOMPARE(w.medium->files(), QStringList{"a/new.txt"});
+        QTRY_COMPARE(m_service->received().size(), 2);
+        const ReceivedNotification n = m_service->received().last();
+        QCOMPARE(n.summary, kDiffDone);
+        QCOMPARE(bodyLines(n.body), (QStringList{"1 ﾌｧｲﾙ 4 ﾊﾞｲﾄ をｺﾋﾟｰしました",
+                                                 "ﾒﾃﾞｨｱ 1 枚  所要時間 T", "ｽｷｯﾌﾟ 0 ﾌｧｲﾙ"}));
+        QCOMPARE(m_service->received().first().summary, kCopyDone);
+    }
+
+    // An aborted run ends as silently as without its sound; the counts start afresh.
+    void abortedRunIsNotNotified_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run") << false;
+        QTest::newRow("differential copy") << true;
+    }
+    void abortedRunIsNotNotified()
+    {
+        QFETCH(bool, differential);
+        QVERIFY(m_service->start());
+        Window w(bus(), 4096);
+        w.app.writeFile(QStringLiteral("src/1.txt"), "1");
+        w.app.writeFile(QStringLiteral("src/a/2.txt"), "22");
+        w.start();
+        if (differential)
+            w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
+        w.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { w.app.choose("MEAbort"); };
+        differential ? w.diff() : w.copy();
+        QCOMPARE(w.medium->files().size(), 1);
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("notify")), QStringList());
+
+        w.app.port.beforeCopy = {};
+        w.medium->clear();
+        w.app.choose("MECheckAll");
+        w.copy();
+        QTRY_COMPARE(m_service->received().size(), 1); // the aborted run's would have come first
+        QCOMPARE(m_service->received().first().summary, kCopyDone);
+        QCOMPARE(bodyLines(m_service->received().first().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
+    }
+
+    // No notification service on the bus, or no bus: the run ends as it always did.
+    void noService()
+    {
+        Window w(bus(), 4096);
+        w.app.writeFile(QStringLiteral("src/1.txt"), "1");
+        w.start();
+        w.copy();
+        QCOMPARE(w.medium->files(), QStringList{"1.txt"});
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("notify")).size(), 1);
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), 1);
+        QVERIFY(w.app.prompts.errors.isEmpty());
+        QVERIFY(w.app.prompts.messages.isEmpty());
+        QVERIFY(!w.app.form()->FRunning);
+        QVERIFY(SendDesktopNotification(bus(), kCopyDone, QStringLiteral("body")));
+        QVERIFY(!SendDesktopNotification(QDBusConnection(QStringLiteral("never connected")), kCopyDone, QString()));
+    }
+
+    // At the end the sound comes first (the notification with it), then any report box.
+    void soundBeforeReportBox_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run") << false;
+        QTest::newRow("differential copy") << true;
+    }
+    void soundBeforeReportBox()
+    {
+        QFETCH(bool, differential);
+        Window w(bus(), 4096);
+        w.app.writeFile(QStringLiteral("src/keep.txt"), "keep");
+        w.start();
+        if (differential) {
+            w.copy();
+            w.medium->clear();
+        }
+        w.app.writeFile(QStringLiteral("src/gone.txt"), "gone");
+        w.app.chooseSource(w.app.dir() + QStringLiteral("/src"));
+        w.app.port.beforeCopy = [](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("gone.txt"))
+                QFile::remove(QFile::decodeName(src));
+        };
+        const int beepsBefore = w.app.port.callsOf(QStringLiteral("beep")).size();
+        int beepsAtReport = -1, noticesAtReport = -1;
+        w.app.prompts.onMessage = [&](const QString&) {
+            beepsAtReport = w.app.port.callsOf(QStringLiteral("beep")).size();
+            noticesAtReport = w.app.port.callsOf(QStringLiteral("notify")).size();
+        };
+        differential ? w.diff() : w.copy();
+        QCOMPARE(w.app.prompts.messages.size(), 1);
+        QCOMPARE(beepsAtReport, beepsBefore + 1);
+        QCOMPARE(noticesAtReport, differential ? 2 : 1);
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(NotificationTest)
+#include "tst_notification.moc"

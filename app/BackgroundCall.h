@@ -1,35 +1,13 @@
 #pragma once
 #include <QCoreApplication>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <chrono>
+#include <future>
 
-// Runs Work on a thread of its own and lets the message loop run until it has ended, so that
-// a call that can block for long (the flush of a slow medium) never freezes the window.
-// Work must not touch widgets.
-template <class Work> auto CallInBackground(Work&& work) -> decltype(work())
+// Waits until a result computed on another thread is ready and lets the message loop run
+// meanwhile, so that a call that can block for long (the flush of a slow medium) never
+// freezes the window.
+template <class T> void AwaitPumping(const std::future<T>& pending)
 {
-    using Result = decltype(work());
-    std::optional<Result> result;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::thread worker([&] {
-        Result value = work();
-        std::lock_guard lock(mutex);
-        result.emplace(std::move(value));
-        done = true;
-        ended.notify_one();
-    });
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            if (ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
-                break;
-        }
+    while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         QCoreApplication::processEvents();
-    }
-    worker.join();
-    return std::move(*result);
 }

@@ -219,9 +219,14 @@ private:
                          const std::optional<RemovableDrive>& target, int index, int count, int row);
     // The files that a failed commit lost, copied again.
     void CopyTakenBack(int index, int count);
-    // Makes the batch durable (off the user-interface thread); then the files count as
-    // copied and the history lines of finished rows are written. False when it failed.
+    // Makes every batch durable (off the user-interface thread); then the files count as
+    // copied and the history lines of finished rows are written. False when one failed.
     bool CommitBatch();
+    // Starts committing the filling batch while the copying goes on.
+    void CommitInBackground();
+    // Takes the outcome of the batch in flight, if any, waiting for it: its files count as
+    // copied or are taken back. False when it failed.
+    bool TakeCommitted();
     // A medium was put in: whether it held nothing.
     void MediumPutIn(const std::optional<RemovableDrive>& target);
     // Shows the media exchange dialog with Text; its result.

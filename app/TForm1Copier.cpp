@@ -108,10 +108,13 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
     return result.outcome;
 }
 
-bool TForm1::CommitBatch()
+bool TForm1::TakeCommitted()
 {
     CopySession& session = *m_session;
-    const CopyBatch::Outcome outcome = CallInBackground([&session] { return session.batch.commit(); });
+    if (!session.batch.committing())
+        return true;
+    AwaitPumping(session.batch.inFlight()); // the window lives while the medium works
+    const CopyBatch::Outcome outcome = session.batch.takeInFlight();
     for (const PendingCopy& copy : outcome.committed) {
         session.made.insert(copy.result.identity);
         session.madeNames.insert({copy.destination.device, FoldCase(copy.destination.relative)});
@@ -131,6 +134,19 @@ bool TForm1::CommitBatch()
     if (session.history.hasReady() && !FLogFile.isEmpty())
         WriteHistory(session.history.takeReady());
     return outcome.failed.isEmpty();
+}
+
+void TForm1::CommitInBackground()
+{
+    TakeCommitted(); // one batch in flight at a time
+    m_session->batch.startCommit();
+}
+
+bool TForm1::CommitBatch()
+{
+    const bool earlier = TakeCommitted();
+    m_session->batch.startCommit();
+    return TakeCommitted() && earlier;
 }
 
 int TForm1::AskForNextMedium(const QString& text)
@@ -182,7 +198,7 @@ CopyOutcome TForm1::CopyEntry(const QByteArray& source, int index, int count, in
         session.history.fileDropped(row);
     }
     if (session.batch.due())
-        CommitBatch();
+        CommitInBackground();
     PumpMessages();
     return outcome;
 }

@@ -1,66 +1,87 @@
 #include "support/CopyBatch.h"
 #include "support/CaseFold.h"
 
+CopyBatch::~CopyBatch()
+{
+    if (m_inFlight.valid())
+        m_inFlight.wait();
+}
+
 void CopyBatch::open(const RemovableDrive& medium)
 {
-    if (m_handle.valid() && m_root == medium.mountPoint && m_device == medium.fsDevice)
+    if (m_filling.handle.valid() && m_filling.root == medium.mountPoint && m_filling.device == medium.fsDevice)
         return;
-    m_handle = m_port.OpenMedium(medium.mountPoint);
-    m_root = medium.mountPoint;
-    m_device = medium.fsDevice;
+    m_filling.handle = m_port.OpenMedium(medium.mountPoint);
+    m_filling.root = medium.mountPoint;
+    m_filling.device = medium.fsDevice;
 }
 
 void CopyBatch::add(const PendingCopy& copy)
 {
-    if (m_pending.isEmpty())
-        m_started.start();
-    m_pending.append(copy);
-    m_names.insert(FoldCase(copy.destination.relative));
-    m_bytes += static_cast<qint64>(copy.result.copied.size);
+    if (m_filling.copies.isEmpty())
+        m_filling.started.start();
+    m_filling.copies.append(copy);
+    m_filling.names.insert(FoldCase(copy.destination.relative));
+    m_filling.bytes += static_cast<qint64>(copy.result.copied.size);
 }
 
 bool CopyBatch::holdsName(const MediumPath& dst) const
 {
-    return !m_names.isEmpty() && m_names.contains(FoldCase(dst.relative));
+    if (m_filling.names.isEmpty() && m_inFlightNames.isEmpty())
+        return false;
+    const QByteArray name = FoldCase(dst.relative);
+    return m_filling.names.contains(name) || m_inFlightNames.contains(name);
 }
 
 bool CopyBatch::due() const
 {
-    return !m_pending.isEmpty() && (m_bytes >= kMaxBytes || m_started.elapsed() >= kMaxMs);
+    return !m_filling.copies.isEmpty()
+        && (m_filling.bytes >= kMaxBytes || m_filling.started.elapsed() >= kMaxMs);
 }
 
-CopyBatch::Outcome CopyBatch::commit()
+void CopyBatch::startCommit()
+{
+    m_inFlightNames = std::exchange(m_filling.names, {});
+    Batch batch = std::exchange(m_filling, {});
+    if (!batch.handle.valid() && !batch.root.isEmpty())
+        batch.handle = m_port.OpenMedium(batch.root);
+    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::ref(m_port), std::move(batch));
+}
+
+CopyBatch::Outcome CopyBatch::takeInFlight()
+{
+    if (!m_inFlight.valid())
+        return {};
+    Outcome outcome = m_inFlight.get();
+    m_inFlightNames.clear();
+    return outcome;
+}
+
+CopyBatch::Outcome CopyBatch::commit(Port& port, Batch batch)
 {
     Outcome outcome;
-    const QList<PendingCopy> pending = std::exchange(m_pending, {});
-    m_names.clear();
-    m_bytes = 0;
-    if (!m_handle.valid() && !pending.isEmpty())
-        m_handle = m_port.OpenMedium(m_root);
     // The data first: a temporary is renamed only once its data is on the medium.
-    if (!m_port.FlushMedium(m_handle)) {
+    if (!port.FlushMedium(batch.handle)) {
         outcome.flushed = false;
-        for (const PendingCopy& copy : pending) {
-            m_port.DiscardFile(copy.destination, copy.result.temporary);
+        for (const PendingCopy& copy : std::as_const(batch.copies)) {
+            port.DiscardFile(copy.destination, copy.result.temporary);
             outcome.failed.append({copy, CopyOutcome::WriteFailed});
         }
-        m_handle.reset();
         return outcome;
     }
-    for (const PendingCopy& copy : pending) {
-        const CopyOutcome renamed = m_port.CommitFile(copy.destination, copy.result.temporary, copy.replace);
+    for (const PendingCopy& copy : std::as_const(batch.copies)) {
+        const CopyOutcome renamed = port.CommitFile(copy.destination, copy.result.temporary, copy.replace);
         if (renamed == CopyOutcome::Copied)
             outcome.committed.append(copy);
         else
             outcome.failed.append({copy, renamed});
     }
     // Then the names: a file counts as copied only once its name is durable too.
-    if (!m_port.FlushMedium(m_handle)) {
+    if (!port.FlushMedium(batch.handle)) {
         outcome.flushed = false;
         for (const PendingCopy& copy : std::as_const(outcome.committed))
             outcome.failed.append({copy, CopyOutcome::WriteFailed});
         outcome.committed.clear();
     }
-    m_handle.reset();
     return outcome;
 }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSet>
+#include <future>
 
 // A copy written under its temporary name, waiting for its batch to be committed.
 struct PendingCopy {
@@ -16,25 +17,26 @@ struct PendingCopy {
 
 // The copies of one medium that are not durable yet. A batch is committed as a whole: the
 // medium is flushed, the temporaries get their own names, the medium is flushed again; only
-// then do its files count as copied. A batch is bounded by bytes and time.
+// then do its files count as copied. A batch is bounded by bytes and time. One batch may be
+// committed on a thread of its own while the next one fills.
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
-    static constexpr qint64 kMaxMs = 1000;
+    static constexpr qint64 kMaxMs = 500;
 
     explicit CopyBatch(Port& port) : m_port(port) {}
+    ~CopyBatch();
 
-    // Opens the flush handle on Medium unless it is open there already; before the first
-    // write of a batch, so that the flush reports every error of the batch's writes.
+    // Opens the flush handle on Medium unless the filling batch has it open there already;
+    // before the first write of a batch, so that its flush reports every error of its writes.
     void open(const RemovableDrive& medium);
-    const QByteArray& root() const { return m_root; }
-    bool isEmpty() const { return m_pending.isEmpty(); }
-    qsizetype size() const { return m_pending.size(); }
+    bool isEmpty() const { return m_filling.copies.isEmpty(); }
+    qsizetype size() const { return m_filling.copies.size(); }
     void add(const PendingCopy& copy);
-    // Whether the batch holds a file whose name on a medium that ignores letter case would
-    // be Dst's: such a file must be committed before Dst is written.
+    // Whether a batch not yet committed holds a file whose name on a medium that ignores
+    // letter case would be Dst's: it must have its name before Dst is written.
     bool holdsName(const MediumPath& dst) const;
-    // The bytes or time of the batch reached their bound.
+    // The bytes or time of the filling batch reached their bound.
     bool due() const;
 
     struct Outcome {
@@ -42,17 +44,28 @@ public:
         QList<QPair<PendingCopy, CopyOutcome>> failed;
         bool flushed = true; // false when a flush failed
     };
-    // Flush, rename, flush; closes the handle. Blocks for as long as the medium takes, so it
-    // is run off the user-interface thread. Safe to call when empty (still flushes).
-    Outcome commit();
+    // Starts committing the filling batch on a thread of its own (after the one in flight
+    // has been finished by the caller); the next copies fill a new batch.
+    void startCommit();
+    bool committing() const { return m_inFlight.valid(); }
+    // The batch in flight, once committed; blocks until then. Empty when none is in flight.
+    std::future<Outcome>& inFlight() { return m_inFlight; }
+    Outcome takeInFlight();
 
 private:
+    struct Batch {
+        MediumHandle handle;
+        QByteArray root;
+        dev_t device = 0;
+        QList<PendingCopy> copies;
+        QSet<QByteArray> names; // folded destination paths
+        qint64 bytes = 0;
+        QElapsedTimer started;
+    };
+    static Outcome commit(Port& port, Batch batch);
+
     Port& m_port;
-    MediumHandle m_handle;
-    QByteArray m_root;
-    dev_t m_device = 0;
-    QList<PendingCopy> m_pending;
-    QSet<QByteArray> m_names; // folded destination paths of the pending copies
-    qint64 m_bytes = 0;
-    QElapsedTimer m_started;
+    Batch m_filling;
+    std::future<Outcome> m_inFlight;
+    QSet<QByteArray> m_inFlightNames;
 };

@@ -1,9 +1,13 @@
 #include "winglue/FileCopy.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <dirent.h>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -27,20 +31,68 @@ QByteArray fileName(const QByteArray& relative)
 
 CopyOutcome createFailure(int folder, int error);
 
+using Folder = std::shared_ptr<const FileHandle>;
+
+// The folders last opened on media, by file system and path below the root: the files of a
+// folder share one handle. A handle is used only while the root still holds that file
+// system; copies and commits may run on two threads.
+class FolderCache {
+public:
+    // The handle of the folder that is at Path now (looked up by path, links followed only to
+    // be compared: the handle itself was opened without them), if one is kept.
+    Folder find(const QByteArray& path, dev_t device)
+    {
+        struct stat st;
+        if (stat(path.constData(), &st) != 0 || st.st_dev != device)
+            return {};
+        std::lock_guard lock(m_mutex);
+        for (const Entry& e : m_entries)
+            if (e.device == device && e.inode == st.st_ino)
+                return e.handle;
+        return {};
+    }
+    void keep(const Folder& handle)
+    {
+        struct stat st;
+        if (fstat(handle->fd(), &st) != 0)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_entries.size() == kSize)
+            m_entries.pop_front();
+        m_entries.push_back({st.st_dev, st.st_ino, handle});
+    }
+
+private:
+    static constexpr size_t kSize = 8;
+    struct Entry {
+        dev_t device;
+        ino_t inode;
+        Folder handle;
+    };
+    std::mutex m_mutex;
+    std::deque<Entry> m_entries;
+};
+
+FolderCache g_folders;
+
 // The folder of Dst, opened from the medium's root one folder at a time, never through a
 // link and never onto another file system; missing folders are made when Create is set.
 // Sets Outcome when it fails.
-FileHandle openFolder(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error)
+Folder openFolder(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error)
 {
-    FileHandle dir(::open(dst.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
+    const qsizetype end = dst.relative.lastIndexOf('/');
+    const QByteArray folder = dst.relative.left(std::max<qsizetype>(end, 0));
+    if (dst.device)
+        if (Folder known = g_folders.find(dst.root + '/' + folder, dst.device))
+            return known;
+    FileHandle dir(::open(dst.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || fstat(dir.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
         *error = dir.valid() ? EXDEV : errno;
         *outcome = CopyOutcome::NoMedium;
         return {};
     }
-    const qsizetype end = dst.relative.lastIndexOf('/');
-    for (const QByteArray& part : dst.relative.left(std::max<qsizetype>(end, 0)).split('/')) {
+    for (const QByteArray& part : folder.split('/')) {
         if (part.isEmpty())
             continue;
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -63,7 +115,10 @@ FileHandle openFolder(const MediumPath& dst, bool create, CopyOutcome* outcome, 
         }
         dir = std::move(next);
     }
-    return dir;
+    Folder opened = std::make_shared<const FileHandle>(std::move(dir));
+    if (dst.device)
+        g_folders.keep(opened);
+    return opened;
 }
 
 bool writeAll(int fd, const char* data, qint64 n)
@@ -156,6 +211,20 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
     return CopyOutcome::Copied;
 }
 
+// The process's umask, read without changing it.
+mode_t CurrentUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        return static_cast<mode_t>(07777); // unknown: always set the bits
+    }();
+    return mask;
+}
+
 bool sameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
@@ -230,16 +299,17 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
 
-    FileHandle folder = openFolder(dst, true, &result.outcome, &result.error);
-    if (!folder.valid())
+    const Folder folder = openFolder(dst, true, &result.outcome, &result.error);
+    if (!folder)
         return result;
+    const int dir = folder->fd();
     if (request.removeLeftovers)
-        removeLeftovers(folder.fd());
+        removeLeftovers(dir);
 
     // What is there already under the file's own name.
     const QByteArray name = fileName(dst.relative);
     struct stat there;
-    if (fstatat(folder.fd(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         const FileIdentity identity{there.st_dev, there.st_ino};
         if (request.failIfExists || S_ISDIR(there.st_mode)
             || (request.isProtected && request.isProtected(identity, dst.relative))) {
@@ -252,14 +322,17 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         return result;
     }
 
-    // The temporary: a stale one of the same name is ours from an earlier attempt.
+    // The temporary, with the source's permission bits where the umask leaves them (FAT
+    // keeps none); a stale one of the same name is ours from an earlier attempt.
     const QByteArray temporary = TemporaryName(name);
-    unlinkat(folder.fd(), temporary.constData(), 0);
-    FileHandle out(openat(folder.fd(), temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    const mode_t mode = st.st_mode & 07777;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    FileHandle out(openat(dir, temporary.constData(), flags, mode & 0777));
+    if (!out.valid() && errno == EEXIST && unlinkat(dir, temporary.constData(), 0) == 0)
+        out.reset(openat(dir, temporary.constData(), flags, mode & 0777));
     if (!out.valid()) {
         result.error = errno;
-        result.outcome = createFailure(folder.fd(), result.error);
+        result.outcome = createFailure(dir, result.error);
         return result;
     }
     struct stat made;
@@ -270,7 +343,8 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     CopyMethods& methods = request.methods ? *request.methods : fallback;
     CopyOutcome outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
     if (outcome == CopyOutcome::Copied) {
-        fchmod(out.fd(), st.st_mode & 07777); // may be refused on FAT; not an error
+        if (mode & (07000 | CurrentUmask()))
+            fchmod(out.fd(), mode); // may be refused on FAT; not an error
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out.fd(), times);
     }
@@ -282,7 +356,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     if (outcome == CopyOutcome::Copied && (fstat(in.fd(), &after) != 0 || !sameContent(st, after)))
         outcome = CopyOutcome::SourceChanged;
     if (outcome != CopyOutcome::Copied)
-        unlinkat(folder.fd(), temporary.constData(), 0);
+        unlinkat(dir, temporary.constData(), 0);
     else
         result.temporary = temporary;
     result.outcome = outcome;
@@ -293,11 +367,11 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, 
 {
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
-    FileHandle folder = openFolder(dst, false, &outcome, &error);
-    if (!folder.valid())
+    const Folder folder = openFolder(dst, false, &outcome, &error);
+    if (!folder)
         return outcome;
     const QByteArray name = fileName(dst.relative);
-    const int dir = folder.fd();
+    const int dir = folder->fd();
     int done = replace ? renameat(dir, temporary.constData(), dir, name.constData())
                        : renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE);
     if (done != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -327,6 +401,6 @@ void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary)
 {
     CopyOutcome outcome;
     int error;
-    if (FileHandle folder = openFolder(dst, false, &outcome, &error); folder.valid())
-        unlinkat(folder.fd(), temporary.constData(), 0);
+    if (const Folder folder = openFolder(dst, false, &outcome, &error))
+        unlinkat(folder->fd(), temporary.constData(), 0);
 }

@@ -147,6 +147,30 @@ private slots:
         QCOMPARE(list.paths(), (QByteArrayList{"/elsewhere/x", dir + "b.doc", dir + "a.txt"}));
     }
 
+    void findFilesStarNamesAndNamesWithoutExtension_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QByteArrayList>("kept");
+        QTest::newRow("*.txt") << "*.txt" << QByteArrayList{"*draft*.txt", "plain.txt"};
+        QTest::newRow("*draft*") << "*DRAFT*" << QByteArrayList{"*draft*.txt"};
+        QTest::newRow("*.") << "*." << QByteArrayList{"Makefile", "README"};
+        QTest::newRow("R*.") << "r*." << QByteArrayList{"README"};
+    }
+    void findFilesStarNamesAndNamesWithoutExtension()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QByteArrayList, kept);
+        Tree tree;
+        for (const char* name : {"*draft*.txt", "plain.txt", "README", "Makefile", "notes.md"})
+            tree.file(name);
+        tree.folder("folder");
+        FileList list;
+        FindFiles(tree.root(), mask, kFileSelection, list);
+        QByteArrayList names = relativeTo(tree.root(), list.paths());
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, kept);
+    }
+
     void fileListKeepsFirstPlacesAcrossGrowth()
     {
         FileList list;

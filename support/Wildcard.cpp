@@ -1,8 +1,6 @@
 #include "support/Wildcard.h"
 #include "support/CaseFold.h"
 
-#include <cstring>
-
 namespace {
 // Glob match of Name against Mask (the mask already folded, each name character through
 // Fold). A mask's "*" or "?" is a wildcard also where the name holds the same character;

@@ -3,6 +3,7 @@
 #include "tests/harness/TestMain.h"
 
 #include <ctime>
+#include <limits>
 
 class HistoryTest : public QObject {
     Q_OBJECT
@@ -39,6 +40,33 @@ private slots:
         QFETCH(qint64, time);
         QFETCH(QByteArray, line);
         QCOMPARE(FormatLogLine(path, FindData{0x20, size, time}), line);
+    }
+
+    void formatUtcTime_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray none("0000/00/00-00:00:00");
+        QTest::newRow("the largest time") << std::numeric_limits<qint64>::max() << none;
+        QTest::newRow("the smallest time") << std::numeric_limits<qint64>::min() << none;
+        QTest::newRow("last second of year 2^31 - 1") << qint64(67767976233532799) << QByteArray("2147483647/12/31-23:59:59");
+        QTest::newRow("first second of year 2^31") << qint64(67767976233532800) << QByteArray("2147483648/01/01-00:00:00");
+        QTest::newRow("last second the calendar holds") << qint64(67768036191676799) << QByteArray("2147485547/12/31-23:59:59");
+        QTest::newRow("one second beyond it") << qint64(67768036191676800) << none;
+        QTest::newRow("first second the calendar holds") << qint64(-67768040609740800) << QByteArray("-2147481748/01/01-00:00:00");
+        QTest::newRow("one second before it") << qint64(-67768040609740801) << none;
+        QTest::newRow("a second before 1970") << qint64(-1) << QByteArray("1969/12/31-23:59:59");
+        QTest::newRow("1900") << qint64(-2208988800) << QByteArray("1900/01/01-00:00:00");
+        QTest::newRow("year 0") << qint64(-62167219200) << QByteArray("0000/01/01-00:00:00");
+        QTest::newRow("year -1") << qint64(-62167219201) << QByteArray("-0001/12/31-23:59:59");
+        QTest::newRow("year 9999") << qint64(253402300799) << QByteArray("9999/12/31-23:59:59");
+        QTest::newRow("year 10000: five digits") << qint64(253402300800) << QByteArray("10000/01/01-00:00:00");
+    }
+    void formatUtcTime()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QByteArray, text);
+        QCOMPARE(FormatUtcTime(seconds), text);
     }
 
     void recordedLinesAnswerOnce()

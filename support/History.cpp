@@ -1,6 +1,4 @@
 #include "support/History.h"
-#include "support/CaseFold.h"
-#include "support/stru3.h"
 
 #include <ctime>
 
@@ -28,25 +26,4 @@ QByteArray FormatLogLine(const QByteArray& path, const FindData& entry)
 QString ExchangeTime(const QDateTime& now, quint32 elapsedMs)
 {
     return now.addMSecs(elapsedMs).toString(QStringLiteral("hh:mm"));
-}
-
-void HistoryLines::addText(const QByteArray& text)
-{
-    // Folding keeps CR and LF where they are, so the text is folded once, then cut.
-    const QList<QByteArray> lines = SplitLines(FoldCase(text));
-    m_counts.reserve(m_counts.size() + lines.size());
-    for (const QByteArray& line : lines)
-        ++m_counts[line];
-    m_size += lines.size();
-}
-
-bool HistoryLines::take(const QByteArray& line)
-{
-    const auto it = m_counts.find(FoldCase(line));
-    if (it == m_counts.end())
-        return false;
-    if (--it.value() == 0)
-        m_counts.erase(it);
-    --m_size;
-    return true;
 }

@@ -1,9 +1,16 @@
 // History lines, their lookup, and the caption's estimate of the next exchange.
+#include "support/AppError.h"
 #include "support/History.h"
+#include "support/HistoryLines.h"
+#include "support/stru3.h"
 #include "tests/harness/TestMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <ctime>
 #include <limits>
+#include <sys/stat.h>
 
 class HistoryTest : public QObject {
     Q_OBJECT
@@ -91,6 +98,98 @@ private slots:
         history.addText("/\xb1.txt,1,T\r\n");
         QVERIFY(!history.take("/\xb2.txt,1,T"));
         QVERIFY(history.take("/\xb1.TXT,1,T"));
+    }
+
+    // However the text is cut into pieces, the recorded lines are those of the whole text.
+    void piecesGiveTheSameLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("every kind of line end") << QByteArray("A\r\nb\rC\nd\r\n\r\n\n\r\rE\r\r\nf");
+        QTest::newRow("final CR") << QByteArray("a\r\nb\r");
+        QTest::newRow("only ends") << QByteArray("\r\n\r\r\n\n");
+        QTest::newRow("characters of several bytes") << QByteArray("/\xc3\x84,1\r\n/\xe6\x97\xa5\xc3\x84\r\n\xf0\x9f\x98\x80X");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("/\x82\xa0.TXT\r\n/\xb1\r\xe6\x97\r\n\xc3");
+        QTest::newRow("the same line, other case") << QByteArray("/a/B.txt,1\r\n/A/b.TXT,1\r\n/a/b.txt,1");
+    }
+    void piecesGiveTheSameLines()
+    {
+        QFETCH(QByteArray, text);
+        const QList<QByteArray> expected = SplitLines(text);
+        auto takesExactly = [&](HistoryLines& history) {
+            if (history.size() != expected.size())
+                return false;
+            for (const QByteArray& line : expected)
+                if (!history.take(line.toUpper()))
+                    return false;
+            return history.size() == 0;
+        };
+        HistoryLines whole;
+        whole.addText(text);
+        QVERIFY(takesExactly(whole));
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            HistoryLines two;
+            two.addPiece(QByteArrayView(text).first(at));
+            two.addPiece(QByteArrayView(text).sliced(at));
+            two.endText();
+            QVERIFY2(takesExactly(two), qPrintable(QStringLiteral("cut at %1").arg(at)));
+        }
+        HistoryLines bytes;
+        for (const char c : std::as_const(text))
+            bytes.addPiece(QByteArrayView(&c, 1));
+        bytes.endText();
+        QVERIFY(takesExactly(bytes));
+    }
+
+    void addFileInPieces()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("h.log")));
+        QByteArray text;
+        for (int i = 0; i < 100000; ++i)
+            text += "/src/\xc3\x84/" + QByteArray::number(i) + ".txt,123,2000/01/01-00:00:00\r\n";
+        QVERIFY(text.size() > 4 * HistoryLines::kPieceBytes);
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+
+        HistoryLines history;
+        int turns = 0;
+        history.addFile(path, [&] { return ++turns > 0; });
+        QVERIFY(turns >= text.size() / HistoryLines::kPieceBytes);
+        QCOMPARE(history.size(), 100000);
+        for (int i = 0; i < 100000; ++i)
+            QVERIFY(history.take("/SRC/\xc3\xa4/" + QByteArray::number(i) + ".TXT,123,2000/01/01-00:00:00"));
+
+        // Stopped after the first piece: its whole lines, and no line cut short.
+        HistoryLines stopped;
+        stopped.addFile(path, [] { return false; });
+        QCOMPARE(stopped.size(), text.first(HistoryLines::kPieceBytes).count('\n'));
+    }
+
+    void addFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("FIFO") << "fifo";
+    }
+    void addFileThatCannotBeRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("bad.log")));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(mkfifo(path.constData(), 0600) == 0);
+        HistoryLines history;
+        try {
+            history.addFile(path);
+            QFAIL("no error");
+        } catch (const AppError& error) {
+            QVERIFY2(error.message().contains(QFile::decodeName(path)), qPrintable(error.message()));
+        }
+        QCOMPARE(history.size(), 0);
     }
 
     void exchangeTime_data()

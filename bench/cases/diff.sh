@@ -27,8 +27,17 @@ cases=(small large history)
 make_case small 200 2
 make_case large 2000 2
 make_case history 1000 10
+# The medium is a tmpfs of its own in a private mount namespace, as in the copy case: a
+# folder on the data disk would make the final flush wait for whatever else the machine
+# writes.
 medium="$DATA_DIR/diff-medium"
 mkdir -p "$medium"
+unshare_flags=(--mount)
+[ "$(id -u)" -eq 0 ] || unshare_flags=(--user --map-root-user --mount)
+bench_diff() { # NAME
+  unshare "${unshare_flags[@]}" bash -c 'mount -t tmpfs -o size=64m tmpfs "$1" && exec "$2" "$3" "$4" "$1"' \
+    _ "$medium" "$BUILD_DIR/bench_diff" "$DATA_DIR/diff-$1" "$DATA_DIR/diff-$1.log"
+}
 # .done is not recorded: keep it out of the tree while we run.
 for n in "${cases[@]}"; do mv "$DATA_DIR/diff-$n/.done" "$DATA_DIR/diff-$n.done"; done
 trap 'for n in "${cases[@]}"; do mv "$DATA_DIR/diff-$n.done" "$DATA_DIR/diff-$n/.done" 2>/dev/null; done' EXIT
@@ -39,7 +48,7 @@ trap 'for n in "${cases[@]}"; do mv "$DATA_DIR/diff-$n.done" "$DATA_DIR/diff-$n/
 run_ours() {
   local best="" stall=0 out t s
   for i in 0 1 2 3; do
-    out=$("$BUILD_DIR/bench_diff" "$DATA_DIR/diff-$1" "$DATA_DIR/diff-$1.log" "$medium" 2>/tmp/bench_diff.err) || { cat /tmp/bench_diff.err >&2; exit 1; }
+    out=$(bench_diff "$1" 2>/tmp/bench_diff.err) || { cat /tmp/bench_diff.err >&2; exit 1; }
     [ "$i" -eq 0 ] && continue
     t=$(sed -n 's/^seconds //p' <<<"$out")
     s=$(sed -n 's/^stall //p' <<<"$out")

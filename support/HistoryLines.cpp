@@ -3,7 +3,6 @@
 #include "support/CaseFold.h"
 #include "support/FileDir.h"
 
-#include <QHashFunctions>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,9 +10,25 @@
 #include <unistd.h>
 
 namespace {
+// Eight bytes at a time, each word mixed in by a multiply, then a final mix; a history is
+// the user's own file, so no keyed hash is needed against chosen collisions.
 quint32 hashOf(QByteArrayView line)
 {
-    return static_cast<quint32>(qHashBits(line.data(), size_t(line.size())));
+    const char* p = line.data();
+    qsizetype n = line.size();
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, p, size_t(n));
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<quint32>(h >> 32);
 }
 
 bool isLineEnd(char c)

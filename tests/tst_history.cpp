@@ -1,5 +1,6 @@
 // History lines, their lookup, and the caption's estimate of the next exchange.
 #include "support/AppError.h"
+#include "support/CaseFold.h"
 #include "support/History.h"
 #include "support/HistoryLines.h"
 #include "support/stru3.h"
@@ -89,6 +90,24 @@ private slots:
         QVERIFY(!history.take("/s/b.txt,2,2000/01/01-00:00:01"));
         QVERIFY(history.take("/X/\xe3\x81\x82\xc3\xa4,3,t")); // Ä folds to ä
         QCOMPARE(history.size(), 0);
+    }
+
+    // The folding the recorded lines are compared by.
+    void foldCase_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("folded");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("ASCII letters and their neighbours") << QByteArray("@AZ[`az{09,\r\n") << QByteArray("@az[`az{09,\r\n");
+        QTest::newRow("beyond ASCII") << QByteArray("/\xc3\x84X\xce\xa3") << QByteArray("/\xc3\xa4x\xcf\x83");
+        QTest::newRow("not UTF-8: kept") << QByteArray("A\x82\xa0Z\xff") << QByteArray("a\x82\xa0z\xff");
+        QTest::newRow("long ASCII") << QByteArray(1000, 'Q') + "Z" << QByteArray(1000, 'q') + "z";
+    }
+    void foldCase()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, folded);
+        QCOMPARE(FoldCase(text), folded);
     }
 
     void namesThatAreNotUtf8StayApart()

@@ -1,5 +1,6 @@
 #include "support/History.h"
 
+#include <cstdio>
 #include <ctime>
 
 QByteArray FormatUtcTime(qint64 seconds)

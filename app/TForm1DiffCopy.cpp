@@ -1,7 +1,9 @@
 // The differential copy: only the files that no picked history file records.
 #include "app/CopySession.h"
 #include "app/TForm1.h"
+#include "support/FolderEntries.h"
 #include "support/History.h"
+#include "support/HistoryLines.h"
 
 #include <QFile>
 #include <QLabel>
@@ -11,11 +13,12 @@ namespace {
 // line answers for one file only.
 void CompareRow(TForm1& form, const FileList& found, HistoryLines& history, QByteArrayList& toCopy)
 {
+    FolderEntries entries;
     for (const QByteArray& file : found.paths()) {
         if (!form.FRunning)
             return;
         // A file gone since the search has nothing left to copy.
-        if (const std::optional<FindData> entry = form.port().FindFirstFile(file))
+        if (const std::optional<FindData> entry = entries.entryOf(file))
             if (!history.take(FormatLogLine(file, *entry)))
                 toCopy.append(file);
         form.PumpMessages();
@@ -39,7 +42,10 @@ void TForm1::MRDiffCopyClick()
         for (const QString& file : picked) {
             if (!FRunning)
                 break;
-            history.addText(LoadFileText(QFile::encodeName(file)));
+            history.addFile(QFile::encodeName(file), [this] {
+                PumpMessages();
+                return FRunning;
+            });
             PumpMessages();
         }
         QByteArrayList toCopy;

@@ -1,11 +1,37 @@
 // bench_diff SRC HISTORY MEDIUM: the differential copy of SRC against HISTORY onto the empty
-// folder MEDIUM; prints the seconds it took. Fails when anything was copied, since HISTORY
-// records every file of SRC.
+// folder MEDIUM. Prints the seconds it took ("seconds S"), the longest time the window's
+// event loop did not run meanwhile ("stall MS") and the peak resident memory the command
+// added ("memory MB"). Fails when anything was copied, since HISTORY records every file of
+// SRC.
 #include "bench/BenchForms.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <cstdio>
+
+namespace {
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the peak of resident memory (VmHWM) again from what is resident now.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+}
 
 int main(int argc, char** argv)
 {
@@ -15,9 +41,29 @@ int main(int argc, char** argv)
     BenchForms forms(argv[3], "[Program]\r\nLogFolder=/tmp/\r\n");
     forms.chooseSource(QString::fromLocal8Bit(argv[1]));
     forms.prompts.answer(QString::fromLocal8Bit(argv[2]));
+
+    // A timer that fires whenever the event loop runs: the longest gap between two turns.
+    QElapsedTimer sinceTurn;
+    qint64 stallNs = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        stallNs = std::max(stallNs, sinceTurn.nsecsElapsed());
+        sinceTurn.start();
+    });
+    turns.start();
+    QCoreApplication::processEvents();
+
+    resetPeakMemory();
+    const long residentBefore = statusKiB("VmRSS");
+    sinceTurn.start();
     const double seconds = forms.time(Form1->MRDiffCopy);
+    stallNs = std::max(stallNs, sinceTurn.nsecsElapsed());
+    const long peak = statusKiB("VmHWM");
+
     const bool nothingCopied = QDir(QFile::decodeName(argv[3])).isEmpty() && forms.prompts.errors.isEmpty();
-    std::printf("%.3f\n", seconds);
+    std::printf("seconds %.3f\nstall %.0f\nmemory %.1f\n", seconds, stallNs / 1e6,
+                (peak - residentBefore) / 1024.0);
     if (!nothingCopied)
         std::fprintf(stderr, "bench_diff: files were copied or an error was reported: %s\n",
                      qPrintable(forms.prompts.errors.join(QLatin1Char(' '))));

@@ -84,7 +84,7 @@ QString BeepScript::errorText() const
 BeepScript ParseBeepScript(const QString& text)
 {
     BeepScript script;
-    QString s = lowerAsciiLetters(text);
+    const QString s = lowerAsciiLetters(text);
     auto readNumber = [&script](const QString& command, const QString& number, int* value) {
         if (ReadScriptInteger(number, value))
             return true;
@@ -92,19 +92,26 @@ BeepScript ParseBeepScript(const QString& text)
         script.badNumber = number;
         return false;
     };
-    while (!s.isEmpty()) {
-        // Positions are 1-based, 0 for none, in s without its first character.
-        const QString rest = s.mid(1);
-        const int posS = int(rest.indexOf(QLatin1Char('s')) + 1);
-        const int posW = int(rest.indexOf(QLatin1Char('w')) + 1);
+    // The script is walked once: Pos is where the remaining script begins, NextS and NextW
+    // the first "s" and "w" after its first character (-1 for none), found again only
+    // once the walk has passed them.
+    const qsizetype size = s.size();
+    qsizetype pos = 0, nextS = 0, nextW = 0;
+    while (pos < size) {
+        if (nextS >= 0 && nextS <= pos)
+            nextS = s.indexOf(QLatin1Char('s'), pos + 1);
+        if (nextW >= 0 && nextW <= pos)
+            nextW = s.indexOf(QLatin1Char('w'), pos + 1);
         QString command;
-        if (posS == 0 && posW == 0) {
-            command = s; // the last command, untrimmed
-            s.clear();
+        if (nextS < 0 && nextW < 0) {
+            command = s.mid(pos); // the last command, untrimmed
+            pos = size;
         } else {
-            const int n = NextCommandAt(posS, posW);
-            command = trimBlanks(s.left(n - 1));
-            s = s.mid(n - 1);
+            // Positions are 1-based, 0 for none, in the remaining script without its first
+            // character.
+            const int n = NextCommandAt(int(nextS < 0 ? 0 : nextS - pos), int(nextW < 0 ? 0 : nextW - pos));
+            command = trimBlanks(s.mid(pos, n - 1));
+            pos += n - 1;
         }
         if (command.isEmpty())
             continue;

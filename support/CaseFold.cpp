@@ -79,11 +79,18 @@ QByteArray FoldCase(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = p[i] < 0x80;
-    if (ascii)
-        return bytes.toLower();
+    // ASCII, the common case, in two plain loops the compiler vectorizes (QByteArray's
+    // toLower calls a function per byte).
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= p[i];
+    if (high < 0x80) {
+        QByteArray out(n, Qt::Uninitialized);
+        char* o = out.data();
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = char(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i]);
+        return out;
+    }
     QByteArray out;
     out.reserve(n);
     for (qsizetype i = 0; i < n;) {

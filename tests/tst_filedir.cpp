@@ -2,8 +2,10 @@
 // walk, the folder test, file sizes and whole-file reading, on real folders.
 #include "support/AppError.h"
 #include "support/FileDir.h"
+#include "support/FolderEntries.h"
 #include "support/Wildcard.h"
 #include "tests/harness/FolderTree.h"
+#include "winglue/LinuxPort.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +147,30 @@ private slots:
         FindFiles(dir, QStringLiteral("*.doc"), kFileSelection, list);
         FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list);
         QCOMPARE(list.paths(), (QByteArrayList{"/elsewhere/x", dir + "b.doc", dir + "a.txt"}));
+    }
+
+    void findFilesStarNamesAndNamesWithoutExtension_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QByteArrayList>("kept");
+        QTest::newRow("*.txt") << "*.txt" << QByteArrayList{"*draft*.txt", "plain.txt"};
+        QTest::newRow("*draft*") << "*DRAFT*" << QByteArrayList{"*draft*.txt"};
+        QTest::newRow("*.") << "*." << QByteArrayList{"Makefile", "README"};
+        QTest::newRow("R*.") << "r*." << QByteArrayList{"README"};
+    }
+    void findFilesStarNamesAndNamesWithoutExtension()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QByteArrayList, kept);
+        Tree tree;
+        for (const char* name : {"*draft*.txt", "plain.txt", "README", "Makefile", "notes.md"})
+            tree.file(name);
+        tree.folder("folder");
+        FileList list;
+        FindFiles(tree.root(), mask, kFileSelection, list);
+        QByteArrayList names = relativeTo(tree.root(), list.paths());
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, kept);
     }
 
     void fileListKeepsFirstPlacesAcrossGrowth()
@@ -329,6 +355,43 @@ private slots:
         CollectFolders(tree.root(), list);
         chmod((tree.root() + "closed").constData(), 0755);
         QCOMPARE(relativeTo(tree.root(), list), (QByteArrayList{"", "closed/", "open/"}));
+    }
+
+    // Entries read through the folder's handle are those the port's search of the full path
+    // gives, folder after folder.
+    void folderEntriesAsTheSearchGivesThem()
+    {
+        Tree tree;
+        tree.folder("a/sub");
+        tree.link("plain.txt", "a/link");
+        tree.link("nowhere", "a/dangling");
+        const QByteArrayList paths{
+            tree.file("a/plain.txt", "1234"), tree.file("a/.hidden"),
+            tree.file("b/locked", "x"),       tree.root() + "a/missing",
+            tree.root() + "a/link",           tree.root() + "a/dangling",
+            tree.root() + "a/sub",            tree.file("a/old", "old"),
+            tree.root() + "gone/x",           tree.file("b/\x82\xa0,comma", "sjis"),
+        };
+        chmod((tree.root() + "b/locked").constData(), 0444);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {-86401, 500000000}}; // before 1970
+        utimensat(AT_FDCWD, (tree.root() + "a/old").constData(), times, 0);
+        LinuxPort port;
+        FolderEntries entries;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QByteArray& path : paths) {
+                const std::optional<FindData> ours = entries.entryOf(path);
+                const std::optional<FindData> search = port.FindFirstFile(path);
+                QCOMPARE(ours.has_value(), search.has_value());
+                if (!ours)
+                    continue;
+                QCOMPARE(ours->attributes, search->attributes);
+                QCOMPARE(ours->size, search->size);
+                QCOMPARE(ours->lastWriteUtc, search->lastWriteUtc);
+            }
+        }
+        QCOMPARE(entries.entryOf(tree.root() + "a/old")->lastWriteUtc, qint64(-86401));
+        QCOMPARE(entries.entryOf(tree.root() + "a/link")->size, quint64(4));
+        QVERIFY(!entries.entryOf(tree.root() + "a/dangling"));
     }
 
     void isFolder_data()

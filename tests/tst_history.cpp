@@ -1,8 +1,17 @@
 // History lines, their lookup, and the caption's estimate of the next exchange.
+#include "support/AppError.h"
+#include "support/CaseFold.h"
 #include "support/History.h"
+#include "support/HistoryLines.h"
+#include "support/stru3.h"
 #include "tests/harness/TestMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <ctime>
+#include <limits>
+#include <sys/stat.h>
 
 class HistoryTest : public QObject {
     Q_OBJECT
@@ -41,6 +50,33 @@ private slots:
         QCOMPARE(FormatLogLine(path, FindData{0x20, size, time}), line);
     }
 
+    void formatUtcTime_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray none("0000/00/00-00:00:00");
+        QTest::newRow("the largest time") << std::numeric_limits<qint64>::max() << none;
+        QTest::newRow("the smallest time") << std::numeric_limits<qint64>::min() << none;
+        QTest::newRow("last second of year 2^31 - 1") << qint64(67767976233532799) << QByteArray("2147483647/12/31-23:59:59");
+        QTest::newRow("first second of year 2^31") << qint64(67767976233532800) << QByteArray("2147483648/01/01-00:00:00");
+        QTest::newRow("last second the calendar holds") << qint64(67768036191676799) << QByteArray("2147485547/12/31-23:59:59");
+        QTest::newRow("one second beyond it") << qint64(67768036191676800) << none;
+        QTest::newRow("first second the calendar holds") << qint64(-67768040609740800) << QByteArray("-2147481748/01/01-00:00:00");
+        QTest::newRow("one second before it") << qint64(-67768040609740801) << none;
+        QTest::newRow("a second before 1970") << qint64(-1) << QByteArray("1969/12/31-23:59:59");
+        QTest::newRow("1900") << qint64(-2208988800) << QByteArray("1900/01/01-00:00:00");
+        QTest::newRow("year 0") << qint64(-62167219200) << QByteArray("0000/01/01-00:00:00");
+        QTest::newRow("year -1") << qint64(-62167219201) << QByteArray("-0001/12/31-23:59:59");
+        QTest::newRow("year 9999") << qint64(253402300799) << QByteArray("9999/12/31-23:59:59");
+        QTest::newRow("year 10000: five digits") << qint64(253402300800) << QByteArray("10000/01/01-00:00:00");
+    }
+    void formatUtcTime()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QByteArray, text);
+        QCOMPARE(FormatUtcTime(seconds), text);
+    }
+
     void recordedLinesAnswerOnce()
     {
         HistoryLines history;
@@ -56,6 +92,24 @@ private slots:
         QCOMPARE(history.size(), 0);
     }
 
+    // The folding the recorded lines are compared by.
+    void foldCase_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("folded");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("ASCII letters and their neighbours") << QByteArray("@AZ[`az{09,\r\n") << QByteArray("@az[`az{09,\r\n");
+        QTest::newRow("beyond ASCII") << QByteArray("/\xc3\x84X\xce\xa3") << QByteArray("/\xc3\xa4x\xcf\x83");
+        QTest::newRow("not UTF-8: kept") << QByteArray("A\x82\xa0Z\xff") << QByteArray("a\x82\xa0z\xff");
+        QTest::newRow("long ASCII") << QByteArray(1000, 'Q') + "Z" << QByteArray(1000, 'q') + "z";
+    }
+    void foldCase()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, folded);
+        QCOMPARE(FoldCase(text), folded);
+    }
+
     void namesThatAreNotUtf8StayApart()
     {
         // Two Shift-JIS names of one length must not fold to the same line.
@@ -63,6 +117,98 @@ private slots:
         history.addText("/\xb1.txt,1,T\r\n");
         QVERIFY(!history.take("/\xb2.txt,1,T"));
         QVERIFY(history.take("/\xb1.TXT,1,T"));
+    }
+
+    // However the text is cut into pieces, the recorded lines are those of the whole text.
+    void piecesGiveTheSameLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("every kind of line end") << QByteArray("A\r\nb\rC\nd\r\n\r\n\n\r\rE\r\r\nf");
+        QTest::newRow("final CR") << QByteArray("a\r\nb\r");
+        QTest::newRow("only ends") << QByteArray("\r\n\r\r\n\n");
+        QTest::newRow("characters of several bytes") << QByteArray("/\xc3\x84,1\r\n/\xe6\x97\xa5\xc3\x84\r\n\xf0\x9f\x98\x80X");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("/\x82\xa0.TXT\r\n/\xb1\r\xe6\x97\r\n\xc3");
+        QTest::newRow("the same line, other case") << QByteArray("/a/B.txt,1\r\n/A/b.TXT,1\r\n/a/b.txt,1");
+    }
+    void piecesGiveTheSameLines()
+    {
+        QFETCH(QByteArray, text);
+        const QList<QByteArray> expected = SplitLines(text);
+        auto takesExactly = [&](HistoryLines& history) {
+            if (history.size() != expected.size())
+                return false;
+            for (const QByteArray& line : expected)
+                if (!history.take(line.toUpper()))
+                    return false;
+            return history.size() == 0;
+        };
+        HistoryLines whole;
+        whole.addText(text);
+        QVERIFY(takesExactly(whole));
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            HistoryLines two;
+            two.addPiece(QByteArrayView(text).first(at));
+            two.addPiece(QByteArrayView(text).sliced(at));
+            two.endText();
+            QVERIFY2(takesExactly(two), qPrintable(QStringLiteral("cut at %1").arg(at)));
+        }
+        HistoryLines bytes;
+        for (const char c : std::as_const(text))
+            bytes.addPiece(QByteArrayView(&c, 1));
+        bytes.endText();
+        QVERIFY(takesExactly(bytes));
+    }
+
+    void addFileInPieces()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("h.log")));
+        QByteArray text;
+        for (int i = 0; i < 100000; ++i)
+            text += "/src/\xc3\x84/" + QByteArray::number(i) + ".txt,123,2000/01/01-00:00:00\r\n";
+        QVERIFY(text.size() > 4 * HistoryLines::kPieceBytes);
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+
+        HistoryLines history;
+        int turns = 0;
+        history.addFile(path, [&] { return ++turns > 0; });
+        QVERIFY(turns >= text.size() / HistoryLines::kPieceBytes);
+        QCOMPARE(history.size(), 100000);
+        for (int i = 0; i < 100000; ++i)
+            QVERIFY(history.take("/SRC/\xc3\xa4/" + QByteArray::number(i) + ".TXT,123,2000/01/01-00:00:00"));
+
+        // Stopped after the first piece: its whole lines, and no line cut short.
+        HistoryLines stopped;
+        stopped.addFile(path, [] { return false; });
+        QCOMPARE(stopped.size(), text.first(HistoryLines::kPieceBytes).count('\n'));
+    }
+
+    void addFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("FIFO") << "fifo";
+    }
+    void addFileThatCannotBeRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("bad.log")));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(mkfifo(path.constData(), 0600) == 0);
+        HistoryLines history;
+        try {
+            history.addFile(path);
+            QFAIL("no error");
+        } catch (const AppError& error) {
+            QVERIFY2(error.message().contains(QFile::decodeName(path)), qPrintable(error.message()));
+        }
+        QCOMPARE(history.size(), 0);
     }
 
     void exchangeTime_data()

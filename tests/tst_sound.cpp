@@ -140,6 +140,35 @@ private slots:
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
+    void longScript_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<BeepCommand>("command");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("badNumber");
+        QTest::newRow("tones, no wait until the end")
+            << "S880:5" << BeepCommand{BeepCommand::Tone, 880, 5} << "w1000x" << "1000x";
+        QTest::newRow("waits, no tone until the end")
+            << " w25 " << BeepCommand{BeepCommand::Wait, 0, 25} << "s1:2x" << "2x";
+    }
+    // 480,000 characters: the piece over and over, then one command that cannot be read.
+    void longScript()
+    {
+        QFETCH(QString, piece);
+        QFETCH(BeepCommand, command);
+        QFETCH(QString, last);
+        QFETCH(QString, badNumber);
+        const qsizetype pieces = (480000 - last.size()) / piece.size();
+        const QString text = piece.repeated(pieces) + last;
+        QCOMPARE(text.size(), 480000);
+        const BeepScript script = ParseBeepScript(text);
+        QCOMPARE(script.commands.size(), pieces);
+        QVERIFY(std::all_of(script.commands.cbegin(), script.commands.cend(),
+                            [&](const BeepCommand& c) { return c == command; }));
+        QCOMPARE(script.badCommand, last);
+        QCOMPARE(script.badNumber, badNumber);
+    }
+
     void notifyDone_data()
     {
         QTest::addColumn<bool>("playBeep");

@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <vector>
+
+// The recorded lines of picked history files, compared as whole lines without regard to
+// letter case; each recorded line answers for one file only. Bytes that are not UTF-8 are
+// kept as they are.
+//
+// Each different folded line is kept once, in one buffer, with a flat table of its place
+// and the copies left: a history of a million lines costs little more than its own size.
+class HistoryLines {
+public:
+    // Adds every line of a history file's text (lines ended by CR LF, CR or LF).
+    void addText(QByteArrayView text);
+    // Adds a history file's text piece by piece (a line or a character may be cut between
+    // pieces): every piece, then endText().
+    void addPiece(QByteArrayView piece);
+    void endText();
+    // Reads the history file Path and adds its lines, calling GoOn after every piece read
+    // (kPieceBytes); when GoOn answers false the reading stops, without the line under way.
+    // Throws AppError naming the file when it cannot be read (a folder, a FIFO, missing).
+    void addFile(const QByteArray& path, const std::function<bool()>& goOn = {});
+    static constexpr qsizetype kPieceBytes = 1 << 20;
+
+    // Removes one recorded copy of Line; false when none is left.
+    bool take(const QByteArray& line);
+    // The recorded lines left.
+    qsizetype size() const { return m_size; }
+
+private:
+    // Adds the lines of already folded text: each ended by CR LF, CR or LF, the last one
+    // also without an end.
+    void addFoldedLines(QByteArrayView folded);
+    void addLine(QByteArrayView line);
+    QByteArrayView lineAt(size_t index) const;
+    size_t findSlot(QByteArrayView line, quint32 hash) const;
+    void grow();
+
+    QByteArray m_text;              // every different folded line, one after the other
+    std::vector<quint64> m_ends;    // where each line of m_text ends
+    std::vector<quint64> m_copies;  // the recorded copies left of each line
+    // Open addressing: (32 bits of the hash << 32) | (line index + 1), 0 when free.
+    std::vector<quint64> m_slots;
+    QByteArray m_pending;           // the text of a piece after its last whole line
+    qsizetype m_size = 0;
+};

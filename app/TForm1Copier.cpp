@@ -49,6 +49,7 @@ int TForm1::AskForNextMedium(const QString& text)
     if (const std::optional<RemovableDrive> target = ChosenDrive())
         port().FlushMedium(target->mountPoint); // a medium pulled now holds what was reported
     FDiskEject->Label1->setText(text);
+    NoteDrivesAtExchange();
     return FDiskEject->ShowModal();
 }
 
@@ -59,8 +60,9 @@ CopyResult TForm1::CopySpanning(const QByteArray& source, int index, int count,
     if (rules.createFolderFirst && target)
         ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
     CopyResult result = CopyToTarget(source, true, target, index, count);
-    while (result.outcome == CopyOutcome::Failed) {
-        ++FMediaNo;
+    while (result.outcome == CopyOutcome::Failed && FRunning) {
+        if (target) // a medium that never came is not counted
+            ++FMediaNo;
         const int answer = AskForNextMedium(rules.prompt.arg(FMediaNo));
         if (answer == ModalDialog::ResultOK) {
             if (rules.estimate) {
@@ -70,7 +72,7 @@ CopyResult TForm1::CopySpanning(const QByteArray& source, int index, int count,
                                + QStringLiteral(" です"));
                 FStartTick = now;
             }
-            target = ResolveChosenDrive();
+            target = AwaitChosenMedium();
             if (target)
                 ForceDirectories(target->mountPoint, rules.folder, target->fsDevice);
             result = CopyToTarget(source, !rules.retryOverwrites, target, index, count);

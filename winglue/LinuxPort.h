@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <memory>
 
+class QFile;
+class QSocketNotifier;
 class ToneOutput;
 class WavePlayer;
 
@@ -23,6 +25,9 @@ public:
 
     QList<RemovableDrive> RemovableDrives() override;
     std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) override;
+    QList<RemovableDrive> UnmountedMedia() override;
+    bool MountMedium(const QByteArray& device) override;
+    void WatchMounts(std::function<void()> changed) override;
     std::optional<qint64> DiskCapacity(const QByteArray& root) override;
     CopyResult CopyFile(const QByteArray& src, const QByteArray& dst,
                         const CopyRequest& request) override;
@@ -40,4 +45,7 @@ private:
     MountTable m_mounts;
     std::unique_ptr<ToneOutput> m_tones;
     std::unique_ptr<WavePlayer> m_waves;
+    // The open mount table and the notifier that sees the kernel mark it changed.
+    std::unique_ptr<QFile> m_mountsFile;
+    std::unique_ptr<QSocketNotifier> m_mountsWatch;
 };

@@ -10,10 +10,12 @@
 // tests can give the main window a drive table of their own media.
 
 struct RemovableDrive {
-    QByteArray mountPoint; // where the medium is mounted now; plays the role of "A:"
+    QByteArray mountPoint; // where the medium is mounted now (empty: nowhere); plays the role of "A:"
     QByteArray deviceKey;  // the drive's slot (its sysfs device path); stays across media
     QByteArray source;     // the mounted device, such as /dev/sdb1
     dev_t fsDevice = 0;    // st_dev of the mounted file system
+    QString label;         // the file system's label, told for a medium not mounted
+    bool operator==(const RemovableDrive&) const = default;
 };
 
 struct FindData {
@@ -52,6 +54,14 @@ public:
     virtual QList<RemovableDrive> RemovableDrives() = 0;
     // The drive in the slot Key with the medium that is mounted there now.
     virtual std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) = 0;
+    // The removable file systems that are in their drive but mounted nowhere, by the
+    // desktop's disk service (none without one); their mount point is empty.
+    virtual QList<RemovableDrive> UnmountedMedia() = 0;
+    // Mounts the file system on Device (such as /dev/sdb1) as the desktop would, without
+    // asking the user anything; false when it is not mounted.
+    virtual bool MountMedium(const QByteArray& device) = 0;
+    // Calls Changed whenever the mount table changes, until called again (with none: never).
+    virtual void WatchMounts(std::function<void()> changed) = 0;
     // Capacity of the whole medium in bytes, or none when it cannot be read.
     virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
     // Copies Src to Dst, keeping its modification time and permission bits, and flushes it

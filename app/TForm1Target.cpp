@@ -86,7 +86,7 @@ std::optional<RemovableDrive> TForm1::AwaitChosenMedium()
     // The desktop mounts a new stick a second or more after it is plugged in.
     const QString status = Status();
     SetStatus(QStringLiteral("ﾒﾃﾞｨｱを待っています"));
-    const QDeadlineTimer deadline(FMediaWaitMs);
+    const QDeadlineTimer deadline(std::max(FMediaWaitMs, 0)); // negative would be forever
     QEventLoop loop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {

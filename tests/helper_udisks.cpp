@@ -79,16 +79,16 @@ public:
 
     // The device's file system is TYPE,LABEL,MOUNTPOINT and not mounted; false for a device
     // not added.
-    bool addFilesystem(const QString& device, const QString& spec)
+    bool addFilesystem(const QString& device, const QString& fields)
     {
         const QString name = device.section(QLatin1Char('/'), -1);
-        if (!m_blocks.contains(name) || spec.count(QLatin1Char(',')) < 2)
+        if (!m_blocks.contains(name) || fields.count(QLatin1Char(',')) < 2)
             return false;
         Block& block = m_blocks[name];
         block.mounted = false;
-        block.type = spec.section(QLatin1Char(','), 0, 0);
-        block.label = spec.section(QLatin1Char(','), 1, 1);
-        block.mountPoint = spec.section(QLatin1Char(','), 2);
+        block.type = fields.section(QLatin1Char(','), 0, 0);
+        block.label = fields.section(QLatin1Char(','), 1, 1);
+        block.mountPoint = fields.section(QLatin1Char(','), 2);
         return true;
     }
 

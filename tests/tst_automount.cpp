@@ -19,8 +19,9 @@ QStringList rows(const FormFixture& app)
     return texts;
 }
 
-// A fixture of three sticks and a built-in disk: sdb1 mounted, sdc1 and sdd1 in their
-// ports but not mounted, sda1 fixed and not mounted.
+// A fixture of four sticks and a built-in disk: sdb1 mounted, sdc1 and sdd1 in their
+// ports but not mounted, sde1 mounted where this program does not see it (another mount
+// namespace), sda1 fixed and not mounted.
 void sticksAndADisk(FormFixture& app, const QByteArray& mounted)
 {
     FakeSystem& sys = app.system;
@@ -29,11 +30,13 @@ void sticksAndADisk(FormFixture& app, const QByteArray& mounted)
     sys.removeMount("/dev/sdc1");
     sys.addUsbStick("sdd1", "usb1/1-3", "/unused", makedev(8, 49));
     sys.removeMount("/dev/sdd1");
+    sys.addUsbStick("sde1", "usb1/1-4", "/unused", makedev(8, 65));
+    sys.removeMount("/dev/sde1");
     sys.addBlockDevice("sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", true, "0");
 }
 
 const QStringList kSticksAndADisk{"/dev/sda1=fixed", "/dev/sdb1=stick", "/dev/sdc1=stick",
-                                  "/dev/sdd1=stick"};
+                                  "/dev/sdd1=stick", "/dev/sde1=stick"};
 const QStringList kUnmounted{"/dev/sdc1=vfat,PHOTOS,/nowhere/PHOTOS", "/dev/sdd1=vfat,,/nowhere/sdd1",
                              "/dev/sda1=ext4,DATA,/nowhere/DATA"};
 }
@@ -65,7 +68,8 @@ private slots:
     }
 
     // Removable file systems mounted nowhere are listed after the mounted drives, by label
-    // and device; a built-in disk is not, and nothing is mounted just for listing.
+    // and device; a built-in disk is not, nor one mounted out of sight, and nothing is
+    // mounted just for listing.
     void unmountedMediaListed()
     {
         QVERIFY(m_udisks->start(kSticksAndADisk, {}, kUnmounted));

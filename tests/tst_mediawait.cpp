@@ -33,6 +33,26 @@ QByteArray content(int size, int seed)
 const QString kAsk = QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください");
 const QString kWaiting = QStringLiteral("ﾒﾃﾞｨｱを待っています");
 
+// Counts how often the status line came to tell that the run waits for a medium.
+class WaitWatch : public QObject {
+public:
+    explicit WaitWatch(const FormFixture& app) : m_app(app) { startTimer(10); }
+    int waits = 0;
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        const bool waiting = m_app.status() == kWaiting;
+        if (waiting && !m_waiting)
+            ++waits;
+        m_waiting = waiting;
+    }
+
+private:
+    const FormFixture& m_app;
+    bool m_waiting = false;
+};
+
 // Every file of Source is on exactly one medium of Shelf, with its content.
 void everyFileOnExactlyOneMedium(const FormFixture& app, const QStringList& source, const Shelf& shelf)
 {
@@ -105,12 +125,11 @@ private slots:
         f->FMediaWaitMs = 600;
         const QByteArray device = app.sourceOf(medium);
         Shelf shelf;
-        QString statusWhileWaiting;
+        WaitWatch watch(app);
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             takeFiles(medium, shelf);
             QVERIFY(medium.unmount());
             app.system.removeMount(device);
-            QTimer::singleShot(200, [&] { statusWhileWaiting = app.status(); });
         });
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             QVERIFY(medium.mount());
@@ -119,7 +138,7 @@ private slots:
         copy(app);
         QCOMPARE(app.modals.labels(), (QStringList{kAsk.arg(2), kAsk.arg(2)}));
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(statusWhileWaiting, kWaiting);
+        QCOMPARE(watch.waits, 1);
         QCOMPARE(f->FMediaNo, 2);
         takeFiles(medium, shelf);
         QCOMPARE(shelf.size(), 2);
@@ -163,17 +182,16 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(app.form()->CBCopyTo->findText(QFile::decodeName(medium.path())));
         Shelf shelf;
-        QStringList statusWhileWaiting;
+        WaitWatch watch(app);
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
             takeFiles(medium, shelf);
             QVERIFY(medium.unmountKeepingDevice());
-            QTimer::singleShot(1500, [&] { statusWhileWaiting.append(app.status()); });
             QTimer::singleShot(3000, [&] { QVERIFY(medium.mount()); });
         });
         copy(app);
         takeFiles(medium, shelf);
         QCOMPARE(app.modals.labels(), (QStringList{kAsk.arg(2), kAsk.arg(3)}));
-        QCOMPARE(statusWhileWaiting, (QStringList{kWaiting, kWaiting}));
+        QCOMPARE(watch.waits, 2);
         QCOMPARE(app.form()->FMediaNo, 3);
         QCOMPARE(shelf.size(), 3);
         everyFileOnExactlyOneMedium(app, source, shelf);
@@ -195,7 +213,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QComboBox* box = app.form()->CBCopyTo;
         app.chooseDrive(box->findText(QFile::decodeName(first.path())));
-        app.form()->FMediaWaitMs = 1500;
+        app.form()->FMediaWaitMs = 3000;
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             takeFiles(first, shelf);

@@ -139,6 +139,27 @@ private slots:
         QCOMPARE(medium.files(), QStringList{"a/1.txt"});
     }
 
+    // The chosen medium unmounted but left in its drive: its row tells so, no drive is
+    // chosen, and nothing mounts it again unasked.
+    void chosenMediumUnmountedInItsDrive()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        FormFixture app(QByteArray(), bus(), FormFixture::Drives::RealSystem);
+        TestMedium& medium = app.addLoopMedium(QStringLiteral("STICK"), 1024);
+        const QByteArray loop = medium.loopDevice();
+        QVERIFY(m_udisks->start({loop + "=stick"}, {}, {loop + "=ext2,STICK," + medium.path()}));
+        app.start();
+        QComboBox* box = app.form()->CBCopyTo;
+        app.chooseDrive(box->findText(QFile::decodeName(medium.path())));
+        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        QVERIFY(medium.unmountKeepingDevice());
+        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(QString::fromLatin1(loop));
+        QTRY_VERIFY(rows(app).contains(unmounted));
+        QVERIFY(!rows(app).contains(QFile::decodeName(medium.path())));
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(m_udisks->calls(), QStringList());
+    }
+
     // The next medium in the chosen drive is not mounted by the desktop: after OK it is
     // mounted, and the run goes on there.
     void nextMediumMountedAfterOk()

@@ -21,8 +21,9 @@ struct SpanRules {
 
 // What a copy run or a differential copy keeps while it goes.
 struct CopySession {
-    CopySession(Port& port, const SpanRules& spanRules) : rules(spanRules), batch(port) {}
+    CopySession(Port& port, const SpanRules& spanRules) : rules(spanRules), batch(port, folders) {}
     SpanRules rules;
+    FolderCache folders;               // folders of the medium kept open between files
     CopyBatch batch;                   // copies not yet durable
     CopyMethods methods;               // kernel copies that source and medium refused
     RowHistory history;                // lines waiting for their files to be durable

@@ -9,6 +9,7 @@
 #include "support/WindowBounds.h"
 #include "support/stru3.h"
 #include "app/CheckListDelegate.h"
+#include "app/DriveComboBox.h"
 #include "winglue/NewCtrls.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ TForm1::TForm1(const FormContext& context, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    port().WatchMounts({});
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -66,7 +68,8 @@ void TForm1::buildControls()
     row->setContentsMargins(6, 0, 6, 0);
     Label2 = new QLabel(QStringLiteral("ｺﾋﾟｰ先 :"), Panel);
     Label2->setObjectName(QStringLiteral("Label2"));
-    CBCopyTo = new QComboBox(Panel);
+    auto* driveBox = new DriveComboBox(Panel);
+    CBCopyTo = driveBox;
     CBCopyTo->setObjectName(QStringLiteral("CBCopyTo"));
     CBCopyTo->setEditable(false);
     CBCopyTo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -108,6 +111,7 @@ void TForm1::buildControls()
     setStatusBar(StatusBar);
 
     connect(CBCopyTo, &QComboBox::activated, this, [this] { guarded([this] { CBCopyToChange(); }); });
+    connect(driveBox, &DriveComboBox::aboutToOpen, this, [this] { guarded([this] { MountTableChange(); }); });
     connect(static_cast<CheckListDelegate*>(CLBFolderList->itemDelegate()),
             &CheckListDelegate::clickCheck, this,
             [this] { guarded([this] { CLBFolderListClickCheck(); }); });
@@ -195,12 +199,11 @@ template <class F> void TForm1::guarded(F&& handler)
 
 void TForm1::FormCreate()
 {
-    // 1. Destination drives; none chosen.
+    // 1. Destination drives; none chosen. The list follows the mount table.
     CBCopyTo->clear();
-    for (const RemovableDrive& drive : port().RemovableDrives()) {
-        CBCopyTo->addItem(DisplayPath(drive.mountPoint), QVariant::fromValue(drive));
-    }
+    ListDrives();
     CBCopyTo->setCurrentIndex(-1);
+    port().WatchMounts([this] { guarded([this] { MountTableChange(); }); });
 
     // A settings file that exists but cannot be read is reported once; defaults apply.
     const SettingsReader ini(settingsFiles());
@@ -280,6 +283,8 @@ void TForm1::SetBusy(bool busy, BusyKind kind)
         MEEject->setEnabled(!busy);
     }
     EnableSysClose(this, !busy);
+    if (!busy && m_drivesStale)
+        MountTableChange();
     QCoreApplication::processEvents();
 }
 

@@ -83,6 +83,7 @@ public:
     QByteArray FFromFolder; // the bytes of LFromFolder's text
     bool FSizing = false;   // a size calculation is under way
     bool FCopying = false;  // a copy run or differential copy holds the busy switch
+    qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
 
     // --- Controls ---
     QWidget* Panel = nullptr;
@@ -178,6 +179,15 @@ public:
     std::optional<RemovableDrive> ChosenDrive() const;
     // After a media exchange: the medium now in the chosen drive, wherever it is mounted.
     std::optional<RemovableDrive> ResolveChosenDrive();
+    // The mount table changed, or the drop-down opens: reads the drives again, or once the
+    // busy state ends.
+    void MountTableChange();
+    // Notes the drives and their media as the exchange dialog is shown.
+    void NoteDrivesAtExchange();
+    // After OK in the exchange dialog: the medium mounted in the chosen drive, waiting for
+    // one while the slot is empty; else the one medium put into another drive meanwhile,
+    // which the chosen row then follows. None when no medium came.
+    std::optional<RemovableDrive> AwaitChosenMedium();
 
     // --- Settings, masks, help ---
     void MSProgramClick();
@@ -200,6 +210,13 @@ private:
     // Runs a handler; an error it raises goes to the general error report.
     template <class F> void guarded(F&& handler);
     void clearRows();
+    // Fills CBCopyTo from the port; the chosen drive stays chosen while it has a medium.
+    void ListDrives();
+    // The chosen row shows Drive.
+    void ShowChosenDrive(const RemovableDrive& drive);
+    // The medium mounted in the chosen drive's slot; a file system there that no one has
+    // mounted is mounted first, unless its device is in Tried (it is added).
+    std::optional<RemovableDrive> MountedChosenMedium(QByteArrayList& tried);
     // Restores the caption and status line and leaves the busy state after a run.
     void EndRun();
     // --- Copying onto media, shared by the copy run and the differential copy ---
@@ -238,6 +255,8 @@ private:
     FormContext m_context;
     std::unique_ptr<CopySession> m_session; // while a copy run or differential copy goes
     RunTally m_tally;                       // what the run copied so far
+    QList<RemovableDrive> m_drivesAtExchange; // as the exchange dialog was shown
+    bool m_drivesStale = false;               // the mount table changed while busy
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

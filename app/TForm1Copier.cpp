@@ -83,6 +83,7 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
         !session.cleaned.contains({target->fsDevice, ExtractFilePath(destination.relative)});
     request.progress = progress;
     request.methods = &session.methods;
+    request.folders = &session.folders;
     // Never over a file this run made, under any of its names.
     request.isProtected = [&session](const FileIdentity& id, const QByteArray& relative) {
         return session.made.contains(id) || session.madeNames.contains({id.device, FoldCase(relative)});
@@ -146,12 +147,15 @@ bool TForm1::CommitBatch()
 {
     const bool earlier = TakeCommitted();
     m_session->batch.startCommit();
-    return TakeCommitted() && earlier;
+    const bool ok = TakeCommitted() && earlier;
+    m_session->folders.clear(); // the medium may be taken out now: nothing of it is held open
+    return ok;
 }
 
 int TForm1::AskForNextMedium(const QString& text)
 {
     FDiskEject->Label1->setText(text);
+    NoteDrivesAtExchange();
     return FDiskEject->ShowModal();
 }
 
@@ -161,9 +165,10 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
     std::optional<RemovableDrive> target = ChosenDrive();
     CopyOutcome outcome = session.mediumFailed ? CopyOutcome::WriteFailed
                                                : CopyOnto(source, true, target, index, count, row);
-    while (asksForNextMedium(outcome)) {
+    while (asksForNextMedium(outcome) && FRunning) {
         CommitBatch(); // a medium pulled at the prompt holds what was reported on it
-        ++FMediaNo;
+        if (target) // a medium that never came is not counted
+            ++FMediaNo;
         const int answer = AskForNextMedium(session.rules.prompt.arg(FMediaNo));
         if (answer == ModalDialog::ResultOK) {
             if (session.rules.estimate) {
@@ -173,7 +178,7 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
                                + QStringLiteral(" です"));
                 FStartTick = now;
             }
-            target = ResolveChosenDrive();
+            target = AwaitChosenMedium();
             MediumPutIn(target);
             if (target && session.rules.makeRowFolder && FFolderIndex < RowCount())
                 ForceDirectories(target->mountPoint, Row(FFolderIndex)->path(), target->fsDevice);

@@ -1,27 +1,16 @@
 // Destination drive and the Run menu.
 #include "app/TForm1.h"
+#include "support/DriveList.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <sys/stat.h>
-
-namespace {
-// Whether the drive's file system is still mounted at its mount point: once it is gone,
-// the bare folder left there would report the capacity of the disk it lies on.
-bool MediumMounted(const RemovableDrive& drive)
-{
-    struct stat st;
-    if (stat(drive.mountPoint.constData(), &st) != 0)
-        return false;
-    return drive.fsDevice == 0 || st.st_dev == drive.fsDevice;
-}
-}
 
 void TForm1::CBCopyToChange()
 {
-    const std::optional<RemovableDrive> drive = ResolveChosenDrive();
+    QByteArrayList tried;
+    const std::optional<RemovableDrive> drive = MountedChosenMedium(tried);
     std::optional<qint64> capacity;
-    if (drive && MediumMounted(*drive))
+    if (drive)
         capacity = port().DiskCapacity(drive->mountPoint);
     if (!capacity) {
         CBCopyTo->setCurrentIndex(-1); // raises no change of its own
@@ -42,4 +31,36 @@ void TForm1::MRunClick()
     MRDiffCopy->setEnabled(canCopy && !FLogFolder.isEmpty());
     MEEject->setEnabled(!copying && !FSizing && drive);
     MEFileSize->setEnabled(!FSized && !copying);
+}
+
+void TForm1::MountTableChange()
+{
+    // A run's drive and the rows it counts on stay as they are until it ends.
+    if (FCopying || FRunning || FSizing) {
+        m_drivesStale = true;
+        return;
+    }
+    ListDrives();
+}
+
+void TForm1::ListDrives()
+{
+    m_drivesStale = false;
+    const QList<RemovableDrive> drives = port().RemovableDrives() + port().UnmountedMedia();
+    QList<RemovableDrive> shown;
+    for (int i = 0; i < CBCopyTo->count(); ++i)
+        shown.append(CBCopyTo->itemData(i).value<RemovableDrive>());
+    if (drives == shown)
+        return;
+    // The chosen drive keeps its selection while a medium is mounted in its slot; a medium
+    // unmounted there leaves no drive chosen.
+    const std::optional<RemovableDrive> chosen = ChosenDrive();
+    int index = -1;
+    CBCopyTo->clear();
+    for (const RemovableDrive& drive : drives) {
+        if (chosen && drive.deviceKey == chosen->deviceKey && !drive.mountPoint.isEmpty())
+            index = CBCopyTo->count();
+        CBCopyTo->addItem(DriveRowText(drive), QVariant::fromValue(drive));
+    }
+    CBCopyTo->setCurrentIndex(index); // not a user's choice: CBCopyToChange does not run
 }

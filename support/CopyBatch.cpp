@@ -45,7 +45,7 @@ void CopyBatch::startCommit()
     Batch batch = std::exchange(m_filling, {});
     if (!batch.handle.valid() && !batch.root.isEmpty())
         batch.handle = m_port.OpenMedium(batch.root);
-    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::ref(m_port), std::move(batch));
+    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::ref(m_port), &m_folders, std::move(batch));
 }
 
 CopyBatch::Outcome CopyBatch::takeInFlight()
@@ -57,20 +57,20 @@ CopyBatch::Outcome CopyBatch::takeInFlight()
     return outcome;
 }
 
-CopyBatch::Outcome CopyBatch::commit(Port& port, Batch batch)
+CopyBatch::Outcome CopyBatch::commit(Port& port, FolderCache* folders, Batch batch)
 {
     Outcome outcome;
     // The data first: a temporary is renamed only once its data is on the medium.
     if (!port.FlushMedium(batch.handle)) {
         outcome.flushed = false;
         for (const PendingCopy& copy : std::as_const(batch.copies)) {
-            port.DiscardFile(copy.destination, copy.result.temporary);
+            port.DiscardFile(copy.destination, copy.result.temporary, folders);
             outcome.failed.append({copy, CopyOutcome::WriteFailed});
         }
         return outcome;
     }
     for (const PendingCopy& copy : std::as_const(batch.copies)) {
-        const CopyOutcome renamed = port.CommitFile(copy.destination, copy.result.temporary, copy.replace);
+        const CopyOutcome renamed = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
         if (renamed == CopyOutcome::Copied)
             outcome.committed.append(copy);
         else

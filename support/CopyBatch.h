@@ -24,7 +24,8 @@ public:
     static constexpr qint64 kMaxBytes = 64 << 20;
     static constexpr qint64 kMaxMs = 500;
 
-    explicit CopyBatch(Port& port) : m_port(port) {}
+    // Folders: the run's open folders, which the commits use too.
+    CopyBatch(Port& port, FolderCache& folders) : m_port(port), m_folders(folders) {}
     ~CopyBatch();
 
     // Opens the flush handle on Medium unless the filling batch has it open there already;
@@ -62,9 +63,10 @@ private:
         qint64 bytes = 0;
         QElapsedTimer started;
     };
-    static Outcome commit(Port& port, Batch batch);
+    static Outcome commit(Port& port, FolderCache* folders, Batch batch);
 
     Port& m_port;
+    FolderCache& m_folders;
     Batch m_filling;
     std::future<Outcome> m_inFlight;
     QSet<QByteArray> m_inFlightNames;

@@ -1,13 +1,18 @@
 // A stand-in for the UDisks2 service, serving the few objects and methods the eject uses.
 //
-//   helper_udisks --address BUS --log FILE [--device /dev/sdb1=KIND]... [--fail METHOD]...
+//   helper_udisks --address BUS --log FILE [--device /dev/sdb1=KIND]...
+//                 [--filesystem /dev/sdb1=TYPE,LABEL,MOUNTPOINT]... [--fail METHOD]...
 //
 // KIND is stick (removable, powers off, no eject), reader (a card reader: removable media,
 // ejects), fixed (a built-in disk on a hot-plug port: not removable, but it powers off) or
-// loop (a block device without a drive). --fail makes
-// Unmount, Eject or PowerOff answer with an error. Every action received is appended to
-// FILE as "METHOD NAME" (such as "Unmount sdb1", "PowerOff sdb"). Prints "ready" once
-// the name org.freedesktop.UDisks2 is owned on the bus.
+// loop (a block device without a drive). Each device holds a file system, taken as mounted
+// unless --filesystem tells its type and label and that it is not mounted: Mount then
+// mounts it at MOUNTPOINT, for real when the device is a block device (the helper runs in
+// the test's mount namespace), and answers only with auth.no_user_interaction set, as
+// without it a password prompt would come. --fail makes Unmount, Mount, Eject or PowerOff
+// answer with an error. Every action received is appended to FILE as "METHOD NAME" (such
+// as "Unmount sdb1", "PowerOff sdb"). Prints "ready" once the name org.freedesktop.UDisks2
+// is owned on the bus.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -19,8 +24,13 @@
 #include <QFile>
 #include <QMap>
 #include <QSet>
+#include <QDir>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
@@ -37,6 +47,8 @@ struct Block {
     QString device;    // /dev/sdb1
     QString drive;     // the drive's name, empty for none
     bool mounted = true;
+    QString type, label, mountPoint; // of its file system
+    bool mountedHere = false;        // mounted for real by this helper
 };
 
 class UDisks : public QDBusVirtualObject {
@@ -62,6 +74,21 @@ public:
         else if (kind != QLatin1String("loop"))
             return false;
         m_blocks[name] = {device, kind == QLatin1String("loop") ? QString() : disk};
+        return true;
+    }
+
+    // The device's file system is TYPE,LABEL,MOUNTPOINT and not mounted; false for a device
+    // not added.
+    bool addFilesystem(const QString& device, const QString& fields)
+    {
+        const QString name = device.section(QLatin1Char('/'), -1);
+        if (!m_blocks.contains(name) || fields.count(QLatin1Char(',')) < 2)
+            return false;
+        Block& block = m_blocks[name];
+        block.mounted = false;
+        block.type = fields.section(QLatin1Char(','), 0, 0);
+        block.label = fields.section(QLatin1Char(','), 1, 1);
+        block.mountPoint = fields.section(QLatin1Char(','), 2);
         return true;
     }
 
@@ -106,15 +133,59 @@ private:
             if (!block.mounted)
                 return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted"),
                                           QStringLiteral("not mounted"));
-            block.mounted = false;
+            if (block.mountedHere && ::umount2(block.mountPoint.toLocal8Bit().constData(), 0) != 0)
+                return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"),
+                                          QString::fromLocal8Bit(std::strerror(errno)));
+            block.mounted = block.mountedHere = false;
             return m.createReply();
+        }
+        if (m.member() == QLatin1String("Mount"))
+            return mount(m, name, block);
+        if (m.arguments().value(0).toString() == QLatin1String("org.freedesktop.UDisks2.Filesystem")) {
+            QByteArrayList mountPoints;
+            if (block.mounted)
+                mountPoints.append((block.mountPoint.isEmpty() ? QStringLiteral("/media/") + name
+                                                               : block.mountPoint).toLocal8Bit() + '\0');
+            return answerProperties(m, QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
+                                    {{QStringLiteral("MountPoints"), QVariant::fromValue(mountPoints)}});
         }
         const QVariantMap props{
             {QStringLiteral("Device"), QVariant(block.device.toLocal8Bit() + '\0')},
             {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(
                                           block.drive.isEmpty() ? QStringLiteral("/") : kDrivePrefix + block.drive))},
+            {QStringLiteral("IdUsage"), QStringLiteral("filesystem")},
+            {QStringLiteral("IdType"), block.type},
+            {QStringLiteral("IdLabel"), block.label},
+            {QStringLiteral("HintIgnore"), false},
         };
         return answerProperties(m, QStringLiteral("org.freedesktop.UDisks2.Block"), props);
+    }
+
+    QDBusMessage mount(const QDBusMessage& m, const QString& name, Block& block)
+    {
+        record(m.member(), name);
+        const QVariantMap options = qdbus_cast<QVariantMap>(m.arguments().value(0));
+        if (!options.value(QStringLiteral("auth.no_user_interaction")).toBool())
+            return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"),
+                                      QStringLiteral("a password would be asked for"));
+        if (m_failing.contains(m.member()))
+            return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                                      QStringLiteral("cannot mount"));
+        if (block.mounted)
+            return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted"),
+                                      QStringLiteral("already mounted"));
+        struct stat st;
+        const QByteArray device = block.device.toLocal8Bit();
+        if (!block.mountPoint.isEmpty() && stat(device.constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            QDir().mkpath(block.mountPoint);
+            if (::mount(device.constData(), block.mountPoint.toLocal8Bit().constData(),
+                        block.type.toLocal8Bit().constData(), 0, nullptr) != 0)
+                return m.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                                          QString::fromLocal8Bit(std::strerror(errno)));
+            block.mountedHere = true;
+        }
+        block.mounted = true;
+        return m.createReply(QVariant(block.mountPoint));
     }
 
     QDBusMessage answerDrive(const QDBusMessage& m, const QString& name)
@@ -184,7 +255,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString address, logFile;
-    QStringList devices;
+    QStringList devices, filesystems;
     QSet<QString> failing;
     while (args.size() >= 2) {
         const QString option = args.takeFirst();
@@ -195,18 +266,25 @@ int main(int argc, char** argv)
             logFile = value;
         else if (option == QLatin1String("--device"))
             devices.append(value);
+        else if (option == QLatin1String("--filesystem"))
+            filesystems.append(value);
         else if (option == QLatin1String("--fail"))
             failing.insert(value);
         else
             return fail("unknown option");
     }
     if (!args.isEmpty() || address.isEmpty() || logFile.isEmpty())
-        return fail("usage: --address BUS --log FILE [--device DEV=KIND]... [--fail METHOD]...");
+        return fail("usage: --address BUS --log FILE [--device DEV=KIND]... "
+                    "[--filesystem DEV=TYPE,LABEL,MOUNTPOINT]... [--fail METHOD]...");
 
     UDisks udisks(logFile, failing);
     for (const QString& d : devices)
         if (!udisks.addDevice(d.section(QLatin1Char('='), 0, 0), d.section(QLatin1Char('='), 1)))
             return fail("unknown device kind");
+    for (const QString& f : filesystems)
+        if (!udisks.addFilesystem(f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1)))
+            return fail("a file system on a device not added");
+    qDBusRegisterMetaType<QByteArrayList>();
 
     QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("udisks"));
     if (!bus.isConnected())

@@ -5,6 +5,7 @@
 #include "winglue/MountTable.h"
 
 #include <QComboBox>
+#include <QSet>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -30,8 +31,20 @@ QByteArray keyOf(const QList<RemovableDrive>& drives, const QByteArray& mountPoi
             return drive.deviceKey;
     return {};
 }
+
+// A block device of a fixture tree: its name, its path below /sys/devices (the part above
+// "/block/"), whether it is a partition, the removable flag of its disk (null: none).
+struct Device {
+    QByteArray name, path;
+    bool partition = false;
+    QByteArray removable = "1";
+};
+using Devices = QList<Device>;
+
+const QByteArray kUsbReader = "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/host6/target6:0:0/6:0:0:";
 }
 Q_DECLARE_METATYPE(Bus)
+Q_DECLARE_METATYPE(Devices)
 
 class DriveSlotTest : public QObject {
     Q_OBJECT
@@ -107,6 +120,97 @@ private slots:
         sys.addUsbStick("sde1", reader, "/media/ann/CF2", makedev(8, 65), 8, 0);
         QVERIFY(!app.port.DriveInSlot(secondSlot));
         QCOMPARE(app.port.DriveInSlot(keyOf(drives, "/media/ann/CF"))->mountPoint, QByteArray("/media/ann/CF2"));
+    }
+
+    // However many drives are present at once, each has a slot of its own.
+    void everyDriveItsOwnSlot_data()
+    {
+        QTest::addColumn<Devices>("devices");
+        QTest::newRow("two loop devices") << Devices{{"loop0", "virtual"}, {"loop1", "virtual"}};
+        QTest::newRow("loop devices, one with partitions")
+            << Devices{{"loop0p1", "virtual", true}, {"loop0p2", "virtual", true}, {"loop1", "virtual"}};
+        QTest::newRow("device mapper and network block devices")
+            << Devices{{"dm-0", "virtual"}, {"dm-1", "virtual"}, {"nbd0", "virtual"}};
+        QTest::newRow("card reader with four LUNs")
+            << Devices{{"sdb", kUsbReader + "0", false, "1"}, {"sdc1", kUsbReader + "1", true},
+                       {"sdd1", kUsbReader + "2", true}, {"sde1", kUsbReader + "3", true}};
+        QTest::newRow("USB stick with two partitions")
+            << Devices{{"sdb1", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host7/target7:0:0/7:0:0:0", true},
+                       {"sdb2", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host7/target7:0:0/7:0:0:0", true}};
+        QTest::newRow("SD cards on two MMC hosts, and a loop device")
+            << Devices{{"mmcblk0p1", "platform/fe320000.mmc/mmc_host/mmc0/mmc0:aaaa", true, QByteArray()},
+                       {"mmcblk1p1", "platform/fe330000.mmc/mmc_host/mmc1/mmc1:59b4", true, QByteArray()},
+                       {"loop5", "virtual"}};
+        QTest::newRow("removable disks on SATA, two LUNs of one target")
+            << Devices{{"sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", true},
+                       {"sdb1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:1", true}};
+    }
+    void everyDriveItsOwnSlot()
+    {
+        QFETCH(Devices, devices);
+        FormFixture app;
+        FakeSystem& sys = app.system;
+        int minor = 1;
+        for (const Device& d : devices) {
+            if (d.path.contains("mmc_host")) {
+                const QByteArray host = d.path.left(d.path.lastIndexOf('/'));
+                sys.addMmcCard(d.name, host, d.path.mid(d.path.lastIndexOf(':') + 1), "SD");
+            } else {
+                sys.addBlockDevice(d.name, d.path, d.partition, d.removable);
+            }
+            sys.addMount("/media/ann/" + d.name, "/dev/" + d.name, "vfat", makedev(8, minor++));
+        }
+        const QList<RemovableDrive> drives = app.port.RemovableDrives();
+        QCOMPARE(drives.size(), devices.size());
+        QSet<QByteArray> keys;
+        for (const RemovableDrive& drive : drives) {
+            keys.insert(drive.deviceKey);
+            QCOMPARE(app.port.DriveInSlot(drive.deviceKey)->source, drive.source);
+        }
+        QCOMPARE(keys.size(), devices.size());
+    }
+
+    // A loop device is its own slot: the next medium on it is found there, never on another.
+    void virtualDeviceKeepsItsSlot()
+    {
+        FormFixture app;
+        FakeSystem& sys = app.system;
+        sys.addBlockDevice("loop3", "virtual", false, "1");
+        sys.addBlockDevice("loop4", "virtual", false, "1");
+        sys.addMount("/media/ann/A", "/dev/loop3", "ext2", makedev(7, 3));
+        const QByteArray key = keyOf(app.port.RemovableDrives(), "/media/ann/A");
+        sys.removeMount("/dev/loop3");
+        sys.addMount("/media/ann/OTHER", "/dev/loop4", "ext2", makedev(7, 4));
+        QVERIFY(!app.port.DriveInSlot(key));
+        sys.addMount("/media/ann/B", "/dev/loop3", "ext2", makedev(7, 3));
+        QCOMPARE(app.port.DriveInSlot(key)->mountPoint, QByteArray("/media/ann/B"));
+    }
+
+    // Two real loop-device media at once, as the real port sees them: the copy lands on the
+    // chosen one only, and its row keeps its text.
+    void copyLandsOnTheChosenOfTwoVirtualDrives()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n", QDBusConnection::sessionBus(),
+                        FormFixture::Drives::RealSystem);
+        TestMedium& first = app.addLoopMedium(QStringLiteral("FIRST"), 1024);
+        TestMedium& second = app.addLoopMedium(QStringLiteral("SECOND"), 1024);
+        QVERIFY(first.mounted() && second.mounted());
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        app.writeFile(QStringLiteral("src/2.txt"), "2");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        QComboBox* box = app.form()->CBCopyTo;
+        const QString chosen = QFile::decodeName(second.path());
+        QVERIFY(box->findText(QFile::decodeName(first.path())) >= 0);
+        app.chooseDrive(box->findText(chosen));
+        QCOMPARE(box->currentText(), chosen);
+        app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
+        app.choose("MRCopy");
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(second.files(), (QStringList{"2.txt", "a/1.txt"}));
+        QCOMPARE(first.files(), QStringList());
+        QCOMPARE(box->currentText(), chosen);
     }
 
     // A copy run starts on the stick now in the chosen drive's port, though the kernel gave

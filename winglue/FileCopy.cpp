@@ -4,10 +4,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <dirent.h>
-#include <memory>
-#include <mutex>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -31,60 +28,16 @@ QByteArray fileName(const QByteArray& relative)
 
 CopyOutcome createFailure(int folder, int error);
 
-using Folder = std::shared_ptr<const FileHandle>;
-
-// The folders last opened on media, by file system and path below the root: the files of a
-// folder share one handle. A handle is used only while the root still holds that file
-// system; copies and commits may run on two threads.
-class FolderCache {
-public:
-    // The handle of the folder that is at Path now (looked up by path, links followed only to
-    // be compared: the handle itself was opened without them), if one is kept.
-    Folder find(const QByteArray& path, dev_t device)
-    {
-        struct stat st;
-        if (stat(path.constData(), &st) != 0 || st.st_dev != device)
-            return {};
-        std::lock_guard lock(m_mutex);
-        for (const Entry& e : m_entries)
-            if (e.device == device && e.inode == st.st_ino)
-                return e.handle;
-        return {};
-    }
-    void keep(const Folder& handle)
-    {
-        struct stat st;
-        if (fstat(handle->fd(), &st) != 0)
-            return;
-        std::lock_guard lock(m_mutex);
-        if (m_entries.size() == kSize)
-            m_entries.pop_front();
-        m_entries.push_back({st.st_dev, st.st_ino, handle});
-    }
-
-private:
-    static constexpr size_t kSize = 8;
-    struct Entry {
-        dev_t device;
-        ino_t inode;
-        Folder handle;
-    };
-    std::mutex m_mutex;
-    std::deque<Entry> m_entries;
-};
-
-FolderCache g_folders;
-
 // The folder of Dst, opened from the medium's root one folder at a time, never through a
 // link and never onto another file system; missing folders are made when Create is set.
 // Sets Outcome when it fails.
-Folder openFolder(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error)
+FolderCache::Folder openFolder(const MediumPath& dst, FolderCache* cache, bool create, CopyOutcome* outcome, int* error)
 {
     struct stat st;
     const qsizetype end = dst.relative.lastIndexOf('/');
     const QByteArray folder = dst.relative.left(std::max<qsizetype>(end, 0));
-    if (dst.device)
-        if (Folder known = g_folders.find(dst.root + '/' + folder, dst.device))
+    if (cache && dst.device)
+        if (FolderCache::Folder known = cache->find(dst.root + '/' + folder, dst.device))
             return known;
     FileHandle dir(::open(dst.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || fstat(dir.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
@@ -115,9 +68,9 @@ Folder openFolder(const MediumPath& dst, bool create, CopyOutcome* outcome, int*
         }
         dir = std::move(next);
     }
-    Folder opened = std::make_shared<const FileHandle>(std::move(dir));
-    if (dst.device)
-        g_folders.keep(opened);
+    FolderCache::Folder opened = std::make_shared<const FileHandle>(std::move(dir));
+    if (cache && dst.device)
+        cache->keep(opened);
     return opened;
 }
 
@@ -267,6 +220,35 @@ CopyOutcome createFailure(int folder, int error)
 }
 }
 
+FolderCache::Folder FolderCache::find(const QByteArray& path, dev_t device)
+{
+    struct stat st;
+    if (stat(path.constData(), &st) != 0 || st.st_dev != device)
+        return {};
+    std::lock_guard lock(m_mutex);
+    for (const Entry& e : m_entries)
+        if (e.device == device && e.inode == st.st_ino)
+            return e.handle;
+    return {};
+}
+
+void FolderCache::keep(const Folder& handle)
+{
+    struct stat st;
+    if (fstat(handle->fd(), &st) != 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_entries.size() == kSize)
+        m_entries.pop_front();
+    m_entries.push_back({st.st_dev, st.st_ino, handle});
+}
+
+void FolderCache::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+}
+
 QByteArray TemporaryName(const QByteArray& name)
 {
     const qsizetype room = kNameMax - 1 - kTemporarySuffix.size();
@@ -299,7 +281,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
 
-    const Folder folder = openFolder(dst, true, &result.outcome, &result.error);
+    const FolderCache::Folder folder = openFolder(dst, request.folders, true, &result.outcome, &result.error);
     if (!folder)
         return result;
     const int dir = folder->fd();
@@ -363,11 +345,12 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     return result;
 }
 
-CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace)
+CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace,
+                            FolderCache* folders)
 {
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
-    const Folder folder = openFolder(dst, false, &outcome, &error);
+    const FolderCache::Folder folder = openFolder(dst, folders, false, &outcome, &error);
     if (!folder)
         return outcome;
     const QByteArray name = fileName(dst.relative);
@@ -397,10 +380,10 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, 
     return CopyOutcome::WriteFailed;
 }
 
-void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary)
+void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders)
 {
     CopyOutcome outcome;
     int error;
-    if (const Folder folder = openFolder(dst, false, &outcome, &error))
+    if (const FolderCache::Folder folder = openFolder(dst, folders, false, &outcome, &error))
         unlinkat(folder->fd(), temporary.constData(), 0);
 }

@@ -8,8 +8,9 @@
 // file system only.
 
 CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request);
-CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace);
-void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary);
+CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace,
+                            FolderCache* folders);
+void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders);
 
 // The temporary's name for a file name: hidden, recognisable, at most 255 bytes.
 QByteArray TemporaryName(const QByteArray& name);

@@ -4,9 +4,12 @@
 #include "winglue/FileCopy.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksEject.h"
+#include "winglue/UDisksMount.h"
 #include "winglue/WavePlayer.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QUrl>
 #include <chrono>
 #include <fcntl.h>
@@ -21,7 +24,10 @@ LinuxPort::LinuxPort(LinuxPortConfig config)
 {
 }
 
-LinuxPort::~LinuxPort() = default;
+LinuxPort::~LinuxPort()
+{
+    WatchMounts({});
+}
 
 QList<RemovableDrive> LinuxPort::RemovableDrives()
 {
@@ -34,6 +40,41 @@ std::optional<RemovableDrive> LinuxPort::DriveInSlot(const QByteArray& key)
         if (drive.deviceKey == key)
             return drive;
     return std::nullopt;
+}
+
+QList<RemovableDrive> LinuxPort::UnmountedMedia()
+{
+    QList<RemovableDrive> media;
+    for (RemovableDrive device : m_mounts.unmountedRemovableDevices()) {
+        const std::optional<UDisksFilesystem> fs = UDisksFilesystemOn(m_config.bus, device.source);
+        if (!fs || fs->mounted || fs->type == QLatin1String("iso9660") || fs->type == QLatin1String("udf"))
+            continue;
+        device.label = fs->label;
+        media.append(device);
+    }
+    return media;
+}
+
+bool LinuxPort::MountMedium(const QByteArray& device)
+{
+    return UDisksMount(m_config.bus, device);
+}
+
+void LinuxPort::WatchMounts(std::function<void()> changed)
+{
+    m_mountsWatch.reset();
+    m_mountsFile.reset();
+    if (!changed)
+        return;
+    // The kernel marks an open mount table with an exceptional condition (POLLPRI) at
+    // every mount and unmount; a fixture file never gets one.
+    auto file = std::make_unique<QFile>(m_config.procRoot + QStringLiteral("/self/mountinfo"));
+    if (!file->open(QIODevice::ReadOnly))
+        return;
+    m_mountsWatch = std::make_unique<QSocketNotifier>(file->handle(), QSocketNotifier::Exception);
+    QObject::connect(m_mountsWatch.get(), &QSocketNotifier::activated, m_mountsWatch.get(),
+                     [changed = std::move(changed)] { changed(); });
+    m_mountsFile = std::move(file);
 }
 
 std::optional<qint64> LinuxPort::DiskCapacity(const QByteArray& root)
@@ -58,14 +99,15 @@ CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
     return CopyToTemporary(src, dst, request);
 }
 
-CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace)
+CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace,
+                                  FolderCache* folders)
 {
-    return CommitTemporary(dst, temporary, replace);
+    return CommitTemporary(dst, temporary, replace, folders);
 }
 
-void LinuxPort::DiscardFile(const MediumPath& dst, const QByteArray& temporary)
+void LinuxPort::DiscardFile(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders)
 {
-    DiscardTemporary(dst, temporary);
+    DiscardTemporary(dst, temporary, folders);
 }
 
 MediumHandle LinuxPort::OpenMedium(const QByteArray& root)

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <memory>
 
+class QFile;
+class QSocketNotifier;
 class ToneOutput;
 class WavePlayer;
 
@@ -25,12 +27,16 @@ public:
 
     QList<RemovableDrive> RemovableDrives() override;
     std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) override;
+    QList<RemovableDrive> UnmountedMedia() override;
+    bool MountMedium(const QByteArray& device) override;
+    void WatchMounts(std::function<void()> changed) override;
     std::optional<qint64> DiskCapacity(const QByteArray& root) override;
     std::optional<qint64> DiskFree(const QByteArray& root) override;
     CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                         const CopyRequest& request) override;
-    CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace) override;
-    void DiscardFile(const MediumPath& dst, const QByteArray& temporary) override;
+    CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace,
+                           FolderCache* folders) override;
+    void DiscardFile(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders) override;
     MediumHandle OpenMedium(const QByteArray& root) override;
     bool FlushMedium(const MediumHandle& medium) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;
@@ -47,4 +53,7 @@ private:
     MountTable m_mounts;
     std::unique_ptr<ToneOutput> m_tones;
     std::unique_ptr<WavePlayer> m_waves;
+    // The open mount table and the notifier that sees the kernel mark it changed.
+    std::unique_ptr<QFile> m_mountsFile;
+    std::unique_ptr<QSocketNotifier> m_mountsWatch;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <sys/sysmacros.h>
 
@@ -14,7 +15,7 @@ QByteArray UnescapeMountField(const QByteArray& field)
     for (qsizetype i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             const QByteArray digits = field.mid(i + 1, 3);
-            bool ok = digits.size() == 3;
+            bool ok = digits[0] >= '0' && digits[0] <= '3';
             for (char c : digits)
                 ok = ok && c >= '0' && c <= '7';
             if (ok) {
@@ -30,11 +31,13 @@ QByteArray UnescapeMountField(const QByteArray& field)
 
 QList<MountEntry> ParseMountInfo(const QByteArray& text)
 {
+    // The kernel escapes blank, tab, newline and backslash in its fields and writes every
+    // other byte as it is, so fields are split on single blanks and nothing is trimmed.
     QList<MountEntry> entries;
     for (const QByteArray& line : text.split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        const qsizetype dash = f.indexOf("-");
-        if (f.size() < 7 || dash < 6 || dash + 2 >= f.size())
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype dash = f.indexOf("-", 6);
+        if (dash < 6 || dash + 2 >= f.size())
             continue;
         const QList<QByteArray> mm = f[2].split(':');
         bool okMajor = false, okMinor = false;
@@ -62,30 +65,32 @@ QByteArray attribute(const QString& file)
 
 bool flagSet(const QString& file) { return attribute(file) == "1"; }
 
-// The controller port of a device path (the part above "/block/"), the same for every
-// medium put in it: for a memory card its MMC host, as the card's address changes from
-// card to card; for USB storage the USB interface above the SCSI host, whose number
-// changes from stick to stick, plus the LUN that tells the slots of a card reader apart.
-QString controllerPort(const QString& parent)
+// The hardware port of a device path (the part above "/block/"), the same for every medium
+// put in it: for a memory card its MMC host, as the card's address changes from card to
+// card; for USB storage the USB interface above the SCSI host, whose number changes from
+// stick to stick, plus the channel, target and LUN that tell the slots of a card reader
+// apart. None for a device that sits on no such port.
+std::optional<QString> hardwarePort(const QString& parent)
 {
     static const QRegularExpression mmc(QStringLiteral("^(.*/mmc_host/mmc\\d+)(/|$)"));
     static const QRegularExpression usb(QStringLiteral(
-        "^(.*/usb[^/]*/.*)/host\\d+/target\\d+:\\d+:\\d+/\\d+:\\d+:\\d+:(\\d+)$"));
+        "^(.*/usb[^/]*/.*)/host\\d+/target\\d+:\\d+:\\d+/\\d+:(\\d+:\\d+:\\d+)$"));
     if (const QRegularExpressionMatch m = mmc.match(parent); m.hasMatch())
         return m.captured(1);
     if (const QRegularExpressionMatch m = usb.match(parent); m.hasMatch())
-        return m.captured(1) + QStringLiteral("/lun") + m.captured(2);
-    return parent;
+        return m.captured(1) + QStringLiteral("/scsi") + m.captured(2);
+    return std::nullopt;
 }
 }
 
-std::optional<QByteArray> MountTable::removableSlot(const MountEntry& entry) const
+std::optional<QByteArray> MountTable::removableSlot(const QByteArray& source,
+                                                    const QByteArray& fsType) const
 {
     // Optical drives report removable media too, but they are CD-ROM drives.
-    if (!entry.source.startsWith("/dev/") || entry.source.startsWith("/dev/sr")
-        || entry.fsType == "iso9660" || entry.fsType == "udf")
+    if (!source.startsWith("/dev/") || source.startsWith("/dev/sr") || fsType == "iso9660"
+        || fsType == "udf")
         return std::nullopt;
-    const QString name = QFile::decodeName(entry.source.mid(5));
+    const QString name = QFile::decodeName(source.mid(5));
     if (name.contains(QLatin1Char('/')) || name.isEmpty())
         return std::nullopt;
     const QString device =
@@ -96,42 +101,66 @@ std::optional<QByteArray> MountTable::removableSlot(const MountEntry& entry) con
     const QString parent = block < 0 ? device : device.left(block);
     // On the MMC bus sit SD cards and built-in eMMC alike; the card's type tells them apart.
     // Elsewhere the partition's own flag, or that of the disk it is a partition of, or USB.
-    const QString disk = QFileInfo(device).path();
+    const bool partition = QFileInfo::exists(device + QStringLiteral("/partition"));
+    const QString disk = partition ? QFileInfo(device).path() : device;
     const bool removable = parent.contains(QLatin1String("/mmc_host/"))
         ? attribute(parent + QStringLiteral("/type")) == "SD"
         : flagSet(device + QStringLiteral("/removable"))
-            || (QFileInfo::exists(device + QStringLiteral("/partition"))
-                && flagSet(disk + QStringLiteral("/removable")))
+            || (partition && flagSet(disk + QStringLiteral("/removable")))
             || device.contains(QLatin1String("/usb"));
     if (!removable)
         return std::nullopt;
     QByteArray number = attribute(device + QStringLiteral("/partition"));
     if (number.isEmpty())
         number = "0";
-    return QFile::encodeName(controllerPort(parent)) + '#' + number;
+    // A device on no hardware port (a loop device, anything virtual) is a slot of its own.
+    return QFile::encodeName(hardwarePort(parent).value_or(disk)) + '#' + number;
 }
 
-QList<RemovableDrive> MountTable::removableDrives() const
+QList<MountEntry> MountTable::mounts() const
 {
     QFile file(m_procRoot + QStringLiteral("/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    return ParseMountInfo(file.readAll());
+}
+
+QList<RemovableDrive> MountTable::removableDrives() const
+{
     QList<RemovableDrive> drives;
-    for (const MountEntry& entry : ParseMountInfo(file.readAll())) {
+    for (const MountEntry& entry : mounts()) {
         // Bind mounts show a subtree; "/" is the running system, whatever its disk.
         if (entry.root != "/" || entry.mountPoint == "/")
             continue;
-        const auto slot = removableSlot(entry);
+        const auto slot = removableSlot(entry.source, entry.fsType);
         if (!slot)
             continue;
         const bool known = std::any_of(drives.begin(), drives.end(), [&](const RemovableDrive& d) {
             return d.source == entry.source;
         });
         if (!known)
-            drives.append({entry.mountPoint, *slot, entry.source, entry.device});
+            drives.append({entry.mountPoint, *slot, entry.source, entry.device, QString()});
     }
     std::sort(drives.begin(), drives.end(), [](const RemovableDrive& a, const RemovableDrive& b) {
         return a.mountPoint < b.mountPoint;
     });
     return drives;
+}
+
+QList<RemovableDrive> MountTable::unmountedRemovableDevices() const
+{
+    QSet<QByteArray> mounted;
+    for (const MountEntry& entry : mounts())
+        mounted.insert(entry.source);
+    QList<RemovableDrive> devices;
+    const QStringList names = QDir(m_sysRoot + QStringLiteral("/class/block"))
+                                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QByteArray source = "/dev/" + QFile::encodeName(name);
+        if (mounted.contains(source))
+            continue;
+        if (const auto slot = removableSlot(source, QByteArray()))
+            devices.append({QByteArray(), *slot, source, 0, QString()});
+    }
+    return devices;
 }

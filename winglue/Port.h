@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
 
@@ -12,10 +15,12 @@
 // tests can give the main window a drive table of their own media.
 
 struct RemovableDrive {
-    QByteArray mountPoint; // where the medium is mounted now; plays the role of "A:"
+    QByteArray mountPoint; // where the medium is mounted now (empty: nowhere); plays the role of "A:"
     QByteArray deviceKey;  // the drive's slot (its sysfs device path); stays across media
     QByteArray source;     // the mounted device, such as /dev/sdb1
     dev_t fsDevice = 0;    // st_dev of the mounted file system
+    QString label;         // the file system's label, told for a medium not mounted
+    bool operator==(const RemovableDrive&) const = default;
 };
 
 struct FindData {
@@ -52,6 +57,30 @@ enum class CopyOutcome {
     WriteFailed,      // the data could not be written (full, or a failing medium)
 };
 
+// The folders of a medium that a run keeps open between files, so that the files of a folder
+// share one handle. A handle is used only while the folder is still the one at its path (a
+// folder removed or a medium unmounted meanwhile is opened anew). The run clears it before the
+// user may take the medium out: an open folder keeps a medium from being unmounted. Copies
+// and commits may use it from two threads.
+class FolderCache {
+public:
+    using Folder = std::shared_ptr<const FileHandle>;
+    // The handle of the folder at Path now, on Device, if one is kept.
+    Folder find(const QByteArray& path, dev_t device);
+    void keep(const Folder& handle);
+    void clear();
+
+private:
+    static constexpr size_t kSize = 8;
+    struct Entry {
+        dev_t device;
+        ino_t inode;
+        Folder handle;
+    };
+    std::mutex m_mutex;
+    std::deque<Entry> m_entries;
+};
+
 // Bytes of the current file copied so far, and its size.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -68,6 +97,7 @@ struct CopyRequest {
     // Asked with the identity and the name of a file that is there already.
     std::function<bool(const FileIdentity&, const QByteArray& relative)> isProtected;
     CopyMethods* methods = nullptr;
+    FolderCache* folders = nullptr;
 };
 
 struct CopyResult {
@@ -90,6 +120,14 @@ public:
     virtual QList<RemovableDrive> RemovableDrives() = 0;
     // The drive in the slot Key with the medium that is mounted there now.
     virtual std::optional<RemovableDrive> DriveInSlot(const QByteArray& key) = 0;
+    // The removable file systems that are in their drive but mounted nowhere, by the
+    // desktop's disk service (none without one); their mount point is empty.
+    virtual QList<RemovableDrive> UnmountedMedia() = 0;
+    // Mounts the file system on Device (such as /dev/sdb1) as the desktop would, without
+    // asking the user anything; false when it is not mounted.
+    virtual bool MountMedium(const QByteArray& device) = 0;
+    // Calls Changed whenever the mount table changes, until called again (with none: never).
+    virtual void WatchMounts(std::function<void()> changed) = 0;
     // Capacity of the whole medium in bytes, or none when it cannot be read.
     virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
     // Bytes still free on the medium, or none when the file system does not tell.
@@ -101,9 +139,10 @@ public:
                                 const CopyRequest& request) = 0;
     // Renames the temporary to Dst: never over an existing file unless Replace.
     virtual CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary,
-                                   bool replace) = 0;
+                                   bool replace, FolderCache* folders) = 0;
     // Removes a temporary that will not be committed.
-    virtual void DiscardFile(const MediumPath& dst, const QByteArray& temporary) = 0;
+    virtual void DiscardFile(const MediumPath& dst, const QByteArray& temporary,
+                             FolderCache* folders) = 0;
     // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
     virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
     // Flushes the medium's file system; false when any write since the handle was opened

@@ -22,8 +22,10 @@ FormFixture::FormFixture(const QByteArray& settings)
 {
 }
 
-FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus)
-    : system(fixtureRoot(m_dir)), port(LinuxPortConfig{system.procRoot(), system.sysRoot(), bus, bus})
+FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus, Drives drives)
+    : system(fixtureRoot(m_dir)),
+      port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), bus, bus}
+                                     : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), bus, bus})
 {
     if (!settings.isNull())
         writeFile(QStringLiteral("brindlemar.INI"), settings);
@@ -68,6 +70,19 @@ QByteArray FormFixture::sourceOf(const TestMedium& medium) const
         if (m_media[i].get() == &medium)
             return QByteArray("/dev/sd") + char('b' + int(i)) + '1';
     return {};
+}
+
+TestMedium& FormFixture::addLoopMedium(const QString& name, qint64 sizeKiB)
+{
+    m_media.push_back(std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB,
+                                                   TestMedium::Ext2));
+    m_media.back()->markRemovable();
+    return *m_media.back();
+}
+
+void FormFixture::mountsChanged()
+{
+    Form1->MountTableChange();
 }
 
 QByteArray FormFixture::writeFile(const QString& relative, const QByteArray& content)

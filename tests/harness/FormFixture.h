@@ -22,9 +22,13 @@ public:
     // Settings: the text of the settings file; a null array writes none. The port reaches
     // no D-Bus bus: nothing is ejected, and no notification leaves the test.
     explicit FormFixture(const QByteArray& settings = QByteArray());
+    // Where the port reads the mount table and sysfs: the fixture tree of `system`, or the
+    // real /proc and /sys as the test's private mount namespace shows them.
+    enum class Drives { Fixture, RealSystem };
     // The same, with the port asking for UDisks2 and sending notifications on Bus (a test's
     // private bus).
-    FormFixture(const QByteArray& settings, const QDBusConnection& bus);
+    FormFixture(const QByteArray& settings, const QDBusConnection& bus,
+                Drives drives = Drives::Fixture);
     ~FormFixture();
 
     QString dir() const { return m_dir.path(); }
@@ -48,6 +52,11 @@ public:
     QString mediaDir() const { return dir() + QStringLiteral("/media"); }
     // The source device the drive table lists for the medium (such as /dev/sdb1).
     QByteArray sourceOf(const TestMedium& medium) const;
+    // For Drives::RealSystem: an ext2 medium of SizeKiB on a loop device, mounted at
+    // media/Name and seen as removable by the real port.
+    TestMedium& addLoopMedium(const QString& name, qint64 sizeKiB);
+    // Tells the window that the mount table changed, as the kernel does for the real one.
+    void mountsChanged();
 
     // Writes a file (making its folders); Dir-relative paths.
     QByteArray writeFile(const QString& relative, const QByteArray& content);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -139,6 +140,8 @@ bool TestMedium::mount()
     if (m_kind == Tmpfs) {
         const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
         m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+    } else if (m_kind == Ext2 && m_loopHold >= 0) {
+        m_mounted = ::mount(m_loop.constData(), m_path.constData(), "ext2", 0, nullptr) == 0;
     } else if (m_kind == Ext2) {
         if (!LoopAvailable())
             return false;
@@ -166,6 +169,14 @@ bool TestMedium::mount()
 
 bool TestMedium::unmount()
 {
+    if (m_loopHold >= 0) {
+        // Kept in its drive: mounted by this object, by another or not at all.
+        if (::umount2(m_path.constData(), 0) != 0 && errno != EINVAL)
+            return false;
+        m_mounted = false;
+        releaseLoop();
+        return true;
+    }
     if (!m_mounted)
         return true;
     if (m_kind == Floppy)
@@ -175,12 +186,34 @@ bool TestMedium::unmount()
         m_mounted = ::umount2(m_path.constData(), 0) != 0; // a lazy unmount would keep the loop
     else
         m_mounted = ::umount2(m_path.constData(), MNT_DETACH) != 0;
-    if (!m_mounted && !m_loop.isEmpty()) {
-        // The flag goes with the medium: the next medium on this loop device is not removable.
-        ::umount2(("/sys/block/" + m_loop.mid(5) + "/removable").constData(), MNT_DETACH);
-        m_loop.clear();
-    }
+    if (!m_mounted)
+        releaseLoop();
     return !m_mounted;
+}
+
+bool TestMedium::unmountKeepingDevice()
+{
+    if (m_kind != Ext2 || !m_mounted || m_loop.isEmpty())
+        return false;
+    // The loop device goes when its last user does; this descriptor stays one.
+    if (m_loopHold < 0)
+        m_loopHold = ::open(m_loop.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_loopHold < 0)
+        return false;
+    m_mounted = ::umount2(m_path.constData(), 0) != 0;
+    return !m_mounted;
+}
+
+void TestMedium::releaseLoop()
+{
+    if (m_loop.isEmpty())
+        return;
+    // The flag goes with the medium: the next medium on this loop device is not removable.
+    ::umount2(("/sys/block/" + m_loop.mid(5) + "/removable").constData(), MNT_DETACH);
+    if (m_loopHold >= 0)
+        ::close(m_loopHold);
+    m_loopHold = -1;
+    m_loop.clear();
 }
 
 bool TestMedium::markRemovable()

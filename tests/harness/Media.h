@@ -36,8 +36,13 @@ public:
     // Removes everything on the medium.
     void clear();
     bool setReadOnly(bool readOnly);
+    // Takes the medium out: unmounted, and an Ext2 medium's loop device is gone with it.
     bool unmount();
     bool mount();
+    // Ext2: unmounts the medium but leaves it in its drive, as a medium that no one has
+    // mounted: the loop device stays (held open by this object), removable if it was.
+    // mount() mounts it there again; unmount() also takes it out when another mounted it.
+    bool unmountKeepingDevice();
     // The loop device of an Ext2 medium while it is mounted ("/dev/loop3"), else empty.
     QByteArray loopDevice() const { return m_loop; }
     // Makes the real port see an Ext2 medium's loop device as removable: a file holding "1"
@@ -52,7 +57,9 @@ private:
     QByteArray m_image;
     qint64 m_sizeKiB;
     Kind m_kind;
+    void releaseLoop();
     QByteArray m_loop;
     QByteArray m_backing; // the tmpfs that holds a failing medium's image
+    int m_loopHold = -1; // an open descriptor of the loop device while it is kept
     bool m_mounted = false;
 };

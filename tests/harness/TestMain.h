@@ -20,3 +20,14 @@
         TestObject test;                                                                       \
         return QTest::qExec(&test, argc, argv);                                                \
     }
+
+// Skips a test that needs media on loop devices where there are none; CI must not pass
+// with such a test skipped.
+#define BRINDLEMAR_REQUIRE_LOOP_MEDIA()                                                        \
+    do {                                                                                       \
+        if (!TestMedium::LoopAvailable()) {                                                    \
+            if (qEnvironmentVariableIsSet("CI"))                                               \
+                QFAIL("no loop devices in the private mount namespace");                       \
+            QSKIP("no loop devices here: real block media cannot be made");                    \
+        }                                                                                      \
+    } while (false)

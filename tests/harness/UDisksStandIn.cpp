@@ -87,7 +87,8 @@ UDisksStandIn::~UDisksStandIn()
     stop();
 }
 
-bool UDisksStandIn::start(const QStringList& devices, const QStringList& failing)
+bool UDisksStandIn::start(const QStringList& devices, const QStringList& failing,
+                          const QStringList& filesystems)
 {
     stop();
     QFile::remove(m_dir.filePath(QStringLiteral("calls")));
@@ -97,6 +98,8 @@ bool UDisksStandIn::start(const QStringList& devices, const QStringList& failing
         args << QStringLiteral("--device") << d;
     for (const QString& f : failing)
         args << QStringLiteral("--fail") << f;
+    for (const QString& f : filesystems)
+        args << QStringLiteral("--filesystem") << f;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(HelperProgram(QStringLiteral("helper_udisks")), args);
     if (!m_process.waitForStarted(5000))

@@ -38,8 +38,11 @@ public:
     ~UDisksStandIn();
 
     // Serves Devices ("/dev/sdb1=stick", kinds as the helper takes them), with the methods
-    // in Failing answering an error; false when it does not come up.
-    bool start(const QStringList& devices, const QStringList& failing = {});
+    // in Failing answering an error, and on the devices of Filesystems a file system not
+    // mounted ("/dev/loop3=ext2,LABEL,/where/Mount/mounts/it"); false when it does not
+    // come up.
+    bool start(const QStringList& devices, const QStringList& failing = {},
+               const QStringList& filesystems = {});
     // Ends it and waits until the bus has dropped its name.
     void stop();
     QStringList calls() const;

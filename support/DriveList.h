@@ -1,0 +1,16 @@
+#pragma once
+#include "winglue/Port.h"
+
+#include <QString>
+#include <optional>
+
+// The destination drives as the drop-down list shows them.
+
+// A row's text: the mount point of a mounted medium; for a medium mounted nowhere
+// "未ﾏｳﾝﾄ: " and its label with its device in brackets, or its device alone.
+QString DriveRowText(const RemovableDrive& drive);
+// The one drive of Now, other than the slot ChosenKey, that holds a medium Before did not
+// show in it; none when there is no such drive or more than one.
+std::optional<RemovableDrive> OnlyNewMedium(const QList<RemovableDrive>& before,
+                                            const QList<RemovableDrive>& now,
+                                            const QByteArray& chosenKey);

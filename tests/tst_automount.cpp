@@ -1,0 +1,196 @@
+// A removable medium that the desktop did not mount is listed as such and mounted through
+// UDisks2 (answered by a stand-in on a private bus) when its drive is chosen or after OK.
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+#include "tests/harness/UDisksStandIn.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QStorageInfo>
+#include <memory>
+#include <sys/sysmacros.h>
+
+namespace {
+QStringList rows(const FormFixture& app)
+{
+    QStringList texts;
+    for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
+        texts.append(app.form()->CBCopyTo->itemText(i));
+    return texts;
+}
+
+// A fixture of four sticks and a built-in disk: sdb1 mounted, sdc1 and sdd1 in their
+// ports but not mounted, sde1 mounted where this program does not see it (another mount
+// namespace), sda1 fixed and not mounted.
+void sticksAndADisk(FormFixture& app, const QByteArray& mounted)
+{
+    FakeSystem& sys = app.system;
+    sys.addUsbStick("sdb1", "usb1/1-1", mounted, makedev(8, 17));
+    sys.addUsbStick("sdc1", "usb1/1-2", "/unused", makedev(8, 33));
+    sys.removeMount("/dev/sdc1");
+    sys.addUsbStick("sdd1", "usb1/1-3", "/unused", makedev(8, 49));
+    sys.removeMount("/dev/sdd1");
+    sys.addUsbStick("sde1", "usb1/1-4", "/unused", makedev(8, 65));
+    sys.removeMount("/dev/sde1");
+    sys.addBlockDevice("sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", true, "0");
+}
+
+const QStringList kSticksAndADisk{"/dev/sda1=fixed", "/dev/sdb1=stick", "/dev/sdc1=stick",
+                                  "/dev/sdd1=stick", "/dev/sde1=stick"};
+const QStringList kUnmounted{"/dev/sdc1=vfat,PHOTOS,/nowhere/PHOTOS", "/dev/sdd1=vfat,,/nowhere/sdd1",
+                             "/dev/sda1=ext4,DATA,/nowhere/DATA"};
+}
+
+class AutoMountTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<UDisksStandIn> m_udisks;
+
+    const QDBusConnection& bus() const { return m_bus->connection(); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        m_bus = std::make_unique<PrivateBus>();
+        if (!m_bus->started())
+            QSKIP(qPrintable(QStringLiteral("no private D-Bus bus: ") + m_bus->error()));
+        m_udisks = std::make_unique<UDisksStandIn>(*m_bus);
+    }
+
+    void cleanup() { m_udisks->stop(); }
+
+    void cleanupTestCase()
+    {
+        m_udisks.reset();
+        m_bus.reset();
+    }
+
+    // Removable file systems mounted nowhere are listed after the mounted drives, by label
+    // and device; a built-in disk is not, nor one mounted out of sight, and nothing is
+    // mounted just for listing.
+    void unmountedMediaListed()
+    {
+        QVERIFY(m_udisks->start(kSticksAndADisk, {}, kUnmounted));
+        FormFixture app(QByteArray(), bus());
+        TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
+        sticksAndADisk(app, "/media/ann/elsewhere");
+        app.system.removeMount("/dev/sdb1");
+        app.system.addMount(medium.path(), "/dev/sdb1", "vfat", medium.device());
+        app.start();
+        QCOMPARE(rows(app), (QStringList{QFile::decodeName(medium.path()), "未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)",
+                                         "未ﾏｳﾝﾄ: /dev/sdd1"}));
+        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(m_udisks->calls(), QStringList());
+    }
+
+    // Without UDisks2 the list holds the mounted drives only.
+    void noUDisks()
+    {
+        FormFixture app(QByteArray(), bus());
+        TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
+        sticksAndADisk(app, "/media/ann/elsewhere");
+        app.system.removeMount("/dev/sdb1");
+        app.system.addMount(medium.path(), "/dev/sdb1", "vfat", medium.device());
+        app.start();
+        QCOMPARE(rows(app), QStringList{QFile::decodeName(medium.path())});
+    }
+
+    // A mount that UDisks2 refuses leaves no drive chosen, silently, as a medium that
+    // cannot be read does.
+    void mountRefused()
+    {
+        QVERIFY(m_udisks->start(kSticksAndADisk, {"Mount"}, kUnmounted));
+        FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n", bus());
+        sticksAndADisk(app, "/media/ann/STICK");
+        app.start();
+        const QString status = app.status();
+        app.chooseDrive(app.form()->CBCopyTo->findText("未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"));
+        QCOMPARE(m_udisks->calls(), QStringList{"Mount sdc1"});
+        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(app.form()->FFreeSpace, 1000);
+        QCOMPARE(app.status(), status);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    // Choosing the row of a medium mounted nowhere mounts it, without asking the user; it
+    // is then listed like any other, and the copy lands on it.
+    void chosenMediumIsMounted()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        FormFixture app(QByteArray(), bus(), FormFixture::Drives::RealSystem);
+        TestMedium& medium = app.addLoopMedium(QStringLiteral("NEXT"), 1024);
+        const QByteArray loop = medium.loopDevice();
+        QVERIFY(medium.unmountKeepingDevice());
+        QVERIFY(m_udisks->start({loop + "=stick"}, {},
+                                {loop + "=ext2,NEXT," + medium.path()}));
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        QComboBox* box = app.form()->CBCopyTo;
+        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: NEXT (%1)").arg(QString::fromLatin1(loop)));
+        QVERIFY(row >= 0);
+        app.chooseDrive(row);
+        QCOMPARE(m_udisks->calls(), QStringList{"Mount " + loop.mid(5)});
+        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        QCOMPARE(app.form()->FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
+        app.choose("MRCopy");
+        QCOMPARE(medium.files(), QStringList{"a/1.txt"});
+    }
+
+    // The chosen medium unmounted but left in its drive: its row tells so, no drive is
+    // chosen, and nothing mounts it again unasked.
+    void chosenMediumUnmountedInItsDrive()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        FormFixture app(QByteArray(), bus(), FormFixture::Drives::RealSystem);
+        TestMedium& medium = app.addLoopMedium(QStringLiteral("STICK"), 1024);
+        const QByteArray loop = medium.loopDevice();
+        QVERIFY(m_udisks->start({loop + "=stick"}, {}, {loop + "=ext2,STICK," + medium.path()}));
+        app.start();
+        QComboBox* box = app.form()->CBCopyTo;
+        app.chooseDrive(box->findText(QFile::decodeName(medium.path())));
+        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        QVERIFY(medium.unmountKeepingDevice());
+        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(QString::fromLatin1(loop));
+        QTRY_VERIFY(rows(app).contains(unmounted));
+        QVERIFY(!rows(app).contains(QFile::decodeName(medium.path())));
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(m_udisks->calls(), QStringList());
+    }
+
+    // The next medium in the chosen drive is not mounted by the desktop: after OK it is
+    // mounted, and the run goes on there.
+    void nextMediumMountedAfterOk()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n", bus(), FormFixture::Drives::RealSystem);
+        TestMedium& medium = app.addLoopMedium(QStringLiteral("STICK"), 1024);
+        const QByteArray loop = medium.loopDevice();
+        QVERIFY(m_udisks->start({loop + "=stick"}, {}, {loop + "=ext2,STICK," + medium.path()}));
+        for (int i = 0; i < 4; ++i)
+            app.writeFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(app.form()->CBCopyTo->findText(QFile::decodeName(medium.path())));
+        app.form()->FMediaWaitMs = 2000;
+        QStringList first;
+        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
+            first = medium.files();
+            medium.clear();
+            QVERIFY(medium.unmountKeepingDevice());
+        });
+        app.choose("MRCopy");
+        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(app.modals.unexpected(), 0);
+        QCOMPARE(m_udisks->calls(), QStringList{"Mount " + loop.mid(5)});
+        QStringList all = first + medium.files();
+        all.sort();
+        QCOMPARE(all, (QStringList{"f0.bin", "f1.bin", "f2.bin", "f3.bin"}));
+        QVERIFY(!first.isEmpty() && !medium.files().isEmpty());
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(AutoMountTest)
+#include "tst_automount.moc"

@@ -1,0 +1,208 @@
+// The destination list follows the mount table: media mounted after the start are offered,
+// unmounted ones leave, and a busy window keeps its list until it is idle again.
+#include "tests/harness/EveryPass.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+
+namespace {
+QStringList rows(const FormFixture& app)
+{
+    QStringList texts;
+    for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
+        texts.append(app.form()->CBCopyTo->itemText(i));
+    return texts;
+}
+
+int rowOf(const FormFixture& app, const TestMedium& medium)
+{
+    return app.form()->CBCopyTo->findText(QFile::decodeName(medium.path()));
+}
+
+QString chosenText(const FormFixture& app)
+{
+    return app.form()->CBCopyTo->currentIndex() < 0 ? QString() : app.form()->CBCopyTo->currentText();
+}
+
+bool copyOffered(const FormFixture& app)
+{
+    QMenu* menu = app.menu("MExecute");
+    emit menu->aboutToShow();
+    const bool offered = app.action("MRCopy")->isEnabled();
+    emit menu->aboutToHide();
+    return offered;
+}
+}
+
+class DriveListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    // The kernel's word that the mount table changed is enough: no restart, no click.
+    void mediaMountedAndUnmountedWhileTheWindowIsOpen()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n", QDBusConnection::sessionBus(),
+                        FormFixture::Drives::RealSystem);
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        TForm1* f = app.form();
+
+        TestMedium& stick = app.addLoopMedium(QStringLiteral("STICK"), 1024);
+        QVERIFY(stick.mounted());
+        QTRY_VERIFY(rowOf(app, stick) >= 0);
+        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        app.chooseDrive(rowOf(app, stick));
+        QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
+        const qint64 room = f->FFreeSpace;
+        QVERIFY(room > 900 * 1024);
+
+        TestMedium& card = app.addLoopMedium(QStringLiteral("CARD"), 2048);
+        QTRY_VERIFY(rowOf(app, card) >= 0);
+        QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
+
+        // The chosen medium unmounted: it leaves the list and no drive is chosen.
+        QVERIFY(stick.unmount());
+        QTRY_VERIFY(rowOf(app, stick) < 0);
+        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QVERIFY(rowOf(app, card) >= 0);
+        QCOMPARE(f->FFreeSpace, room);
+        QVERIFY(!copyOffered(app));
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    // Opening the drop-down reads the drives again, whether or not a change was signalled.
+    void dropDownReadsTheDrivesAgain()
+    {
+        FormFixture app;
+        TestMedium& first = app.addMedium(QStringLiteral("B"), 1440);
+        if (!first.mounted())
+            QSKIP("cannot mount media here");
+        app.start();
+        QCOMPARE(rows(app), QStringList{QFile::decodeName(first.path())});
+        TestMedium stick(app.dir() + QStringLiteral("/media/A"), 1440);
+        app.system.addUsbStick("sdx1", "usb1/1-9", stick.path(), stick.device());
+        QCOMPARE(rows(app).size(), 1);
+        app.form()->CBCopyTo->showPopup();
+        QCOMPARE(rows(app), (QStringList{QFile::decodeName(stick.path()), QFile::decodeName(first.path())}));
+        app.form()->CBCopyTo->hidePopup();
+    }
+
+    // A drive listed before the chosen one moves its row, not the choice; a new medium in
+    // the chosen drive's slot keeps it chosen, under its new mount point.
+    void chosenDriveStaysChosen()
+    {
+        FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n");
+        TestMedium& chosen = app.addMedium(QStringLiteral("M"), 1440);
+        if (!chosen.mounted())
+            QSKIP("cannot mount media here");
+        app.start();
+        app.chooseDrive(0);
+        TForm1* f = app.form();
+        const qint64 room = f->FFreeSpace;
+        const QString status = app.status();
+        TestMedium before(app.dir() + QStringLiteral("/media/A"), 2880);
+        app.system.addUsbStick("sdx1", "usb1/1-9", before.path(), before.device());
+        app.mountsChanged();
+        QCOMPARE(rows(app).size(), 2);
+        QCOMPARE(f->CBCopyTo->currentIndex(), 1);
+        QCOMPARE(chosenText(app), QFile::decodeName(chosen.path()));
+
+        TestMedium next(app.dir() + QStringLiteral("/media/Z"), 1440);
+        QVERIFY(chosen.unmount());
+        app.system.remount(app.sourceOf(chosen), next.path(), next.device());
+        app.mountsChanged();
+        QCOMPARE(chosenText(app), QFile::decodeName(next.path()));
+        QCOMPARE(f->ChosenDrive()->mountPoint, next.path());
+        QCOMPARE(f->FFreeSpace, room);
+        QCOMPARE(app.status(), status);
+    }
+
+    void chosenMediumGone()
+    {
+        FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n");
+        TestMedium& gone = app.addMedium(QStringLiteral("GONE"), 1440);
+        TestMedium& stays = app.addMedium(QStringLiteral("STAYS"), 1440);
+        if (!gone.mounted() || !stays.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(rowOf(app, gone));
+        const qint64 room = app.form()->FFreeSpace;
+        QVERIFY(gone.unmount());
+        app.system.removeMount(app.sourceOf(gone));
+        app.mountsChanged();
+        QCOMPARE(rows(app), QStringList{QFile::decodeName(stays.path())});
+        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(app.form()->FFreeSpace, room);
+        QVERIFY(!copyOffered(app));
+    }
+
+    // While a copy or a size calculation runs, changes of the mount table wait: the list and
+    // the run's drive stay as they are, and the list catches up once the window is idle.
+    void listWaitsWhileBusy_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("copy run") << "MRCopy";
+        QTest::newRow("size calculation") << "MEFileSize";
+    }
+    void listWaitsWhileBusy()
+    {
+        QFETCH(QString, command);
+        FormFixture app;
+        TestMedium& medium = app.addMedium(QStringLiteral("M"), 4096);
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        for (int i = 0; i < 3; ++i)
+            app.writeFile(QStringLiteral("src/d%1/f.txt").arg(i), "data");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.chooseDrive(0);
+        TestMedium other(app.dir() + QStringLiteral("/media/A"), 1440);
+        const QStringList before = rows(app);
+        QStringList during;
+        QString chosenDuring;
+        bool changed = false;
+        auto change = [&] {
+            if (changed)
+                return;
+            changed = true;
+            app.system.addUsbStick("sdx1", "usb1/1-9", other.path(), other.device());
+            app.mountsChanged();
+            app.form()->CBCopyTo->showPopup();
+            app.form()->CBCopyTo->hidePopup();
+            during = rows(app);
+            chosenDuring = chosenText(app);
+        };
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { change(); };
+        if (command == QLatin1String("MEFileSize")) {
+            EveryPass watch([&] {
+                if (app.status().endsWith(QStringLiteral("容量計算中")))
+                    change();
+            });
+            app.choose("MEFileSize");
+        } else {
+            app.choose("MRCopy");
+        }
+        QVERIFY(changed);
+        QCOMPARE(during, before);
+        QCOMPARE(chosenDuring, QFile::decodeName(medium.path()));
+        QCOMPARE(rows(app), (QStringList{QFile::decodeName(other.path()), QFile::decodeName(medium.path())}));
+        QCOMPARE(chosenText(app), QFile::decodeName(medium.path()));
+        if (command == QLatin1String("MRCopy"))
+            QCOMPARE(medium.files().size(), 3);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(DriveListTest)
+#include "tst_drivelist.moc"

@@ -1,6 +1,7 @@
 #pragma once
 #include "support/CopyBatch.h"
 #include "support/RowHistory.h"
+#include "support/RunProgress.h"
 #include "support/SkipReport.h"
 
 #include <QHash>
@@ -38,4 +39,12 @@ struct CopySession {
     QList<TakenBack> takenBack;        // copies that a failed commit lost: copied again
     bool fresh = false;        // the medium held nothing when put in, and nothing written since
     bool mediumFailed = false; // a commit failed: the next copy asks for another medium first
+    struct Failure {
+        CopyOutcome outcome = CopyOutcome::WriteFailed;
+        int error = 0;
+        QByteArray name;
+        quint64 size = 0;
+    };
+    Failure lastFailure;       // of the attempt that asks for the next medium
+    RunProgress progress;      // of the whole run, by bytes
 };

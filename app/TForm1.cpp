@@ -104,8 +104,8 @@ void TForm1::buildControls()
     StatusBar->addWidget(StatusText, 1);
     CopyProgress = new QProgressBar(StatusBar);
     CopyProgress->setObjectName(QStringLiteral("CopyProgress"));
-    CopyProgress->setMaximumWidth(160);
-    CopyProgress->setTextVisible(false);
+    CopyProgress->setMinimumWidth(300);
+    CopyProgress->setTextVisible(true);
     CopyProgress->hide();
     StatusBar->addPermanentWidget(CopyProgress);
     setStatusBar(StatusBar);

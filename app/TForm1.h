@@ -222,6 +222,12 @@ private:
     // --- Copying onto media, shared by the copy run and the differential copy ---
     // Starts a run's copying on the medium now in the chosen drive.
     void BeginRun(const SpanRules& rules);
+    // The progress bar spans the run's bytes from now on.
+    void StartProgress(qint64 totalBytes);
+    // The bar shows the run's progress: a few times a second, or Now.
+    void ShowProgress(bool now);
+    // The bytes of the files of the checked rows, as the copy run takes them.
+    qint64 CheckedRowBytes();
     // Commits what is still pending, copies again what a failed commit lost, and reports
     // what was skipped.
     void FinishCopies();
@@ -229,11 +235,11 @@ private:
     CopyOutcome CopyEntry(const QByteArray& source, int index, int count, int row);
     // Copies Source, asking for the next medium while the medium cannot take it, until it
     // is copied, skipped, or the user aborts. The outcome of the last attempt.
-    CopyOutcome CopySpanning(const QByteArray& source, int index, int count, int row);
+    CopyOutcome CopySpanning(const QByteArray& source, int row);
     // One attempt of Source onto Target: Copied (pending in the batch), a skip cause, or an
     // outcome that asks for the next medium.
     CopyOutcome CopyOnto(const QByteArray& source, bool failIfExists,
-                         const std::optional<RemovableDrive>& target, int index, int count, int row);
+                         const std::optional<RemovableDrive>& target, int row);
     // The files that a failed commit lost, copied again.
     void CopyTakenBack(int index, int count);
     // Makes every batch durable (off the user-interface thread); then the files count as

@@ -7,6 +7,7 @@
 #include "dialogs/TFDiskEject.h"
 #include "support/CaseFold.h"
 #include "support/CopyFailure.h"
+#include "support/ExchangeCause.h"
 #include "support/History.h"
 
 #include <QLabel>
@@ -45,6 +46,26 @@ void TForm1::BeginRun(const SpanRules& rules)
     MediumPutIn(ResolveChosenDrive());
 }
 
+void TForm1::StartProgress(qint64 totalBytes)
+{
+    m_session->progress.start(totalBytes, port().GetTickCount());
+    CopyProgress->setRange(0, 10000);
+    CopyProgress->show();
+    ShowProgress(true);
+}
+
+void TForm1::ShowProgress(bool now)
+{
+    // A progress bar repaints itself at once on every change: only a few a second.
+    if (!now && m_progressClock.isValid() && m_progressClock.elapsed() < 50)
+        return;
+    m_progressClock.start();
+    const RunProgress& progress = m_session->progress;
+    CopyProgress->setValue(progress.permyriad());
+    CopyProgress->setFormat(progress.text(port().GetTickCount()));
+    CopyProgress->setToolTip(MediaText(FMediaNo, progress.total(), FFreeSpace));
+}
+
 void TForm1::MediumPutIn(const std::optional<RemovableDrive>& target)
 {
     m_session->fresh = target && IsEmptyMedium(target->mountPoint);
@@ -52,7 +73,7 @@ void TForm1::MediumPutIn(const std::optional<RemovableDrive>& target)
 }
 
 CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
-                             const std::optional<RemovableDrive>& target, int index, int count, int row)
+                             const std::optional<RemovableDrive>& target, int row)
 {
     if (!target)
         return CopyOutcome::NoMedium;
@@ -64,18 +85,11 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
         CommitBatch();
     session.batch.open(*target);
 
-    auto progress = [this, index, count](qint64 done, qint64 total) {
-        // A progress bar repaints itself at once on every change: only a few a second.
-        if (!m_progressClock.isValid() || m_progressClock.elapsed() >= 50) {
-            m_progressClock.start();
-            const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
-            CopyProgress->setValue(index * 1000 + permille);
-        }
+    auto progress = [this, &session](qint64 done, qint64) {
+        session.progress.setCurrent(done);
+        ShowProgress(false);
         PumpMessages();
     };
-    if (CopyProgress->maximum() != count * 1000)
-        CopyProgress->setRange(0, count * 1000);
-    CopyProgress->show();
 
     CopyRequest request;
     request.failIfExists = failIfExists;
@@ -93,11 +107,15 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
         result = port().CopyFile(source, destination, request);
 
+    session.progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {
         session.batch.add({source, destination, result, !failIfExists, row});
         session.fresh = false;
+        session.progress.fileWritten(qint64(result.copied.size));
+        ShowProgress(false);
         return CopyOutcome::Copied;
     }
+    session.lastFailure = {result.outcome, result.error, ExtractFileName(source), result.copied.size};
     // A medium that failed to write (I/O error) is not refusing the file: it is worn out.
     if ((result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed)
         && result.error != EIO) {
@@ -129,6 +147,7 @@ bool TForm1::TakeCommitted()
         } else {
             // The medium lost it: copied again, on the next medium if this one fails again.
             session.takenBack.append({copy.source, copy.tag});
+            session.progress.fileTakenBack(qint64(copy.result.copied.size));
             session.mediumFailed = session.mediumFailed || failure != CopyOutcome::Exists;
         }
     }
@@ -154,17 +173,26 @@ bool TForm1::CommitBatch()
 
 int TForm1::AskForNextMedium(const QString& text)
 {
-    FDiskEject->Label1->setText(text);
+    const CopySession& session = *m_session;
+    const CopySession::Failure& failure = session.lastFailure;
+    const QString cause = ExchangeCause(failure.outcome, failure.error == EIO, failure.name, failure.size);
     NoteDrivesAtExchange();
-    return FDiskEject->ShowModal();
+    ShowProgress(true);
+    m_session->progress.pause(port().GetTickCount());
+    const int answer = FDiskEject->Ask(text, cause);
+    m_session->progress.resume(port().GetTickCount());
+    return answer;
 }
 
-CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count, int row)
+CopyOutcome TForm1::CopySpanning(const QByteArray& source, int row)
 {
     CopySession& session = *m_session;
     std::optional<RemovableDrive> target = ChosenDrive();
-    CopyOutcome outcome = session.mediumFailed ? CopyOutcome::WriteFailed
-                                               : CopyOnto(source, true, target, index, count, row);
+    CopyOutcome outcome = CopyOutcome::WriteFailed;
+    if (session.mediumFailed) // a commit failed: this medium writes no more
+        session.lastFailure = {outcome, EIO, ExtractFileName(source), 0};
+    else
+        outcome = CopyOnto(source, true, target, row);
     while (asksForNextMedium(outcome) && FRunning) {
         CommitBatch(); // a medium pulled at the prompt holds what was reported on it
         if (target) // a medium that never came is not counted
@@ -182,7 +210,7 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int index, int count,
             MediumPutIn(target);
             if (target && session.rules.makeRowFolder && FFolderIndex < RowCount())
                 ForceDirectories(target->mountPoint, Row(FFolderIndex)->path(), target->fsDevice);
-            outcome = CopyOnto(source, !session.rules.retryOverwrites, target, index, count, row);
+            outcome = CopyOnto(source, !session.rules.retryOverwrites, target, row);
             repaint();
         } else if (answer == ModalDialog::ResultAbort) {
             FRunning = false;
@@ -196,11 +224,14 @@ CopyOutcome TForm1::CopyEntry(const QByteArray& source, int index, int count, in
 {
     CopySession& session = *m_session;
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
-    const CopyOutcome outcome = CopySpanning(source, index, count, row);
+    const CopyOutcome outcome = CopySpanning(source, row);
     if (outcome != CopyOutcome::Copied) {
         if (isSkipCause(outcome))
             session.skipped.append({source, SkipReasonOf(outcome)});
         session.history.fileDropped(row);
+        // No longer part of the run's bytes.
+        if (const std::optional<FindData> entry = port().FindFirstFile(source))
+            session.progress.fileGivenUp(qint64(entry->size));
     }
     if (session.batch.due())
         CommitInBackground();

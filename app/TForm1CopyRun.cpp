@@ -3,6 +3,7 @@
 #include "app/Prompts.h"
 #include "app/TForm1.h"
 #include "support/AppError.h"
+#include "support/FolderSizes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,21 @@ void TForm1::FindRowFiles(const FolderRow& row, FileList& files)
         m_session->skipped.append({folder, SkipReason::FolderUnreadable});
 }
 
+qint64 TForm1::CheckedRowBytes()
+{
+    qint64 bytes = 0;
+    for (int r = 0; r < RowCount(); ++r) {
+        const FolderRow* row = Row(r);
+        if (row->checkState() != Qt::Checked)
+            continue;
+        // The size calculation's records, when they are current.
+        bytes += FSized && row->item ? row->item->TotalBytes
+                                     : FolderBytes(JoinPath(FFromFolder, row->path()), FMaskList,
+                                                   [this](const QByteArray&) { PumpMessages(); });
+    }
+    return bytes;
+}
+
 void TForm1::EndRun()
 {
     if (m_session) {
@@ -88,6 +104,7 @@ void TForm1::MExecuteCopyClick()
     }
     // A new medium gets the row's folder; the retry there overwrites.
     BeginRun({QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください"), true, true, true});
+    StartProgress(CheckedRowBytes());
 
     try {
         FileList files;

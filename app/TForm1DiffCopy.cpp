@@ -9,9 +9,10 @@
 #include <QLabel>
 
 namespace {
-// Moves the files of Found that no recorded line answers for into ToCopy; each recorded
-// line answers for one file only.
-void CompareRow(TForm1& form, const FileList& found, HistoryLines& history, QByteArrayList& toCopy)
+// Moves the files of Found that no recorded line answers for into ToCopy, adding their
+// sizes to Bytes; each recorded line answers for one file only.
+void CompareRow(TForm1& form, const FileList& found, HistoryLines& history, QByteArrayList& toCopy,
+                qint64& bytes)
 {
     FolderEntries entries;
     for (const QByteArray& file : found.paths()) {
@@ -19,8 +20,10 @@ void CompareRow(TForm1& form, const FileList& found, HistoryLines& history, QByt
             return;
         // A file gone since the search has nothing left to copy.
         if (const std::optional<FindData> entry = entries.entryOf(file))
-            if (!history.take(FormatLogLine(file, *entry)))
+            if (!history.take(FormatLogLine(file, *entry))) {
                 toCopy.append(file);
+                bytes += static_cast<qint64>(entry->size);
+            }
         form.PumpMessages();
     }
 }
@@ -49,6 +52,7 @@ void TForm1::MRDiffCopyClick()
             PumpMessages();
         }
         QByteArrayList toCopy;
+        qint64 bytes = 0;
         FileList found;
         for (int r = 0; FRunning && r < RowCount(); ++r) {
             const FolderRow* row = Row(r);
@@ -56,13 +60,15 @@ void TForm1::MRDiffCopyClick()
                 SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
                 FindRowFiles(*row, found);
                 SetStatus(row->text() + QStringLiteral("差分検索中"));
-                CompareRow(*this, found, history, toCopy);
+                CompareRow(*this, found, history, toCopy, bytes);
                 found.clear();
             }
             PumpMessages();
         }
-        if (FRunning)
+        if (FRunning) {
+            StartProgress(bytes);
             CopyNewFiles(toCopy);
+        }
         FinishCopies();
         completed = FRunning;
     } catch (...) {

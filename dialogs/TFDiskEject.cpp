@@ -12,6 +12,9 @@ TFDiskEject::TFDiskEject(QWidget* parent)
     setObjectName(QStringLiteral("FDiskEject"));
     Label1 = new QLabel(QStringLiteral("ﾒﾃﾞｨｱを入れ替えてください"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    LCause = new QLabel(this);
+    LCause->setObjectName(QStringLiteral("LCause"));
+    LCause->setTextFormat(Qt::PlainText);
     BEject = new QPushButton(QStringLiteral("ﾒﾃﾞｨｱ取り出し"), this);
     BEject->setObjectName(QStringLiteral("BEject"));
     BOK = new QPushButton(QStringLiteral("OK"), this);
@@ -27,13 +30,23 @@ TFDiskEject::TFDiskEject(QWidget* parent)
     buttons->addWidget(BAbort);
     auto* column = new QVBoxLayout(this);
     column->addWidget(Label1);
+    column->addWidget(LCause);
     column->addStretch(1);
     column->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(292, 91)));
+    // Fixed, at least as the design has it, and as wide as the cause needs.
+    setMinimumSize(292, 91);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BEject, &QPushButton::clicked, this, &TFDiskEject::BEjectClick);
     connect(BOK, &QPushButton::clicked, this, [this] { done(ResultOK); });
     connect(BAbort, &QPushButton::clicked, this, [this] { done(ResultAbort); });
+}
+
+int TFDiskEject::Ask(const QString& text, const QString& cause)
+{
+    Label1->setText(text);
+    LCause->setText(cause);
+    return ShowModal();
 }
 
 int TFDiskEject::ShowModal()

@@ -12,8 +12,11 @@ public:
     explicit TFDiskEject(QWidget* parent);
     // Plays the notification, then shows the dialog modally; 1 OK, 2 closed, 3 abort.
     int ShowModal();
+    // The same, asking with Text and telling the Cause on a second line.
+    int Ask(const QString& text, const QString& cause);
 
     QLabel* Label1;
+    QLabel* LCause; // why the next medium is asked for
     QPushButton* BEject;
     QPushButton* BOK;
     QPushButton* BAbort;

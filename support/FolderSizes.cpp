@@ -1,6 +1,7 @@
 #include "support/FolderSizes.h"
 #include "support/AppError.h"
 #include "support/FileDir.h"
+#include "support/FolderEntries.h"
 #include "winglue/LongPath.h"
 
 #include <cerrno>
@@ -39,4 +40,18 @@ qint64 FolderSizes::sizeOf(const QByteArray& path) const
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));
     }
     return st.st_size;
+}
+
+qint64 FolderBytes(const QByteArray& folder, const QStringList& masks,
+                   const std::function<void(const QByteArray&)>& proc)
+{
+    FileList files;
+    for (const QString& mask : masks)
+        FindFiles(folder, mask, kFileSelection, files, proc);
+    FolderEntries entries;
+    qint64 bytes = 0;
+    for (const QByteArray& path : files.paths())
+        if (const std::optional<FindData> entry = entries.entryOf(path))
+            bytes += static_cast<qint64>(entry->size);
+    return bytes;
 }

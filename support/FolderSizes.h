@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QStringList>
+#include <functional>
 
 // Measuring the files of one folder through a handle on the folder, so that each file
 // costs one short lookup instead of a walk down its whole path.
@@ -19,3 +21,8 @@ private:
     QByteArray m_folder;
     int m_fd;
 };
+
+// The bytes of the files of Folder that Masks select, as a copy of the folder takes them
+// (selection kFileSelection); what cannot be read counts nothing. Proc sees every entry.
+qint64 FolderBytes(const QByteArray& folder, const QStringList& masks,
+                   const std::function<void(const QByteArray&)>& proc = {});

@@ -1,0 +1,206 @@
+// The progress of a whole run, and why the exchange dialog asks: the texts, and the window's
+// bar and dialog on real media.
+#include "support/ExchangeCause.h"
+#include "support/RunProgress.h"
+#include "tests/harness/CopyChecks.h"
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+
+class RunProgressTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void barText_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("permyriad");
+        QTest::newRow("nothing yet") << (qint64(3) << 30) << qint64(0) << qint64(0) << 5000 << "0 ﾊﾞｲﾄ / 3.0 GB" << 0;
+        QTest::newRow("before a second: no speed yet") << qint64(2000) << qint64(1000) << qint64(0) << 999 << "1.0 KB / 2.0 KB" << 5000;
+        QTest::newRow("speed and time left")
+            << qint64(3400) * 1024 * 1024 << qint64(1200) * 1024 * 1024 << qint64(0) << 60000
+            << "1.2 GB / 3.3 GB  20.0 MB/s  残り 2分" << 3529;
+        QTest::newRow("the file under way counts")
+            << qint64(4 << 20) << qint64(1 << 20) << qint64(1 << 20) << 2000 << "2.0 MB / 4.0 MB  1.0 MB/s  残り 2秒" << 5000;
+        QTest::newRow("hours") << qint64(100) << qint64(1) << qint64(0) << 60000 << "1 ﾊﾞｲﾄ / 100 ﾊﾞｲﾄ  0 ﾊﾞｲﾄ/s" << 100;
+    }
+    void barText()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, written);
+        QFETCH(qint64, current);
+        QFETCH(int, ms);
+        QFETCH(QString, text);
+        QFETCH(int, permyriad);
+        RunProgress progress;
+        progress.start(total, 4294967000u); // the tick count wraps meanwhile
+        progress.fileWritten(written);
+        progress.setCurrent(current);
+        QCOMPARE(progress.text(4294967000u + ms), text);
+        QCOMPARE(progress.permyriad(), permyriad);
+    }
+
+    void timeInTheDialogIsNotCopying()
+    {
+        RunProgress progress;
+        progress.start(10 << 20, 0);
+        progress.fileWritten(1 << 20);
+        progress.pause(1000);
+        progress.resume(61000); // a minute at the exchange dialog
+        QCOMPARE(progress.text(62000), QStringLiteral("1.0 MB / 10.0 MB  512 KB/s  残り 18秒"));
+        progress.fileTakenBack(1 << 20);
+        progress.fileGivenUp(2 << 20);
+        QCOMPARE(progress.done(), 0);
+        QCOMPARE(progress.total(), 8 << 20);
+    }
+
+    void timeLeft_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << qint64(1) << "残り 1秒";
+        QTest::newRow("seconds") << qint64(45000) << "残り 45秒";
+        QTest::newRow("a minute and a bit") << qint64(61000) << "残り 2分";
+        QTest::newRow("hours") << qint64(3600 * 1000 + 4 * 60000) << "残り 1時間04分";
+    }
+    void timeLeft()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(TimeLeftText(ms), text);
+    }
+
+    void mediaText_data()
+    {
+        QTest::addColumn<int>("medium");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("room unknown") << 1 << qint64(5000) << qint64(0) << "1枚目のﾒﾃﾞｨｱ";
+        QTest::newRow("as the summary counts") << 1 << qint64(2 * 1457664) << qint64(1457664) << "1枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)";
+        QTest::newRow("never fewer than in use") << 4 << qint64(100) << qint64(1457664) << "4枚目のﾒﾃﾞｨｱ (全 4 枚の見込み)";
+    }
+    void mediaText()
+    {
+        QFETCH(int, medium);
+        QFETCH(qint64, total);
+        QFETCH(qint64, room);
+        QFETCH(QString, text);
+        QCOMPARE(MediaText(medium, total, room), text);
+    }
+
+    void exchangeCause_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("full") << int(CopyOutcome::WriteFailed) << false << "ﾒﾃﾞｨｱがいっぱいです: 写真.jpg (1.5 MB) が入りません";
+        QTest::newRow("full, not even made") << int(CopyOutcome::CreateFailed) << false << "ﾒﾃﾞｨｱがいっぱいです: 写真.jpg (1.5 MB) が入りません";
+        QTest::newRow("no medium") << int(CopyOutcome::NoMedium) << false << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません";
+        QTest::newRow("write-protected") << int(CopyOutcome::ReadOnly) << false << "ﾒﾃﾞｨｱが書き込み禁止です";
+        QTest::newRow("there already") << int(CopyOutcome::Exists) << false << "ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: 写真.jpg";
+        QTest::newRow("the medium failed") << int(CopyOutcome::WriteFailed) << true << "ﾒﾃﾞｨｱに書き込めませんでした";
+    }
+    void exchangeCause()
+    {
+        QFETCH(int, outcome);
+        QFETCH(bool, failed);
+        QFETCH(QString, text);
+        QCOMPARE(ExchangeCause(CopyOutcome(outcome), failed, QByteArray("写真.jpg"), 1536 * 1024), text);
+    }
+
+    // The window, on real media.
+
+    void barSpansTheRunAtTheFirstExchange()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        CopyFixture run(1440);
+        FormFixture& app = run.app;
+        qint64 total = 0;
+        int seed = 0;
+        for (const char* folder : {"", "a/", "b/"})
+            for (int size : {400000, 300000, 500000}) {
+                app.writeFile(QStringLiteral("src/") + QLatin1String(folder) + QStringLiteral("f%1.bin").arg(seed),
+                              Content(size, seed));
+                ++seed;
+                total += size;
+            }
+        run.start();
+        QList<int> values;
+        QStringList texts, tips;
+        Shelf shelf;
+        qint64 onMedia = 0; // on the media of the run so far
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
+            for (const QString& f : run.medium->files())
+                onMedia += run.medium->read(f).size();
+            const QProgressBar* bar = app.form()->CopyProgress;
+            values << bar->value() << int(onMedia * 10000 / total);
+            texts << bar->text();
+            tips << bar->toolTip();
+            TakeMedium(*run.medium, shelf);
+        });
+        run.copy();
+        QVERIFY2(shelf.size() >= 2, qPrintable(QString::number(shelf.size())));
+        // At each exchange the bar is the share of the run's bytes on the media so far.
+        for (qsizetype i = 0; i < values.size(); i += 2)
+            QCOMPARE(values[i], values[i + 1]);
+        QVERIFY(values[1] > 0 && values.last() < 10000);
+        QVERIFY2(texts.first().endsWith(QStringLiteral(" / 3.4 MB")), qPrintable(texts.first()));
+        QCOMPARE(tips.first(), QStringLiteral("2枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)"));
+        QVERIFY(!app.form()->CopyProgress->isVisible());
+    }
+
+    void dialogSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("full") << "full" << "ﾒﾃﾞｨｱがいっぱいです: b.bin (200 KB) が入りません";
+        QTest::newRow("unmounted") << "unmount" << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません";
+        QTest::newRow("write-protected") << "readonly" << "ﾒﾃﾞｨｱが書き込み禁止です";
+        QTest::newRow("there already") << "exists" << "ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: b.bin";
+    }
+    void dialogSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        CopyFixture run(256, false);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.bin"), Content(fault == QLatin1String("full") ? 100 * 1024 : 10, 1));
+        app.writeFile(QStringLiteral("src/b/b.bin"), Content(200 * 1024, 2));
+        if (fault == QLatin1String("exists")) {
+            QDir().mkpath(QFile::decodeName(run.medium->path()) + QStringLiteral("/b"));
+            QFile there(QFile::decodeName(run.medium->path()) + QStringLiteral("/b/b.bin"));
+            QVERIFY(there.open(QIODevice::WriteOnly));
+        }
+        run.start();
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (!src.endsWith("b.bin"))
+                return;
+            if (fault == QLatin1String("unmount"))
+                QVERIFY(run.medium->unmount());
+            else if (fault == QLatin1String("readonly"))
+                QVERIFY(run.medium->setReadOnly(true));
+        };
+        QString shown, first;
+        app.modals.answer(QStringLiteral("BAbort"), [&](QDialog* dialog) {
+            first = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            shown = dialog->findChild<QLabel*>(QStringLiteral("LCause"))->text();
+        });
+        run.copy(false);
+        QCOMPARE(first, QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください"));
+        QCOMPARE(shown, cause);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(RunProgressTest)
+#include "tst_runprogress.moc"

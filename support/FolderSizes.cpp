@@ -1,10 +1,13 @@
 #include "support/FolderSizes.h"
 #include "support/AppError.h"
 #include "support/FileDir.h"
-#include "support/FolderEntries.h"
+#include "support/Wildcard.h"
 #include "winglue/LongPath.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,13 +48,28 @@ qint64 FolderSizes::sizeOf(const QByteArray& path) const
 qint64 FolderBytes(const QByteArray& folder, const QStringList& masks,
                    const std::function<void(const QByteArray&)>& proc)
 {
-    FileList files;
-    for (const QString& mask : masks)
-        FindFiles(folder, mask, kFileSelection, files, proc);
-    FolderEntries entries;
+    // One pass over the entries: a file that several masks match counts once.
+    std::vector<Wildcard> wildcards(masks.begin(), masks.end());
+    const int fd = OpenLongPath(folder, O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
     qint64 bytes = 0;
-    for (const QByteArray& path : files.paths())
-        if (const std::optional<FindData> entry = entries.entryOf(path))
-            bytes += static_cast<qint64>(entry->size);
+    QByteArray name;
+    while (const dirent* entry = readdir(dir)) {
+        name.setRawData(entry->d_name, qstrlen(entry->d_name)); // Proc keeps no name
+        struct stat st;
+        if (entry->d_type != DT_DIR
+            && std::any_of(wildcards.begin(), wildcards.end(), [&](const Wildcard& w) { return w.matches(name); })
+            && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0
+            && AttrMatches(kFileSelection, AttributeWord(name, st.st_mode)))
+            bytes += st.st_size;
+        if (proc)
+            proc(name);
+    }
+    closedir(dir);
     return bytes;
 }

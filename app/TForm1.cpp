@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -230,17 +231,33 @@ void TForm1::FormCreate()
     const qint32 left = ini.Integer("Position", "Left", 0);
     const qint32 width = ini.Integer("Position", "Width", 560);
     const qint32 height = ini.Integer("Position", "Height", 340);
-    // Only what fits the screen the window would open on: huge stored bounds would cost
-    // gigabytes for the window's backing store, or put it out of sight.
+    PlaceOnScreen(left, top, width, height);
+    // 8.
+    FSized = false;
+}
+
+void TForm1::PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height)
+{
+    // Only what fits the screen the window opens on, frame included once it is known: huge
+    // stored bounds would cost gigabytes for the window's backing store, or put it out of sight.
     const QScreen* onScreen = QGuiApplication::screenAt(QPoint(left, top));
     if (!onScreen)
         onScreen = QGuiApplication::primaryScreen();
-    const QRect bounds =
-        WindowBounds(left, top, width, height, onScreen ? onScreen->availableGeometry() : QRect());
-    move(bounds.topLeft());
-    resize(bounds.size());
-    // 8.
-    FSized = false;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect outer = WindowBounds(left, top, width + frame.left() + frame.right(),
+                                     height + frame.top() + frame.bottom(),
+                                     onScreen ? onScreen->availableGeometry() : QRect());
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(frame));
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_placed) { // the frame is known now
+        m_placed = true;
+        PlaceOnScreen(x(), y(), this->width(), this->height());
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

@@ -199,6 +199,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -210,6 +211,8 @@ private:
     // Runs a handler; an error it raises goes to the general error report.
     template <class F> void guarded(F&& handler);
     void clearRows();
+    // Moves and sizes the window within the available area of its screen.
+    void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
     // Fills CBCopyTo from the port; the chosen drive stays chosen while it has a medium.
     void ListDrives();
     // The chosen row shows Drive.
@@ -263,6 +266,7 @@ private:
     RunTally m_tally;                       // what the run copied so far
     QList<RemovableDrive> m_drivesAtExchange; // as the exchange dialog was shown
     bool m_drivesStale = false;               // the mount table changed while busy
+    bool m_placed = false; // placed again once shown, when its frame is known
     QElapsedTimer m_pumpClock;
     QElapsedTimer m_paintClock;
     QElapsedTimer m_progressClock;

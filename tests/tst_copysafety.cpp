@@ -421,6 +421,20 @@ private slots:
         }
     }
 
+    void masksSelectStarNamesAndNamesWithoutExtension()
+    {
+        CopyFixture run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/BRINDLEMAR.ELF"), "*.txt,*.");
+        for (const char* name : {"*draft*.txt", "notes.txt", "README", "image.png", "a*b"})
+            app.writeFile(QStringLiteral("src/") + QLatin1String(name), name);
+        run.start();
+        QCOMPARE(app.form()->FMaskList, (QStringList{"*.txt", "*."}));
+        run.copy();
+        QCOMPARE(run.medium->files(), (QStringList{"*draft*.txt", "README", "a*b", "notes.txt"}));
+        QCOMPARE(ReadHistoryLines(run.log).size(), 4);
+    }
+
     void aNameWithALineBreakIsCopiedButNotRecorded()
     {
         CopyFixture run(4096);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <sys/sysmacros.h>
 
@@ -87,6 +88,27 @@ private slots:
         QCOMPARE(app.form()->FDelaySecond, delay);
         QCOMPARE(app.form()->FBeepText, QString());
         QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    void storedBoundsKeptOnTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("position");
+        QTest::newRow("the settings dialog's largest size") << QByteArray("Top=0\r\nLeft=0\r\nWidth=32767\r\nHeight=32767\r\n");
+        QTest::newRow("far off to the right and down")
+            << QByteArray("Top=2147483647\r\nLeft=2147483647\r\nWidth=560\r\nHeight=340\r\n");
+        QTest::newRow("far off to the left and up, huge")
+            << QByteArray("Top=-2147483648\r\nLeft=-2147483648\r\nWidth=2147483647\r\nHeight=2147483647\r\n");
+    }
+    void storedBoundsKeptOnTheScreen()
+    {
+        QFETCH(QByteArray, position);
+        FormFixture app("[Position]\r\n" + position);
+        app.start();
+        const QRect screen = app.form()->screen()->availableGeometry();
+        QVERIFY2(screen.contains(app.form()->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(app.form()->x()).arg(app.form()->y())
+                                .arg(app.form()->width()).arg(app.form()->height())));
+        QVERIFY(app.form()->width() > 0 && app.form()->height() > 0);
     }
 
     void sixFormsInOrder()

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 class AboutHelpTest : public QObject {
     Q_OBJECT
 private slots:
@@ -23,7 +25,7 @@ private slots:
         const QString status = app.status();
         bool okFocused = false;
         QString title, line1, line2, line3;
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             title = d->windowTitle();
             line1 = d->findChild<QLabel*>(QStringLiteral("Label1"))->text();
             line2 = d->findChild<QLabel*>(QStringLiteral("Label2"))->text();
@@ -82,7 +84,7 @@ private slots:
         // The window goes on working.
         QVERIFY(app.form()->isVisible());
         QVERIFY(app.menu("MHelp")->menuAction()->isEnabled());
-        app.modals.answer("BOK");
+        app.modals.answer(u"BOK"_s);
         app.choose("MHAbout");
         QCOMPARE(app.modals.shown(), 1);
         app.choose("MHText");
@@ -138,3 +140,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(AboutHelpTest)
 #include "tst_abouthelp.moc"
+

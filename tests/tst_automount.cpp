@@ -10,6 +10,8 @@
 #include <memory>
 #include <sys/sysmacros.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QStringList rows(const FormFixture& app)
 {
@@ -35,10 +37,10 @@ void sticksAndADisk(FormFixture& app, const QByteArray& mounted)
     sys.addBlockDevice("sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", true, "0");
 }
 
-const QStringList kSticksAndADisk{"/dev/sda1=fixed", "/dev/sdb1=stick", "/dev/sdc1=stick",
-                                  "/dev/sdd1=stick", "/dev/sde1=stick"};
-const QStringList kUnmounted{"/dev/sdc1=vfat,PHOTOS,/nowhere/PHOTOS", "/dev/sdd1=vfat,,/nowhere/sdd1",
-                             "/dev/sda1=ext4,DATA,/nowhere/DATA"};
+const QStringList kSticksAndADisk{u"/dev/sda1=fixed"_s, u"/dev/sdb1=stick"_s, u"/dev/sdc1=stick"_s,
+                                  u"/dev/sdd1=stick"_s, u"/dev/sde1=stick"_s};
+const QStringList kUnmounted{u"/dev/sdc1=vfat,PHOTOS,/nowhere/PHOTOS"_s, u"/dev/sdd1=vfat,,/nowhere/sdd1"_s,
+                             u"/dev/sda1=ext4,DATA,/nowhere/DATA"_s};
 }
 
 class AutoMountTest : public QObject {
@@ -79,8 +81,8 @@ private slots:
         app.system.removeMount("/dev/sdb1");
         app.system.addMount(medium.path(), "/dev/sdb1", "vfat", medium.device());
         app.start();
-        QCOMPARE(rows(app), (QStringList{QFile::decodeName(medium.path()), "未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)",
-                                         "未ﾏｳﾝﾄ: /dev/sdd1"}));
+        QCOMPARE(rows(app), (QStringList{QFile::decodeName(medium.path()), u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s,
+                                         u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }
@@ -101,13 +103,13 @@ private slots:
     // cannot be read does.
     void mountRefused()
     {
-        QVERIFY(m_udisks->start(kSticksAndADisk, {"Mount"}, kUnmounted));
+        QVERIFY(m_udisks->start(kSticksAndADisk, {u"Mount"_s}, kUnmounted));
         FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n", bus());
         sticksAndADisk(app, "/media/ann/STICK");
         app.start();
         const QString status = app.status();
-        app.chooseDrive(app.form()->CBCopyTo->findText("未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"));
-        QCOMPARE(m_udisks->calls(), QStringList{"Mount sdc1"});
+        app.chooseDrive(app.form()->CBCopyTo->findText(u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s));
+        QCOMPARE(m_udisks->calls(), QStringList{u"Mount sdc1"_s});
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
         QCOMPARE(app.form()->FFreeSpace, 1000);
         QCOMPARE(app.status(), status);
@@ -121,22 +123,22 @@ private slots:
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         FormFixture app(QByteArray(), bus(), FormFixture::Drives::RealSystem);
         TestMedium& medium = app.addLoopMedium(QStringLiteral("NEXT"), 1024);
-        const QByteArray loop = medium.loopDevice();
+        const QString loop = QString::fromLatin1(medium.loopDevice());
         QVERIFY(medium.unmountKeepingDevice());
-        QVERIFY(m_udisks->start({loop + "=stick"}, {},
-                                {loop + "=ext2,NEXT," + medium.path()}));
+        QVERIFY(m_udisks->start({loop + u"=stick"_s}, {},
+                                {loop + u"=ext2,NEXT,"_s + QFile::decodeName(medium.path())}));
         app.writeFile(QStringLiteral("src/a/1.txt"), "1");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QComboBox* box = app.form()->CBCopyTo;
-        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: NEXT (%1)").arg(QString::fromLatin1(loop)));
+        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: NEXT (%1)").arg(loop));
         QVERIFY(row >= 0);
         app.chooseDrive(row);
-        QCOMPARE(m_udisks->calls(), QStringList{"Mount " + loop.mid(5)});
+        QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
         QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
         QCOMPARE(app.form()->FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
         app.choose("MRCopy");
-        QCOMPARE(medium.files(), QStringList{"a/1.txt"});
+        QCOMPARE(medium.files(), QStringList{u"a/1.txt"_s});
     }
 
     // The chosen medium unmounted but left in its drive: its row tells so, no drive is
@@ -146,14 +148,14 @@ private slots:
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         FormFixture app(QByteArray(), bus(), FormFixture::Drives::RealSystem);
         TestMedium& medium = app.addLoopMedium(QStringLiteral("STICK"), 1024);
-        const QByteArray loop = medium.loopDevice();
-        QVERIFY(m_udisks->start({loop + "=stick"}, {}, {loop + "=ext2,STICK," + medium.path()}));
+        const QString loop = QString::fromLatin1(medium.loopDevice());
+        QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
         app.start();
         QComboBox* box = app.form()->CBCopyTo;
         app.chooseDrive(box->findText(QFile::decodeName(medium.path())));
         QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
         QVERIFY(medium.unmountKeepingDevice());
-        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(QString::fromLatin1(loop));
+        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(loop);
         QTRY_VERIFY(rows(app).contains(unmounted));
         QVERIFY(!rows(app).contains(QFile::decodeName(medium.path())));
         QCOMPARE(box->currentIndex(), -1);
@@ -167,8 +169,8 @@ private slots:
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n", bus(), FormFixture::Drives::RealSystem);
         TestMedium& medium = app.addLoopMedium(QStringLiteral("STICK"), 1024);
-        const QByteArray loop = medium.loopDevice();
-        QVERIFY(m_udisks->start({loop + "=stick"}, {}, {loop + "=ext2,STICK," + medium.path()}));
+        const QString loop = QString::fromLatin1(medium.loopDevice());
+        QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
         for (int i = 0; i < 4; ++i)
             app.writeFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
         app.start();
@@ -182,15 +184,16 @@ private slots:
             QVERIFY(medium.unmountKeepingDevice());
         });
         app.choose("MRCopy");
-        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(m_udisks->calls(), QStringList{"Mount " + loop.mid(5)});
+        QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
         QStringList all = first + medium.files();
         all.sort();
-        QCOMPARE(all, (QStringList{"f0.bin", "f1.bin", "f2.bin", "f3.bin"}));
+        QCOMPARE(all, (QStringList{u"f0.bin"_s, u"f1.bin"_s, u"f2.bin"_s, u"f3.bin"_s}));
         QVERIFY(!first.isEmpty() && !medium.files().isEmpty());
     }
 };
 
 BRINDLEMAR_TEST_MAIN(AutoMountTest)
 #include "tst_automount.moc"
+

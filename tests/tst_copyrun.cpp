@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 class CopyRunTest : public QObject {
     Q_OBJECT
     using Run = CopyFixture;
@@ -44,13 +46,13 @@ private slots:
         app.writeFile(QStringLiteral("src/a/b/y.txt"), "y");
         QDir().mkpath(app.dir() + QStringLiteral("/src/empty"));
         run.start();
-        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/empty/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/empty/"_s}));
         QList<Qt::CheckState> seen;
         app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
             seen = app.rowStates();
         };
         run.copy();
-        QCOMPARE(run.medium->files(), (QStringList{"a/b/y.txt", "a/x.txt", "top.txt"}));
+        QCOMPARE(run.medium->files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
         QVERIFY(QFileInfo(QFile::decodeName(run.medium->path()) + QStringLiteral("/empty")).isDir());
         QCOMPARE(run.medium->read(QStringLiteral("a/b/y.txt")), QByteArray("y"));
         // The row being copied is grayed, rows done unchecked, rows ahead still checked.
@@ -64,9 +66,9 @@ private slots:
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QCOMPARE(ReadHistoryLines(run.log),
-                 (QByteArrayList{HistoryLineOf(app.path("src/top.txt")), HistoryLineOf(app.path("src/a/x.txt")),
-                                 HistoryLineOf(app.path("src/a/b/y.txt"))}));
-        QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 440 10"});
+                 (QByteArrayList{HistoryLineOf(app.path(u"src/top.txt"_s)), HistoryLineOf(app.path(u"src/a/x.txt"_s)),
+                                 HistoryLineOf(app.path(u"src/a/b/y.txt"_s))}));
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 440 10"_s});
         QCOMPARE(app.prompts.dialogs.size(), 2); // the source folder, then the history file
         QCOMPARE(app.prompts.dialogs.last().title, QStringLiteral("履歴ﾌｧｲﾙ指定"));
         QCOMPARE(app.prompts.dialogs.last().directory, app.dir() + QStringLiteral("/logs"));
@@ -168,7 +170,7 @@ private slots:
         app.port.beforeCopy = {};
         run.medium->clear();
         run.copy();
-        QCOMPARE(run.medium->files(), QStringList{"c/4.txt"});
+        QCOMPARE(run.medium->files(), QStringList{u"c/4.txt"_s});
         QCOMPARE(app.rowStates()[2], Qt::PartiallyChecked);
     }
 
@@ -185,7 +187,7 @@ private slots:
         old.close();
         app.modals.answer(QStringLiteral("BOK")); // OK without changing the medium
         run.copy(false);
-        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         QCOMPARE(run.medium->read(QStringLiteral("a.txt")), QByteArray("new a"));
         QCOMPARE(run.medium->read(QStringLiteral("b.txt")), QByteArray("new b"));
         QCOMPARE(app.form()->FMediaNo, 2);
@@ -206,12 +208,12 @@ private slots:
         TakeMedium(*run.medium, shelf);
         // One exchange: the medium in use held small.txt. On the empty one the file fails
         // again and is given up; the run goes on.
-        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         QCOMPARE(shelf.size(), 2);
-        QCOMPARE(shelf[0].keys(), QStringList{"small.txt"});
-        QCOMPARE(shelf[1].keys(), QStringList{"zz/after.txt"}); // no cut file left behind
-        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path("src/small.txt")),
-                                                      HistoryLineOf(app.path("src/zz/after.txt"))}));
+        QCOMPARE(shelf[0].keys(), QStringList{u"small.txt"_s});
+        QCOMPARE(shelf[1].keys(), QStringList{u"zz/after.txt"_s}); // no cut file left behind
+        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/small.txt"_s)),
+                                                      HistoryLineOf(app.path(u"src/zz/after.txt"_s))}));
         QCOMPARE(app.prompts.messages.size(), 1);
         QVERIFY(app.prompts.messages.first().contains(QStringLiteral("ﾒﾃﾞｨｱに入りきらない")));
         QVERIFY(app.prompts.messages.first().endsWith(QStringLiteral("src/z/big.bin")));
@@ -296,7 +298,7 @@ private slots:
         app.system.remount(app.sourceOf(*run.medium), other.path(), other.device());
         run.copy();
         QCOMPARE(app.modals.shown(), 0);
-        QCOMPARE(other.files(), QStringList{"a/1.txt"});
+        QCOMPARE(other.files(), QStringList{u"a/1.txt"_s});
         QCOMPARE(app.form()->CBCopyTo->currentText(), QFile::decodeName(other.path()));
     }
 
@@ -343,7 +345,7 @@ private slots:
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
         run.copy();
         TakeMedium(*run.medium, shelf);
-        QCOMPARE(app.modals.labels(), (QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください", "3枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QCOMPARE(app.modals.labels(), (QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s, u"3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QCOMPARE(shelf.size(), 2);
         QStringList contents;
         for (const auto& medium : std::as_const(shelf)) {
@@ -351,7 +353,7 @@ private slots:
             contents << QString::fromLatin1(medium.first());
         }
         contents.sort();
-        QCOMPARE(contents, (QStringList{"lower", "upper"}));
+        QCOMPARE(contents, (QStringList{u"lower"_s, u"upper"_s}));
         QCOMPARE(ReadHistoryLines(run.log).size(), 2);
     }
 
@@ -398,7 +400,7 @@ private slots:
         // longer mount point: the copy goes folder by folder through their handles.
         FormFixture app;
         TestMedium& medium = app.addMedium(QString(200, QLatin1Char('m')), 4096);
-        QByteArray deep = app.path("src/");
+        QByteArray deep = app.path(u"src/"_s);
         QByteArray relative;
         for (int i = 0; i < 20; ++i)
             relative += QByteArray(200, char('a' + i)) + '/';
@@ -438,8 +440,8 @@ private slots:
         };
         run.copy();
         // The lines wait for the flush that makes their files durable: here one, at the end.
-        QCOMPARE(app.prompts.messages, QStringList{run.log + " が使えません"});
-        QCOMPARE(run.medium->files(), (QStringList{"a/1.txt", "b/2.txt", "c/3.txt"}));
+        QCOMPARE(app.prompts.messages, QStringList{run.log + u" が使えません"_s});
+        QCOMPARE(run.medium->files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s, u"c/3.txt"_s}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
     }
 
@@ -457,8 +459,8 @@ private slots:
         };
         run.copy();
         QCOMPARE(app.modals.shown(), 0); // not taken for a full medium
-        QCOMPARE(run.medium->files(), (QStringList{"1.txt", "3.txt"}));
-        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path("src/1.txt")), HistoryLineOf(app.path("src/3.txt"))}));
+        QCOMPARE(run.medium->files(), (QStringList{u"1.txt"_s, u"3.txt"_s}));
+        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/1.txt"_s)), HistoryLineOf(app.path(u"src/3.txt"_s))}));
         QCOMPARE(app.prompts.messages.size(), 1);
         QVERIFY(app.prompts.messages.first().contains(QStringLiteral("src/2.txt")));
     }
@@ -471,12 +473,12 @@ private slots:
         const QByteArrayList names{"a,b.txt", " lead blank.txt", "-dash", "star*?.txt", "tab\there", sjis};
         QDir().mkpath(app.dir() + QStringLiteral("/src"));
         for (const QByteArray& name : names.mid(0, names.size() - 1)) {
-            QFile f(QFile::decodeName(app.path("src/") + name));
+            QFile f(QFile::decodeName(app.path(u"src/"_s) + name));
             QVERIFY2(f.open(QIODevice::WriteOnly), name.constData());
             f.write(name);
         }
         // Created through the bytes, since the name is not valid UTF-8.
-        const QByteArray raw = app.path("src/") + sjis;
+        const QByteArray raw = app.path(u"src/"_s) + sjis;
         FILE* file = fopen(raw.constData(), "w");
         fputs("sjis", file);
         fclose(file);
@@ -488,7 +490,7 @@ private slots:
         }
         const QByteArrayList lines = ReadHistoryLines(run.log);
         QVERIFY(lines.contains(HistoryLineOf(raw)));
-        QVERIFY(lines.contains(HistoryLineOf(app.path("src/a,b.txt"))));
+        QVERIFY(lines.contains(HistoryLineOf(app.path(u"src/a,b.txt"_s))));
     }
 
     void noCheckedRow()
@@ -502,7 +504,7 @@ private slots:
         QVERIFY(QFile::exists(run.log));
         QCOMPARE(QFileInfo(run.log).size(), 0);
         QVERIFY(run.medium->files().isEmpty());
-        QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 440 10"});
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 440 10"_s});
     }
 
     void historyDialogCancelled()
@@ -513,7 +515,7 @@ private slots:
         run.start();
         app.prompts.cancel();
         run.copy(false);
-        QCOMPARE(run.medium->files(), QStringList{"a.txt"});
+        QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
         QCOMPARE(app.form()->FLogFile, QString());
         QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
     }
@@ -584,3 +586,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(CopyRunTest)
 #include "tst_copyrun.moc"
+

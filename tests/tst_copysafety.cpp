@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kFolderUnreadable = QStringLiteral("次のﾌｫﾙﾀﾞは読めなかったのでｺﾋﾟｰしていません:");
 const QString kNameRefused = QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに作れない名前なのでｺﾋﾟｰしていません:");
@@ -107,7 +109,7 @@ private slots:
         app.writeFile(QStringLiteral("src/ok.txt"), "ok");
         app.writeFile(QStringLiteral("src/lost/x.txt"), "x");
         app.writeFile(QStringLiteral("src/later/y.txt"), "y");
-        const QByteArray lost = app.path("src/lost/");
+        const QByteArray lost = app.path(u"src/lost/"_s);
         app.writeFile(QStringLiteral("logs/empty.log"), QByteArray());
         run.start();
         if (fault == QLatin1String("closed"))
@@ -124,7 +126,7 @@ private slots:
         }
         ::chmod(lost.constData(), 0755);
         QCOMPARE(app.modals.shown(), 0);
-        QCOMPARE(run.medium->files(), (QStringList{"later/y.txt", "ok.txt"}));
+        QCOMPARE(run.medium->files(), (QStringList{u"later/y.txt"_s, u"ok.txt"_s}));
         QCOMPARE(reported(app.prompts.messages, kFolderUnreadable), QStringList{QFile::decodeName(lost)});
     }
 
@@ -133,7 +135,7 @@ private slots:
         FormFixture app;
         app.writeFile(QStringLiteral("src/a.txt"), "a");
         app.writeFile(QStringLiteral("src/closed/b.txt"), "b");
-        const QByteArray closed = app.path("src/closed/");
+        const QByteArray closed = app.path(u"src/closed/"_s);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QCOMPARE(::chmod(closed.constData(), 0), 0);
@@ -156,7 +158,7 @@ private slots:
         app.writeFile(QStringLiteral("src/top.txt"), "top");
         // A chain of folders longer than a path may be, each made relative to the last.
         QByteArray relative;
-        int dir = ::open(app.path("src").constData(), O_RDONLY | O_DIRECTORY);
+        int dir = ::open(app.path(u"src"_s).constData(), O_RDONLY | O_DIRECTORY);
         for (int i = 0; i < 22; ++i) {
             const QByteArray part(200, char('a' + i));
             QCOMPARE(mkdirat(dir, part.constData(), 0777), 0);
@@ -169,7 +171,7 @@ private slots:
         QCOMPARE(::write(file, "deep", 4), 4);
         ::close(file);
         ::close(dir);
-        QVERIFY(app.path("src/").size() + relative.size() > PATH_MAX);
+        QVERIFY(app.path(u"src/"_s).size() + relative.size() > PATH_MAX);
         run.start();
         QCOMPARE(app.rowTexts().size(), 23);
         run.copy();
@@ -203,7 +205,7 @@ private slots:
         // The next run that writes the folder removes it.
         run.start();
         run.copy();
-        QCOMPARE(run.medium->files(), QStringList{"big.bin"});
+        QCOMPARE(run.medium->files(), QStringList{u"big.bin"_s});
         QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(4 << 20, 1));
         QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(big)});
     }
@@ -232,13 +234,13 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray now = f.readAll();
         if (rewrites == 1) {
-            QCOMPARE(run.medium->files(), (QStringList{"doc.bin", "other.txt"}));
+            QCOMPARE(run.medium->files(), (QStringList{u"doc.bin"_s, u"other.txt"_s}));
             QCOMPARE(run.medium->read(QStringLiteral("doc.bin")), now); // whole, not mixed
             QVERIFY(ReadHistoryLines(run.log).contains(HistoryLineOf(file)));
             QCOMPARE(app.prompts.messages, QStringList());
         } else {
-            QCOMPARE(run.medium->files(), QStringList{"other.txt"});
-            QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(app.path("src/other.txt"))});
+            QCOMPARE(run.medium->files(), QStringList{u"other.txt"_s});
+            QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(app.path(u"src/other.txt"_s))});
             QCOMPARE(reported(app.prompts.messages, kChanged), QStringList{QFile::decodeName(file)});
         }
     }
@@ -257,7 +259,7 @@ private slots:
         run.start();
         run.copy();
         QCOMPARE(app.modals.shown(), 0); // never taken for a full medium
-        QCOMPARE(run.medium->files(), (QStringList{"ok.txt", "z/last.txt"}));
+        QCOMPARE(run.medium->files(), (QStringList{u"ok.txt"_s, u"z/last.txt"_s}));
         QStringList refused = reported(app.prompts.messages, kNameRefused);
         refused.sort();
         QStringList expected{QFile::decodeName(japanese), QFile::decodeName(reserved), QFile::decodeName(inFolder)};
@@ -329,7 +331,7 @@ private slots:
         run.start();
         app.modals.answer(QStringLiteral("BOK")); // the file itself is there: replaced
         run.copy();
-        QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"x.txt"});
+        QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"x.txt"_s});
         QCOMPARE(run.medium->read(QStringLiteral("top.txt")), QByteArray("top"));
         QFile check(outside + QStringLiteral("/x.txt"));
         QVERIFY(check.open(QIODevice::ReadOnly));
@@ -339,8 +341,8 @@ private slots:
             QVERIFY(!QFileInfo(medium + QStringLiteral("/a/b/x.txt")).isSymLink());
             QCOMPARE(run.medium->read(QStringLiteral("a/b/x.txt")), QByteArray("new"));
         } else {
-            QCOMPARE(reported(app.prompts.messages, kNameRefused), QStringList{QFile::decodeName(app.path("src/a/b/x.txt"))});
-            QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(app.path("src/top.txt"))});
+            QCOMPARE(reported(app.prompts.messages, kNameRefused), QStringList{QFile::decodeName(app.path(u"src/a/b/x.txt"_s))});
+            QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(app.path(u"src/top.txt"_s))});
         }
     }
 
@@ -356,7 +358,7 @@ private slots:
         CopyFixture run(4096);
         FormFixture& app = run.app;
         app.writeFile(QStringLiteral("src/a.txt"), "a");
-        const QByteArray fifo = app.path("logs/fifo.log");
+        const QByteArray fifo = app.path(u"logs/fifo.log"_s);
         QCOMPARE(mkfifo(fifo.constData(), 0644), 0);
         run.start();
         {
@@ -403,9 +405,9 @@ private slots:
             app.modals.answer(QStringLiteral("BAbort"));
         }
         run.copy();
-        QCOMPARE(app.modals.labels(), QStringList{"2枚目のﾒﾃﾞｨｱを挿入してください"});
+        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         if (nextMedium) {
-            QCOMPARE(good.files(), (QStringList{"big.bin", "small.txt"}));
+            QCOMPARE(good.files(), (QStringList{u"big.bin"_s, u"small.txt"_s}));
             QCOMPARE(good.read(QStringLiteral("big.bin")), Content(2 << 20, 4));
             QByteArrayList lines = ReadHistoryLines(run.log);
             std::sort(lines.begin(), lines.end());
@@ -429,9 +431,9 @@ private slots:
         for (const char* name : {"*draft*.txt", "notes.txt", "README", "image.png", "a*b"})
             app.writeFile(QStringLiteral("src/") + QLatin1String(name), name);
         run.start();
-        QCOMPARE(app.form()->FMaskList, (QStringList{"*.txt", "*."}));
+        QCOMPARE(app.form()->FMaskList, (QStringList{u"*.txt"_s, u"*."_s}));
         run.copy();
-        QCOMPARE(run.medium->files(), (QStringList{"*draft*.txt", "README", "a*b", "notes.txt"}));
+        QCOMPARE(run.medium->files(), (QStringList{u"*draft*.txt"_s, u"README"_s, u"a*b"_s, u"notes.txt"_s}));
         QCOMPARE(ReadHistoryLines(run.log).size(), 4);
     }
 
@@ -452,3 +454,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(CopySafetyTest)
 #include "tst_copysafety.moc"
+

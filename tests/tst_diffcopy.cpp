@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray historyLine(const QByteArray& path)
 {
@@ -87,7 +89,7 @@ private slots:
         QCOMPARE(s.app.modals.shown(), 0);
         QCOMPARE(s.app.form()->FMediaNo, 1);
         QCOMPARE(s.app.form()->FLogFile, QString());
-        QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{"beep 880 5"});
+        QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
         QCOMPARE(s.app.status(), QString());
         QVERIFY(!s.app.form()->FRunning);
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));
@@ -104,13 +106,13 @@ private slots:
         setTime(s.app.writeFile(QStringLiteral("src/edit.txt"), "src/edit.txt v2!"), 1000000000);
         s.app.writeFile(QStringLiteral("src/a/new.txt"), "new");
         QVERIFY(QFile::rename(s.app.dir() + QStringLiteral("/src/old-name.txt"), s.app.dir() + QStringLiteral("/src/new-name.txt")));
-        setTime(s.app.path("src/a/b/deeper.txt"), 1000000002); // only the time changed
+        setTime(s.app.path(u"src/a/b/deeper.txt"_s), 1000000002); // only the time changed
         s.app.chooseSource(s.app.dir() + QStringLiteral("/src")); // see the new files
         s.diff({s.fullLog});
-        QCOMPARE(s.medium->files(), (QStringList{"a/b/deeper.txt", "a/new.txt", "edit.txt", "new-name.txt"}));
+        QCOMPARE(s.medium->files(), (QStringList{u"a/b/deeper.txt"_s, u"a/new.txt"_s, u"edit.txt"_s, u"new-name.txt"_s}));
         QCOMPARE(s.medium->read(QStringLiteral("edit.txt")), QByteArray("src/edit.txt v2!"));
         QCOMPARE(s.app.modals.shown(), 0);
-        QCOMPARE(QDir(s.app.dir() + QStringLiteral("/logs")).entryList(QDir::Files), QStringList{"full.log"});
+        QCOMPARE(QDir(s.app.dir() + QStringLiteral("/logs")).entryList(QDir::Files), QStringList{u"full.log"_s});
     }
 
     void acrossAMediumExchange()
@@ -129,9 +131,9 @@ private slots:
         s.diff({s.fullLog});
         taken += s.medium->files();
         taken.sort();
-        QCOMPARE(taken, (QStringList{"a/big0.bin", "a/big1.bin", "a/big2.bin"}));
-        QCOMPARE(s.app.modals.labels(), (QStringList{"追加分 2枚目のﾒﾃﾞｨｱを挿入してください",
-                                                     "追加分 3枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QCOMPARE(taken, (QStringList{u"a/big0.bin"_s, u"a/big1.bin"_s, u"a/big2.bin"_s}));
+        QCOMPARE(s.app.modals.labels(), (QStringList{u"追加分 2枚目のﾒﾃﾞｨｱを挿入してください"_s,
+                                                     u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QCOMPARE(s.app.form()->FMediaNo, 3);
         QCOMPARE(s.app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
     }
@@ -149,8 +151,8 @@ private slots:
         s.app.modals.answer(QStringLiteral("BOK"));
         s.app.modals.answer(QStringLiteral("BAbort"));
         s.diff({s.app.dir() + QStringLiteral("/logs/empty.log")});
-        QCOMPARE(s.app.modals.labels(), (QStringList{"追加分 2枚目のﾒﾃﾞｨｱを挿入してください",
-                                                     "追加分 3枚目のﾒﾃﾞｨｱを挿入してください"}));
+        QCOMPARE(s.app.modals.labels(), (QStringList{u"追加分 2枚目のﾒﾃﾞｨｱを挿入してください"_s,
+                                                     u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QCOMPARE(s.medium->read(QStringLiteral("edit.txt")), QByteArray("old"));
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).size() == 2); // the two dialogs, no end sound
         QVERIFY(!s.app.form()->FRunning);
@@ -173,12 +175,12 @@ private slots:
         // (in another case still) matches either, but answers for one of them only.
         setTime(s.app.writeFile(QStringLiteral("src/A.txt"), "same"), 1000000000);
         setTime(s.app.writeFile(QStringLiteral("src/a.txt"), "same"), 1000000000);
-        const QByteArray line = historyLine(s.app.path("src/A.txt")).toUpper();
+        const QByteArray line = historyLine(s.app.path(u"src/A.txt"_s)).toUpper();
         QStringList picked;
         for (int i = 0; i < logs; ++i)
             picked << QFile::decodeName(s.app.writeFile(QStringLiteral("logs/%1.log").arg(i), line + "\r\n"));
         s.start();
-        s.app.form()->FMaskList = QStringList{"A.TXT"};
+        s.app.form()->FMaskList = QStringList{u"A.TXT"_s};
         s.diff(picked);
         QCOMPARE(s.medium->files().size(), copied);
     }
@@ -187,8 +189,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("copied");
-        QTest::newRow("empty") << QByteArray("") << QStringList{"keep.txt"};
-        QTest::newRow("binary") << QByteArray("\x00\xff\x01\x02\r\n\x7f", 7) << QStringList{"keep.txt"};
+        QTest::newRow("empty") << QByteArray("") << QStringList{u"keep.txt"_s};
+        QTest::newRow("binary") << QByteArray("\x00\xff\x01\x02\r\n\x7f", 7) << QStringList{u"keep.txt"_s};
         QTest::newRow("CR only") << QByteArray("x\r%1\rY") << QStringList{};
         QTest::newRow("LF only") << QByteArray("x\n%1\nY\n") << QStringList{};
         QTest::newRow("mixed, no final break") << QByteArray("x\r\ny\rz\n%1") << QStringList{};
@@ -270,3 +272,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DiffCopyTest)
 #include "tst_diffcopy.moc"
+

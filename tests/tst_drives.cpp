@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QStorageInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const qint64 kFloppyBytes = 1440 * 1024;
 
@@ -79,10 +81,10 @@ private slots:
         QFETCH(bool, sized);
         QFETCH(RunMenu, shown);
         FormFixture app(settings(0, logFolder));
-        TestMedium& medium = app.addMedium("STICK", 1440);
+        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
         if (!medium.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile("src/a/f", "data");
+        app.writeFile(u"src/a/f"_s, "data");
         app.start();
         if (rows)
             app.chooseSource(app.dir() + QStringLiteral("/src"));
@@ -98,10 +100,10 @@ private slots:
     void runMenuWhileCopying()
     {
         FormFixture app(settings(0, true));
-        TestMedium& medium = app.addMedium("STICK", 1440);
+        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
         if (!medium.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile("src/f", "data");
+        app.writeFile(u"src/f"_s, "data");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
@@ -123,10 +125,10 @@ private slots:
     void runMenuWhileSizing()
     {
         FormFixture app(settings(0, true));
-        TestMedium& medium = app.addMedium("STICK", 1440);
+        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
         if (!medium.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile("src/f", "data");
+        app.writeFile(u"src/f"_s, "data");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
@@ -154,8 +156,8 @@ private slots:
     void capacityOfTheWholeMedium()
     {
         FormFixture app(settings(1000));
-        TestMedium& empty = app.addMedium("EMPTY", 1440);
-        TestMedium& full = app.addMedium("FULL", 1440);
+        TestMedium& empty = app.addMedium(u"EMPTY"_s, 1440);
+        TestMedium& full = app.addMedium(u"FULL"_s, 1440);
         if (!empty.mounted() || !full.mounted())
             QSKIP("cannot mount media here");
         QFile filler(QFile::decodeName(full.path()) + QStringLiteral("/filler"));
@@ -179,10 +181,10 @@ private slots:
     void choosingADriveRefreshesTheSummary()
     {
         FormFixture app(settings(1000));
-        TestMedium& medium = app.addMedium("STICK", 1440);
+        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
         if (!medium.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile("src/f", QByteArray(2000, 'x'));
+        app.writeFile(u"src/f"_s, QByteArray(2000, 'x'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
@@ -203,11 +205,11 @@ private slots:
     {
         QFETCH(bool, stillListed);
         FormFixture app(settings(0, true));
-        TestMedium& gone = app.addMedium("GONE", 1440);
-        TestMedium& good = app.addMedium("GOOD", 2880);
+        TestMedium& gone = app.addMedium(u"GONE"_s, 1440);
+        TestMedium& good = app.addMedium(u"GOOD"_s, 2880);
         if (!gone.mounted() || !good.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile("src/f", QByteArray(2000, 'x'));
+        app.writeFile(u"src/f"_s, QByteArray(2000, 'x'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         TForm1* f = app.form();
@@ -232,3 +234,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DrivesTest)
 #include "tst_drives.moc"
+

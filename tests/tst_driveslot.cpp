@@ -8,6 +8,8 @@
 #include <QSet>
 #include <sys/sysmacros.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 enum class Bus { Usb, Mmc };
 
@@ -208,7 +210,7 @@ private slots:
         app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
         app.choose("MRCopy");
         QCOMPARE(app.modals.shown(), 0);
-        QCOMPARE(second.files(), (QStringList{"2.txt", "a/1.txt"}));
+        QCOMPARE(second.files(), (QStringList{u"2.txt"_s, u"a/1.txt"_s}));
         QCOMPARE(first.files(), QStringList());
         QCOMPARE(box->currentText(), chosen);
     }
@@ -236,10 +238,11 @@ private slots:
         app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
         app.choose("MRCopy");
         QCOMPARE(app.modals.shown(), 0);
-        QCOMPARE(stick.files(), QStringList{"a/1.txt"});
+        QCOMPARE(stick.files(), QStringList{u"a/1.txt"_s});
         QCOMPARE(f->CBCopyTo->currentText(), QFile::decodeName(stick.path()));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(DriveSlotTest)
 #include "tst_driveslot.moc"
+

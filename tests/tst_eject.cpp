@@ -13,6 +13,8 @@
 #include <memory>
 #include <sys/sysmacros.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kEjectFailed = QStringLiteral("ｲｼﾞｪｸﾄできませんでした");
 }
@@ -63,27 +65,27 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         const QStringList none;
         QTest::newRow("stick: unmounted, then powered off")
-            << QStringList{"/dev/sdb1=stick", "/dev/sda1=fixed"} << none << QByteArray("/dev/sdb1")
-            << true << QStringList{"Unmount sdb1", "PowerOff sdb"};
+            << QStringList{u"/dev/sdb1=stick"_s, u"/dev/sda1=fixed"_s} << none << QByteArray("/dev/sdb1")
+            << true << QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s};
         QTest::newRow("card reader: unmounted, then ejected")
-            << QStringList{"/dev/sdc1=reader"} << none << QByteArray("/dev/sdc1") << true
-            << QStringList{"Unmount sdc1", "Eject sdc"};
+            << QStringList{u"/dev/sdc1=reader"_s} << none << QByteArray("/dev/sdc1") << true
+            << QStringList{u"Unmount sdc1"_s, u"Eject sdc"_s};
         QTest::newRow("card reader that cannot eject is powered off")
-            << QStringList{"/dev/sdc1=reader"} << QStringList{"Eject"} << QByteArray("/dev/sdc1")
-            << true << QStringList{"Unmount sdc1", "Eject sdc", "PowerOff sdc"};
+            << QStringList{u"/dev/sdc1=reader"_s} << QStringList{u"Eject"_s} << QByteArray("/dev/sdc1")
+            << true << QStringList{u"Unmount sdc1"_s, u"Eject sdc"_s, u"PowerOff sdc"_s};
         QTest::newRow("fixed disk: nothing unmounted")
-            << QStringList{"/dev/sda1=fixed", "/dev/sdb1=stick"} << none << QByteArray("/dev/sda1")
+            << QStringList{u"/dev/sda1=fixed"_s, u"/dev/sdb1=stick"_s} << none << QByteArray("/dev/sda1")
             << false << none;
         QTest::newRow("block device without a drive: nothing unmounted")
-            << QStringList{"/dev/loop0=loop"} << none << QByteArray("/dev/loop0") << false << none;
+            << QStringList{u"/dev/loop0=loop"_s} << none << QByteArray("/dev/loop0") << false << none;
         QTest::newRow("device UDisks2 does not know")
-            << QStringList{"/dev/sdb1=stick"} << none << QByteArray("/dev/sdz1") << false << none;
+            << QStringList{u"/dev/sdb1=stick"_s} << none << QByteArray("/dev/sdz1") << false << none;
         QTest::newRow("unmount refused: the stick stays powered")
-            << QStringList{"/dev/sdb1=stick"} << QStringList{"Unmount"} << QByteArray("/dev/sdb1")
-            << false << QStringList{"Unmount sdb1"};
+            << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"Unmount"_s} << QByteArray("/dev/sdb1")
+            << false << QStringList{u"Unmount sdb1"_s};
         QTest::newRow("power off fails")
-            << QStringList{"/dev/sdb1=stick"} << QStringList{"PowerOff"} << QByteArray("/dev/sdb1")
-            << false << QStringList{"Unmount sdb1", "PowerOff sdb"};
+            << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"PowerOff"_s} << QByteArray("/dev/sdb1")
+            << false << QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s};
     }
     void ejectThroughUDisks()
     {
@@ -99,10 +101,10 @@ private slots:
 
     void ejectedStickIsGone()
     {
-        QVERIFY(m_udisks->start({"/dev/sdb1=stick"}));
+        QVERIFY(m_udisks->start({u"/dev/sdb1=stick"_s}));
         QVERIFY(UDisksEject(bus(), "/dev/sdb1"));
         QVERIFY(!UDisksEject(bus(), "/dev/sdb1"));
-        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+        QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
     }
 
     void noServiceOrNoBus()
@@ -114,29 +116,29 @@ private slots:
     // The port ejects only what its drive table lists as removable, whatever UDisks2 says.
     void portEjectsOnlyListedRemovableDrives()
     {
-        QVERIFY(m_udisks->start({"/dev/sda1=reader", "/dev/sdb1=stick"}));
+        QVERIFY(m_udisks->start({u"/dev/sda1=reader"_s, u"/dev/sdb1=stick"_s}));
         FormFixture app(QByteArray(), bus());
         TestMedium& stick = app.addMedium(QStringLiteral("USB"), 1440);
         app.system.addBlockDevice("sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0",
                                   true, "0");
-        app.system.addMount(app.path("data"), "/dev/sda1", "ext4", makedev(8, 1));
-        QVERIFY(!EjectMedia(app.port, app.path("data")));
-        QVERIFY(!EjectMedia(app.port, app.path("nowhere")));
+        app.system.addMount(app.path(u"data"_s), "/dev/sda1", "ext4", makedev(8, 1));
+        QVERIFY(!EjectMedia(app.port, app.path(u"data"_s)));
+        QVERIFY(!EjectMedia(app.port, app.path(u"nowhere"_s)));
         QVERIFY(!EjectMedia(app.port, QByteArray()));
         QCOMPARE(m_udisks->calls(), QStringList());
         QVERIFY(EjectMedia(app.port, stick.path()));
-        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+        QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
     }
 
     void menuEjectSucceeds()
     {
-        auto app = windowWithChosenStick({"/dev/sdb1=stick"});
+        auto app = windowWithChosenStick({u"/dev/sdb1=stick"_s});
         TForm1* f = app->form();
         QCOMPARE(f->CBCopyTo->currentIndex(), 0);
         f->FFreeSpace = 1474560;
         const QString status = app->status();
         app->choose("MEEject");
-        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+        QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
         QCOMPARE(f->CBCopyTo->currentIndex(), -1);
         QCOMPARE(f->CBCopyTo->count(), 1);
         QCOMPARE(f->FFreeSpace, 1474560);
@@ -148,9 +150,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("devices");
         QTest::addColumn<QStringList>("failing");
-        QTest::newRow("unmount refused") << QStringList{"/dev/sdb1=stick"} << QStringList{"Unmount"};
-        QTest::newRow("power off fails") << QStringList{"/dev/sdb1=stick"} << QStringList{"PowerOff"};
-        QTest::newRow("UDisks2 takes the drive for a fixed one") << QStringList{"/dev/sdb1=fixed"} << QStringList();
+        QTest::newRow("unmount refused") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"Unmount"_s};
+        QTest::newRow("power off fails") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"PowerOff"_s};
+        QTest::newRow("UDisks2 takes the drive for a fixed one") << QStringList{u"/dev/sdb1=fixed"_s} << QStringList();
         QTest::newRow("no UDisks2 on the bus") << QStringList() << QStringList();
     }
     void menuEjectFails()
@@ -170,7 +172,7 @@ private slots:
     // drive's medium that took over the old mount point.
     void menuEjectFollowsTheMediumInTheSlot()
     {
-        QVERIFY(m_udisks->start({"/dev/sdb1=stick", "/dev/sdc1=stick"}));
+        QVERIFY(m_udisks->start({u"/dev/sdb1=stick"_s, u"/dev/sdc1=stick"_s}));
         FormFixture app(QByteArray(), bus());
         TestMedium& first = app.addMedium(QStringLiteral("A"), 1440);
         TestMedium& second = app.addMedium(QStringLiteral("B"), 1440);
@@ -181,13 +183,13 @@ private slots:
         app.system.remount("/dev/sdb1", second.path(), second.device());
         app.system.remount("/dev/sdc1", first.path(), first.device());
         app.choose("MEEject");
-        QCOMPARE(m_udisks->calls(), (QStringList{"Unmount sdb1", "PowerOff sdb"}));
+        QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
     }
 
     void menuEjectWithTheMediumPulled()
     {
-        auto app = windowWithChosenStick({"/dev/sdb1=stick"});
+        auto app = windowWithChosenStick({u"/dev/sdb1=stick"_s});
         app->system.removeMount("/dev/sdb1");
         app->choose("MEEject");
         QCOMPARE(m_udisks->calls(), QStringList());
@@ -199,14 +201,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("ejected") << QStringList() << QStringList{"Unmount sdb1", "PowerOff sdb"};
-        QTest::newRow("eject fails, silently") << QStringList{"Unmount"} << QStringList{"Unmount sdb1"};
+        QTest::newRow("ejected") << QStringList() << QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s};
+        QTest::newRow("eject fails, silently") << QStringList{u"Unmount"_s} << QStringList{u"Unmount sdb1"_s};
     }
     void exchangeDialogEjects()
     {
         QFETCH(QStringList, failing);
         QFETCH(QStringList, calls);
-        auto app = windowWithChosenStick({"/dev/sdb1=stick"}, failing);
+        auto app = windowWithChosenStick({u"/dev/sdb1=stick"_s}, failing);
         const QString status = app->status();
         bool disabledAfterEject = false;
         app->modals.answer(QStringLiteral("BOK"), [&](QDialog* dialog) {
@@ -228,3 +230,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(EjectTest)
 #include "tst_eject.moc"
+

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray fileBytes(const QString& path)
 {
@@ -94,16 +96,16 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("masks");
         QTest::addColumn<bool>("sized"); // FSized after OK, true before
-        QTest::newRow("unchanged list keeps the sizes") << QByteArray("*.c,*.h") << QStringList{} << QStringList{"*.c", "*.h"} << true;
-        QTest::newRow("change undone by hand keeps the sizes") << QByteArray("*.c,*.h") << QStringList{"-1", "+*.h"} << QStringList{"*.c", "*.h"} << true;
-        QTest::newRow("moved to the end is a change") << QByteArray("*.c,*.h") << QStringList{"-0", "+*.c"} << QStringList{"*.h", "*.c"} << false;
-        QTest::newRow("Enter in an empty field adds an empty mask") << QByteArray("*.*") << QStringList{"+"} << QStringList{"*.*", ""} << false;
-        QTest::newRow("duplicate kept") << QByteArray("*.*") << QStringList{"+*.*"} << QStringList{"*.*", "*.*"} << false;
-        QTest::newRow("blanks kept") << QByteArray("*.*") << QStringList{"+ *.txt "} << QStringList{"*.*", " *.txt "} << false;
-        QTest::newRow("letter case is a change") << QByteArray("*.txt") << QStringList{"-0", "+*.TXT"} << QStringList{"*.TXT"} << false;
-        QTest::newRow("several rows deleted together") << QByteArray("a,b,c,d,e") << QStringList{"-4,1,3"} << QStringList{"a", "c"} << false;
-        QTest::newRow("every row deleted") << QByteArray("a,b") << QStringList{"-0,1"} << QStringList{} << false;
-        QTest::newRow("from an empty list") << QByteArray("") << QStringList{"+*.doc", "+*.xls"} << QStringList{"*.doc", "*.xls"} << false;
+        QTest::newRow("unchanged list keeps the sizes") << QByteArray("*.c,*.h") << QStringList{} << QStringList{u"*.c"_s, u"*.h"_s} << true;
+        QTest::newRow("change undone by hand keeps the sizes") << QByteArray("*.c,*.h") << QStringList{u"-1"_s, u"+*.h"_s} << QStringList{u"*.c"_s, u"*.h"_s} << true;
+        QTest::newRow("moved to the end is a change") << QByteArray("*.c,*.h") << QStringList{u"-0"_s, u"+*.c"_s} << QStringList{u"*.h"_s, u"*.c"_s} << false;
+        QTest::newRow("Enter in an empty field adds an empty mask") << QByteArray("*.*") << QStringList{u"+"_s} << QStringList{u"*.*"_s, u""_s} << false;
+        QTest::newRow("duplicate kept") << QByteArray("*.*") << QStringList{u"+*.*"_s} << QStringList{u"*.*"_s, u"*.*"_s} << false;
+        QTest::newRow("blanks kept") << QByteArray("*.*") << QStringList{u"+ *.txt "_s} << QStringList{u"*.*"_s, u" *.txt "_s} << false;
+        QTest::newRow("letter case is a change") << QByteArray("*.txt") << QStringList{u"-0"_s, u"+*.TXT"_s} << QStringList{u"*.TXT"_s} << false;
+        QTest::newRow("several rows deleted together") << QByteArray("a,b,c,d,e") << QStringList{u"-4,1,3"_s} << QStringList{u"a"_s, u"c"_s} << false;
+        QTest::newRow("every row deleted") << QByteArray("a,b") << QStringList{u"-0,1"_s} << QStringList{} << false;
+        QTest::newRow("from an empty list") << QByteArray("") << QStringList{u"+*.doc"_s, u"+*.xls"_s} << QStringList{u"*.doc"_s, u"*.xls"_s} << false;
     }
     void edits()
     {
@@ -118,7 +120,7 @@ private slots:
         const QStringList before = f->FMaskList;
         const QString status = app.status();
         const QByteArray settings = fileBytes(app.settingsFile());
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"));
             QCOMPARE(rows(d), before);
             QCOMPARE(d->focusWidget(), child<QWidget>(d, "EExt"));
@@ -140,21 +142,21 @@ private slots:
         app.start();
         TForm1* f = app.form();
         f->FSized = true;
-        app.modals.answer("BCancel", [](QDialog* d) {
-            runSteps(d, {"-0", "+*.txt"});
-            QTest::keyClicks(child<QLineEdit>(d, "EExt"), "*.md"); // typed, not added
+        app.modals.answer(u"BCancel"_s, [](QDialog* d) {
+            runSteps(d, {u"-0"_s, u"+*.txt"_s});
+            QTest::keyClicks(child<QLineEdit>(d, "EExt"), u"*.md"_s); // typed, not added
         });
-        app.modals.answer("BOK", [](QDialog* d) {
-            QCOMPARE(rows(d), (QStringList{"*.c", "*.h"}));
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
+            QCOMPARE(rows(d), (QStringList{u"*.c"_s, u"*.h"_s}));
             QCOMPARE(child<QLineEdit>(d, "EExt")->text(), QStringLiteral("*.md"));
         });
         app.choose("MSExt");
-        QCOMPARE(f->FMaskList, (QStringList{"*.c", "*.h"}));
+        QCOMPARE(f->FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
         QVERIFY(f->FSized);
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 2);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(f->FMaskList, (QStringList{"*.c", "*.h"}));
+        QCOMPARE(f->FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
         QVERIFY(f->FSized);
     }
 
@@ -164,19 +166,19 @@ private slots:
         app.start();
         TForm1* f = app.form();
         f->FSized = true;
-        app.modals.answer("BCancel", [](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             selectRows(d, {1});
             QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
         });
-        app.modals.answer("BOK", [](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
             QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
             pressDelete(d);
-            QCOMPARE(rows(d), (QStringList{"*.c", "*.h"}));
+            QCOMPARE(rows(d), (QStringList{u"*.c"_s, u"*.h"_s}));
         });
         app.choose("MSExt");
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 2);
-        QCOMPARE(f->FMaskList, (QStringList{"*.c", "*.h"}));
+        QCOMPARE(f->FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
         QVERIFY(f->FSized);
     }
 
@@ -185,12 +187,12 @@ private slots:
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
         app.start();
         QStringList left;
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             auto key = [d](Qt::Key k) { QTest::keyClick(d->focusWidget(), k); };
-            QTest::keyClicks(d->focusWidget(), "*.txt");
+            QTest::keyClicks(d->focusWidget(), u"*.txt"_s);
             key(Qt::Key_Enter); // the keypad's Enter as well
             QVERIFY(d->isVisible());
-            QCOMPARE(rows(d), (QStringList{"*.c", "*.h", "*.txt"}));
+            QCOMPARE(rows(d), (QStringList{u"*.c"_s, u"*.h"_s, u"*.txt"_s}));
             key(Qt::Key_Tab);
             QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("LBExt"));
             key(Qt::Key_Down);
@@ -216,13 +218,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("masks");
         QTest::addColumn<bool>("sized");
-        QTest::newRow("same text") << "*.c\r\n*.h\r\n" << QStringList{"*.c", "*.h"} << true;
-        QTest::newRow("lone CR and LF") << "a\rb\nc\r\n" << QStringList{"a", "b", "c"} << false;
-        QTest::newRow("no final break") << "a\r\nb" << QStringList{"a", "b"} << false;
-        QTest::newRow("empty line is an empty mask") << "a\r\n\r\nb\r\n" << QStringList{"a", "", "b"} << false;
-        QTest::newRow("one break, one empty mask") << "\r\n" << QStringList{""} << false;
+        QTest::newRow("same text") << "*.c\r\n*.h\r\n" << QStringList{u"*.c"_s, u"*.h"_s} << true;
+        QTest::newRow("lone CR and LF") << "a\rb\nc\r\n" << QStringList{u"a"_s, u"b"_s, u"c"_s} << false;
+        QTest::newRow("no final break") << "a\r\nb" << QStringList{u"a"_s, u"b"_s} << false;
+        QTest::newRow("empty line is an empty mask") << "a\r\n\r\nb\r\n" << QStringList{u"a"_s, u""_s, u"b"_s} << false;
+        QTest::newRow("one break, one empty mask") << "\r\n" << QStringList{u""_s} << false;
         QTest::newRow("empty text, no masks") << "" << QStringList{} << false;
-        QTest::newRow("LF for CR LF is another text") << "*.c\n*.h\n" << QStringList{"*.c", "*.h"} << false;
+        QTest::newRow("LF for CR LF is another text") << "*.c\n*.h\n" << QStringList{u"*.c"_s, u"*.h"_s} << false;
     }
     void maskText()
     {
@@ -241,3 +243,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FileMaskTest)
 #include "tst_filemask.moc"
+

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QUrl fileUrl(const QByteArray& path)
 {
@@ -110,9 +112,9 @@ private slots:
         QVERIFY(drop(fx.form(), QByteArrayList{fx.otherFolder(), fx.src.root().chopped(1)}));
         QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
         QCOMPARE(fx.form()->LFromFolder->text(), QFile::decodeName(fx.otherFolder()));
-        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/x/"}));
+        QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/x/"_s}));
         QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
-        QCOMPARE(fx.form()->FMaskList, (QStringList{"*.txt", "*.doc"}));
+        QCOMPARE(fx.form()->FMaskList, (QStringList{u"*.txt"_s, u"*.doc"_s}));
         QVERIFY(!fx.form()->FSized);
         QCOMPARE(fx.app.status(), QString());
         QVERIFY(fx.app.prompts.errors.isEmpty());
@@ -183,14 +185,14 @@ private slots:
                  qPrintable(fx.app.prompts.errors[0]));
         // Nothing changed: the label still names the folder of the rows.
         QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
-        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/"}));
-        QCOMPARE(fx.form()->FMaskList, QStringList{"*.c"});
+        QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s}));
+        QCOMPARE(fx.form()->FMaskList, QStringList{u"*.c"_s});
         QVERIFY(fx.form()->FSized);
 
         QVERIFY(drop(fx.form(), QByteArrayList{fx.src.root().chopped(1)}));
         QCOMPARE(fx.app.prompts.errors.size(), 1);
         QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
-        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/"}));
+        QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s}));
         QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>(3, Qt::Checked)));
     }
 
@@ -204,7 +206,7 @@ private slots:
         QVERIFY(folder.size() > 400);
         QVERIFY(drop(fx.form(), QByteArrayList{folder}));
         QCOMPARE(fx.form()->FFromFolder, folder);
-        QCOMPARE(fx.app.rowTexts(), (QStringList{"/", "/sub/"}));
+        QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/sub/"_s}));
         QCOMPARE(fx.app.status(), QString());
     }
 
@@ -232,7 +234,7 @@ private slots:
         app.start();
         QVERIFY(drop(app.form(), QByteArrayList{medium.path()}));
         QCOMPARE(app.form()->FFromFolder, medium.path() + '/');
-        QCOMPARE(app.rowTexts(), (QStringList{"", "photos/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"photos/"_s}));
     }
 
     void dragOfOtherDataRefused()
@@ -311,3 +313,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FolderDropTest)
 #include "tst_folderdrop.moc"
+

@@ -9,10 +9,12 @@
 #include <QListWidget>
 #include <QSignalSpy>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // The tree below every test: one file in each folder, sizes telling the rows apart.
 const QList<QPair<QString, int>> kTree = {
-    {"", 1}, {"A", 100000}, {"a", 10}, {"a/b", 100}, {"ab", 1000}, {"c", 10000}};
+    {u""_s, 1}, {u"A"_s, 100000}, {u"a"_s, 10}, {u"a/b"_s, 100}, {u"ab"_s, 1000}, {u"c"_s, 10000}};
 
 // Folder keys ("", "a", "a/b") as the rows show them: "/a/" below a plain folder, "a/"
 // below a drive root.
@@ -25,7 +27,7 @@ QString rowText(const QString& key, bool driveRoot)
 void writeTree(const QString& base)
 {
     for (const auto& [key, size] : kTree) {
-        const QString file = base + QLatin1Char('/') + (key.isEmpty() ? QString() : key + '/') + "f";
+        const QString file = base + QLatin1Char('/') + (key.isEmpty() ? QString() : key + u'/') + u'f';
         QDir().mkpath(QFileInfo(file).path());
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -96,14 +98,14 @@ private slots:
             auto row = [&](const char* name) -> QTestData& {
                 return QTest::addRow("%s, %s", where, name) << driveRoot;
             };
-            row("check /a/: neither the sibling /ab/ nor /A/") << "a" << true << QStringList{"a", "a/b"};
+            row("check /a/: neither the sibling /ab/ nor /A/") << "a" << true << QStringList{u"a"_s, u"a/b"_s};
             row("check the source folder: every row") << "" << true
-                                                      << QStringList{"", "A", "a", "a/b", "ab", "c"};
-            row("check the last row") << "c" << true << QStringList{"c"};
-            row("check a row with no subfolder") << "a/b" << true << QStringList{"a/b"};
-            row("clear /a/") << "a" << false << QStringList{"a", "a/b"};
-            row("clear /ab/: not /a/") << "ab" << false << QStringList{"ab"};
-            row("clear the source folder") << "" << false << QStringList{"", "A", "a", "a/b", "ab", "c"};
+                                                      << QStringList{u""_s, u"A"_s, u"a"_s, u"a/b"_s, u"ab"_s, u"c"_s};
+            row("check the last row") << "c" << true << QStringList{u"c"_s};
+            row("check a row with no subfolder") << "a/b" << true << QStringList{u"a/b"_s};
+            row("clear /a/") << "a" << false << QStringList{u"a"_s, u"a/b"_s};
+            row("clear /ab/: not /a/") << "ab" << false << QStringList{u"ab"_s};
+            row("clear the source folder") << "" << false << QStringList{u""_s, u"A"_s, u"a"_s, u"a/b"_s, u"ab"_s, u"c"_s};
         }
     }
     void subtree()
@@ -169,7 +171,7 @@ private slots:
         QFETCH(QString, status);
         FormFixture app;
         SizedTree tree(app);
-        const int grayed = rowOf(app, "/a/b/");
+        const int grayed = rowOf(app, u"/a/b/"_s);
         app.form()->Row(grayed)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
         if (command.isEmpty()) {
             toggleRow(app, grayed);
@@ -194,7 +196,7 @@ private slots:
 
         app.choose("MEClearAll");
         QCOMPARE(app.status(), QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ"));
-        selectRow(app, rowOf(app, "/a/"));
+        selectRow(app, rowOf(app, u"/a/"_s));
         app.choose("MECheckAllSubFolder");
         QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 110 ﾊﾞｲﾄ"));
         app.choose("MECheckAll");
@@ -203,10 +205,10 @@ private slots:
         QCOMPARE(app.status(), QStringLiteral("4 ﾌｧｲﾙ 111,001 ﾊﾞｲﾄ"));
         QCOMPARE(clicks.count(), 0);
 
-        toggleRow(app, rowOf(app, "/c/"));
+        toggleRow(app, rowOf(app, u"/c/"_s));
         QCOMPARE(clicks.count(), 1);
         QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 101,001 ﾊﾞｲﾄ"));
-        toggleRow(app, rowOf(app, "/a/b/"));
+        toggleRow(app, rowOf(app, u"/a/b/"_s));
         QCOMPARE(app.status(), QStringLiteral("4 ﾌｧｲﾙ 101,101 ﾊﾞｲﾄ"));
     }
 
@@ -220,8 +222,8 @@ private slots:
         app.form()->SetStatus(QStringLiteral("before"));
         app.choose("MEClearAll");
         QVERIFY(checkedRows(app).isEmpty());
-        toggleRow(app, rowOf(app, "/a/"));
-        QCOMPARE(checkedRows(app), QStringList{"/a/"});
+        toggleRow(app, rowOf(app, u"/a/"_s));
+        QCOMPARE(checkedRows(app), QStringList{u"/a/"_s});
         QCOMPARE(app.status(), QStringLiteral("before"));
     }
 
@@ -278,3 +280,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FolderListTest)
 #include "tst_folderlist.moc"
+

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <sys/sysmacros.h>
 
+using namespace Qt::StringLiterals;
+
 class MountInfoTest : public QObject {
     Q_OBJECT
 private slots:
@@ -100,9 +102,10 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(index);
         app.choose("MRCopy");
-        QCOMPARE(medium.files(), QStringList{"a.txt"});
+        QCOMPARE(medium.files(), QStringList{u"a.txt"_s});
     }
 };
 
 BRINDLEMAR_TEST_MAIN(MountInfoTest)
 #include "tst_mountinfo.moc"
+

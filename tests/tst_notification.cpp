@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kCopyDone = QStringLiteral("ｺﾋﾟｰが終わりました");
 const QString kDiffDone = QStringLiteral("差分ｺﾋﾟｰが終わりました");
@@ -162,8 +164,8 @@ private slots:
         QCOMPARE(n.appIcon, QStringLiteral("io.github.brindlemar.Brindlemar"));
         QCOMPARE(n.desktopEntry, QStringLiteral("io.github.brindlemar.Brindlemar"));
         QCOMPARE(n.summary, kCopyDone);
-        QCOMPARE(bodyLines(n.body), (QStringList{"2 ﾌｧｲﾙ 300 KB をｺﾋﾟｰしました",
-                                                 "ﾒﾃﾞｨｱ 2 枚  所要時間 T", "ｽｷｯﾌﾟ 1 ﾌｧｲﾙ"}));
+        QCOMPARE(bodyLines(n.body), (QStringList{u"2 ﾌｧｲﾙ 300 KB をｺﾋﾟｰしました"_s,
+                                                 u"ﾒﾃﾞｨｱ 2 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 1 ﾌｧｲﾙ"_s}));
         QVERIFY2(QRegularExpression(QStringLiteral("所要時間 \\d+秒$")).match(n.body.section(QLatin1Char('\n'), 1, 1)).hasMatch(),
                  qPrintable(n.body));
         // Besides the sound.
@@ -181,12 +183,12 @@ private slots:
         w.app.writeFile(QStringLiteral("src/a/new.txt"), "new!");
         w.app.chooseSource(w.app.dir() + QStringLiteral("/src"));
         w.diff();
-        QCOMPARE(w.medium->files(), QStringList{"a/new.txt"});
+        QCOMPARE(w.medium->files(), QStringList{u"a/new.txt"_s});
         QTRY_COMPARE(m_service->received().size(), 2);
         const ReceivedNotification n = m_service->received().last();
         QCOMPARE(n.summary, kDiffDone);
-        QCOMPARE(bodyLines(n.body), (QStringList{"1 ﾌｧｲﾙ 4 ﾊﾞｲﾄ をｺﾋﾟｰしました",
-                                                 "ﾒﾃﾞｨｱ 1 枚  所要時間 T", "ｽｷｯﾌﾟ 0 ﾌｧｲﾙ"}));
+        QCOMPARE(bodyLines(n.body), (QStringList{u"1 ﾌｧｲﾙ 4 ﾊﾞｲﾄ をｺﾋﾟｰしました"_s,
+                                                 u"ﾒﾃﾞｨｱ 1 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 0 ﾌｧｲﾙ"_s}));
         QCOMPARE(m_service->received().first().summary, kCopyDone);
     }
 
@@ -228,7 +230,7 @@ private slots:
         w.app.writeFile(QStringLiteral("src/1.txt"), "1");
         w.start();
         w.copy();
-        QCOMPARE(w.medium->files(), QStringList{"1.txt"});
+        QCOMPARE(w.medium->files(), QStringList{u"1.txt"_s});
         QCOMPARE(w.app.port.callsOf(QStringLiteral("notify")).size(), 1);
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), 1);
         QVERIFY(w.app.prompts.errors.isEmpty());
@@ -277,3 +279,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(NotificationTest)
 #include "tst_notification.moc"
+

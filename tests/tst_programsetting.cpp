@@ -14,6 +14,8 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray fileBytes(const QString& path)
 {
@@ -68,12 +70,12 @@ private slots:
         TForm1* f = app.form();
         const QString logDir = app.dir() + QStringLiteral("/logs");
         app.prompts.answer(logDir);
-        app.modals.answer("BOK", [](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ設定"));
-            typeInto(d, "ELeft", "120");
-            typeInto(d, "ETop", "80");
-            typeInto(d, "EWidth", "600");
-            typeInto(d, "EHeight", "400");
+            typeInto(d, "ELeft", u"120"_s);
+            typeInto(d, "ETop", u"80"_s);
+            typeInto(d, "EWidth", u"600"_s);
+            typeInto(d, "EHeight", u"400"_s);
             click(d, "CBFolderSort");
             click(d, "BLogFolder");
         });
@@ -101,7 +103,7 @@ private slots:
         QVERIFY(f->CLBFolderList->isSortingEnabled());
 
         // The next opening shows the values in force.
-        app.modals.answer("BCancel", [&](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             QCOMPARE(text(d, "ELeft"), QStringLiteral("120"));
             QCOMPARE(text(d, "ETop"), QStringLiteral("80"));
             QCOMPARE(text(d, "EWidth"), QStringLiteral("600"));
@@ -120,7 +122,7 @@ private slots:
         const QByteArray settings("[Position]\r\nTop=40\r\nLeft=30\r\nWidth=600\r\nHeight=400\r\n");
         FormFixture app(settings);
         app.start();
-        app.modals.answer("BOK");
+        app.modals.answer(u"BOK"_s);
         app.choose("MSProgram");
         // Keys replaced where they stand, the rest added.
         QCOMPARE(fileBytes(app.settingsFile()),
@@ -137,7 +139,7 @@ private slots:
         f->move(-50, 20);
         QVERIFY(f->x() < 0);
         const int top = f->y();
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             QCOMPARE(text(d, "ELeft"), QStringLiteral("0"));
             QCOMPARE(text(d, "ETop"), QString::number(top));
         });
@@ -150,9 +152,9 @@ private slots:
     {
         FormFixture app;
         app.start();
-        app.modals.answer("BOK", [](QDialog* d) {
-            typeInto(d, "EWidth", "0");
-            typeInto(d, "EHeight", "0");
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
+            typeInto(d, "EWidth", u"0"_s);
+            typeInto(d, "EHeight", u"0"_s);
         });
         app.choose("MSProgram");
         QVERIFY(fileBytes(app.settingsFile()).contains("\r\nWidth=0\r\nHeight=0\r\n"));
@@ -182,7 +184,7 @@ private slots:
         QFETCH(int, stored);
         FormFixture app("[Position]\r\nLeft=30\r\n");
         app.start();
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             typeInto(d, "ELeft", typed);
             if (key)
                 QTest::keyClick(child<QSpinBox>(d, "UDLeft"), Qt::Key(key));
@@ -207,10 +209,10 @@ private slots:
         TForm1* f = app.form();
         const QRect bounds = f->geometry();
         auto changeEverything = [&app](QDialog* d) {
-            typeInto(d, "ELeft", "300");
-            typeInto(d, "ETop", "200");
-            typeInto(d, "EWidth", "100");
-            typeInto(d, "EHeight", "100");
+            typeInto(d, "ELeft", u"300"_s);
+            typeInto(d, "ETop", u"200"_s);
+            typeInto(d, "EWidth", u"100"_s);
+            typeInto(d, "EHeight", u"100"_s);
             click(d, "CBFolderSort");
             app.prompts.answer(QStringLiteral("/tmp"));
             click(d, "BLogFolder");
@@ -222,7 +224,7 @@ private slots:
                 FProgramSetting->close();
             });
         } else {
-            app.modals.answer("BCancel", changeEverything);
+            app.modals.answer(u"BCancel"_s, changeEverything);
         }
         app.choose("MSProgram");
         QVERIFY(!FProgramSetting->isVisible());
@@ -233,7 +235,7 @@ private slots:
         QVERIFY(!f->CLBFolderList->isSortingEnabled());
 
         // What was changed and cancelled is gone at the next opening.
-        app.modals.answer("BCancel", [](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             QCOMPARE(text(d, "ELogFolder"), QStringLiteral("/srv/logs/"));
             QVERIFY(!child<QCheckBox>(d, "CBFolderSort")->isChecked());
             QCOMPARE(text(d, "EWidth"), QStringLiteral("560"));
@@ -249,10 +251,10 @@ private slots:
         QTest::addColumn<QStringList>("answer");   // the chooser's answer; empty cancels
         QTest::addColumn<QString>("startsIn");     // the folder the chooser opens in
         QTest::addColumn<QString>("result");
-        QTest::newRow("chosen folder gets its final slash") << QByteArray() << QStringList{"/srv/copy log"} << "" << "/srv/copy log/";
-        QTest::newRow("final slash not doubled") << QByteArray() << QStringList{"/srv/logs/"} << "" << "/srv/logs/";
-        QTest::newRow("root") << QByteArray("/srv/logs/") << QStringList{"/"} << "/srv/logs" << "/";
-        QTest::newRow("starts in the root") << QByteArray("/") << QStringList{"/srv"} << "/" << "/srv/";
+        QTest::newRow("chosen folder gets its final slash") << QByteArray() << QStringList{u"/srv/copy log"_s} << "" << "/srv/copy log/";
+        QTest::newRow("final slash not doubled") << QByteArray() << QStringList{u"/srv/logs/"_s} << "" << "/srv/logs/";
+        QTest::newRow("root") << QByteArray("/srv/logs/") << QStringList{u"/"_s} << "/srv/logs" << "/";
+        QTest::newRow("starts in the root") << QByteArray("/") << QStringList{u"/srv"_s} << "/" << "/srv/";
         QTest::newRow("cancel keeps the folder") << QByteArray("/srv/logs/") << QStringList{} << "/srv/logs" << "/srv/logs/";
     }
     void historyFolderChooser()
@@ -264,7 +266,7 @@ private slots:
         FormFixture app(stored.isNull() ? QByteArray() : "[Program]\r\nLogFolder=" + stored + "\r\n");
         app.start();
         app.prompts.answer(answer);
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             click(d, "BLogFolder");
             QCOMPARE(text(d, "ELogFolder"), result);
         });
@@ -280,12 +282,12 @@ private slots:
     {
         FormFixture app("[Program]\r\nLogFolder=/srv/logs/\r\n");
         app.start();
-        app.modals.answer("BOK", [](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
             auto* edit = child<QLineEdit>(d, "ELogFolder");
             QVERIFY(edit->isReadOnly());
             edit->setFocus();
             QTest::keyClick(edit, Qt::Key_Backspace);
-            QTest::keyClicks(edit, "x");
+            QTest::keyClicks(edit, u"x"_s);
             QCOMPARE(edit->text(), QStringLiteral("/srv/logs/"));
             QTest::keyClick(edit, Qt::Key_Delete);
             QCOMPARE(edit->text(), QString());
@@ -309,7 +311,7 @@ private slots:
         TForm1* f = app.form();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         const QStringList walk = app.rowTexts();
-        QCOMPARE(walk, (QStringList{"/", "/a/", "/a/z/", "/a-b/", "/c/"}));
+        QCOMPARE(walk, (QStringList{u"/"_s, u"/a/"_s, u"/a/z/"_s, u"/a-b/"_s, u"/c/"_s}));
         // Mark each row by its record and give it a check state of its own.
         const QList<Qt::CheckState> states{Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked,
                                            Qt::Checked, Qt::Unchecked};
@@ -326,7 +328,7 @@ private slots:
         };
         const auto before = rowsByText();
 
-        app.modals.answer("BOK", [](QDialog* d) { click(d, "CBFolderSort"); });
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { click(d, "CBFolderSort"); });
         app.choose("MSProgram");
         QStringList sorted = walk;
         std::sort(sorted.begin(), sorted.end());
@@ -334,7 +336,7 @@ private slots:
         QCOMPARE(app.rowTexts(), sorted);
         QCOMPARE(rowsByText(), before);
 
-        app.modals.answer("BOK", [](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
             QVERIFY(child<QCheckBox>(d, "CBFolderSort")->isChecked());
             click(d, "CBFolderSort");
         });
@@ -350,7 +352,7 @@ private slots:
         QDir().mkpath(app.settingsFile()); // a folder where the file should be
         app.start();
         QCOMPARE(app.prompts.errors.size(), 1); // the start-up's read
-        app.modals.answer("BOK", [](QDialog* d) { typeInto(d, "ELeft", "10"); });
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { typeInto(d, "ELeft", u"10"_s); });
         app.choose("MSProgram");
         QCOMPARE(app.prompts.errors.size(), 2);
         QVERIFY(app.prompts.errors.last().contains(app.settingsFile()));
@@ -363,7 +365,7 @@ private slots:
         FormFixture app("[Program]\r\nLogFolder=/srv/logs/\r\n");
         app.start();
         app.prompts.answer(QStringLiteral("/srv/x\nListMask=*.exe"));
-        app.modals.answer("BOK", [](QDialog* d) { click(d, "BLogFolder"); });
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { click(d, "BLogFolder"); });
         app.choose("MSProgram");
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.last().contains(app.settingsFile()));
@@ -377,7 +379,7 @@ private slots:
         FormFixture app;
         app.start();
         QStringList reached;
-        app.modals.answer("BCancel", [&](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             QCOMPARE(d->focusWidget(), child<QWidget>(d, "BOK"));
             for (int i = 0; i < 10; ++i) {
                 QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
@@ -396,3 +398,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(ProgramSettingTest)
 #include "tst_programsetting.moc"
+

@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 class SettingsTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -96,17 +98,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("comma") << QByteArray("*.txt,*.doc") << QStringList{"*.txt", "*.doc"};
-        QTest::newRow("blank") << QByteArray("*.txt *.doc") << QStringList{"*.txt", "*.doc"};
-        QTest::newRow("one per line") << QByteArray("*.txt\r\n*.doc\r\n") << QStringList{"*.txt", "*.doc"};
-        QTest::newRow("quoted with blank and comma") << QByteArray("\"a b,c\",d") << QStringList{"a b,c", "d"};
-        QTest::newRow("doubled quote") << QByteArray("\"a\"\"b\"") << QStringList{"a\"b"};
-        QTest::newRow("two commas give an empty item") << QByteArray("a,,b") << QStringList{"a", "", "b"};
-        QTest::newRow("leading comma") << QByteArray(",a") << QStringList{"", "a"};
-        QTest::newRow("final comma gives none") << QByteArray("a,") << QStringList{"a"};
+        QTest::newRow("comma") << QByteArray("*.txt,*.doc") << QStringList{u"*.txt"_s, u"*.doc"_s};
+        QTest::newRow("blank") << QByteArray("*.txt *.doc") << QStringList{u"*.txt"_s, u"*.doc"_s};
+        QTest::newRow("one per line") << QByteArray("*.txt\r\n*.doc\r\n") << QStringList{u"*.txt"_s, u"*.doc"_s};
+        QTest::newRow("quoted with blank and comma") << QByteArray("\"a b,c\",d") << QStringList{u"a b,c"_s, u"d"_s};
+        QTest::newRow("doubled quote") << QByteArray("\"a\"\"b\"") << QStringList{u"a\"b"_s};
+        QTest::newRow("two commas give an empty item") << QByteArray("a,,b") << QStringList{u"a"_s, u""_s, u"b"_s};
+        QTest::newRow("leading comma") << QByteArray(",a") << QStringList{u""_s, u"a"_s};
+        QTest::newRow("final comma gives none") << QByteArray("a,") << QStringList{u"a"_s};
         QTest::newRow("blanks only") << QByteArray(" \r\n\t ") << QStringList{};
-        QTest::newRow("zero byte ends") << QByteArray("a,b\0c,d", 7) << QStringList{"a", "b"};
-        QTest::newRow("unclosed quote keeps what came before") << QByteArray("*.c,\"*.h") << QStringList{"*.c", "*.h"};
+        QTest::newRow("zero byte ends") << QByteArray("a,b\0c,d", 7) << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("unclosed quote keeps what came before") << QByteArray("*.c,\"*.h") << QStringList{u"*.c"_s, u"*.h"_s};
     }
     void readCommaText()
     {
@@ -118,11 +120,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << QStringList{"*.*"} << "*.*";
-        QTest::newRow("joined") << QStringList{"*.txt", "*.doc"} << "*.txt,*.doc";
-        QTest::newRow("blank quoted") << QStringList{"a b", "c"} << "\"a b\",c";
-        QTest::newRow("quote doubled") << QStringList{"a\"b"} << "\"a\"\"b\"";
-        QTest::newRow("one empty item") << QStringList{""} << "\"\"";
+        QTest::newRow("plain") << QStringList{u"*.*"_s} << "*.*";
+        QTest::newRow("joined") << QStringList{u"*.txt"_s, u"*.doc"_s} << "*.txt,*.doc";
+        QTest::newRow("blank quoted") << QStringList{u"a b"_s, u"c"_s} << "\"a b\",c";
+        QTest::newRow("quote doubled") << QStringList{u"a\"b"_s} << "\"a\"\"b\"";
+        QTest::newRow("one empty item") << QStringList{u""_s} << "\"\"";
         QTest::newRow("no items") << QStringList{} << "";
     }
     void writeCommaText()
@@ -302,3 +304,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SettingsTest)
 #include "tst_settings.moc"
+

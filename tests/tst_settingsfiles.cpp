@@ -16,6 +16,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray fileBytes(const QString& path)
 {
@@ -127,7 +129,7 @@ private slots:
         // The first start: the shipped values.
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(f->FMaskList, QStringList{"*.txt"});
+        QCOMPARE(f->FMaskList, QStringList{u"*.txt"_s});
         QCOMPARE(f->FLogFolder, QStringLiteral("/srv/shipped/"));
         QVERIFY(f->CLBFolderList->isSortingEnabled());
         QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
@@ -136,9 +138,9 @@ private slots:
         QCOMPARE(f->size(), QSize(600, 400));
 
         // OK of the program settings writes the user's file, made with its folder.
-        app.modals.answer("BOK", [](QDialog* d) { typeInto(d, "EWidth", QStringLiteral("700")); });
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { typeInto(d, "EWidth", QStringLiteral("700")); });
         app.choose("MSProgram");
-        QVERIFY2(app.prompts.errors.isEmpty(), qPrintable(app.prompts.errors.join('\n')));
+        QVERIFY2(app.prompts.errors.isEmpty(), qPrintable(app.prompts.errors.join(u'\n')));
         QCOMPARE(fileBytes(user), QByteArray("[Position]\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=400\r\n"
                                              "[Program]\r\nFolderSort=1\r\nLogFolder=/srv/shipped/\r\n"));
 
@@ -148,13 +150,13 @@ private slots:
         f = app.form();
         QCOMPARE(f->size(), QSize(700, 400));
         QCOMPARE(f->FLogFolder, QString());
-        QCOMPARE(f->FMaskList, QStringList{"*.txt"});
+        QCOMPARE(f->FMaskList, QStringList{u"*.txt"_s});
         QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
 
         // OK of the sound settings adds its section to the user's file.
-        app.modals.answer("BOK", [](QDialog* d) { typeInto(d, "EBeep", QStringLiteral("w1")); });
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { typeInto(d, "EBeep", QStringLiteral("w1")); });
         app.choose("MSSound");
-        QVERIFY2(app.prompts.errors.isEmpty(), qPrintable(app.prompts.errors.join('\n')));
+        QVERIFY2(app.prompts.errors.isEmpty(), qPrintable(app.prompts.errors.join(u'\n')));
         QVERIFY(fileBytes(user).endsWith("[Sound]\r\nDiskFullWave=\"/srv/shipped.wav\"\r\nDiskFullBeep=\"w1\"\r\n"
                                          "PlayBeep=0\r\nDelaySecond=0\r\n"));
         app.restart();
@@ -199,7 +201,7 @@ private slots:
             QVERIFY2(!watchdog.fired(), "start-up blocked opening the FIFO");
         }
         QCOMPARE(app.prompts.errors, QStringList{QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(app.settingsFile())});
-        QCOMPARE(app.form()->FMaskList, QStringList{"*.*"});
+        QCOMPARE(app.form()->FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.form()->size(), QSize(560, 340));
     }
 
@@ -220,7 +222,7 @@ private slots:
         FifoWatchdog watchdog(app.settingsFile());
         app.start();
         app.prompts.errors.clear();
-        app.modals.answer("BOK");
+        app.modals.answer(u"BOK"_s);
         app.choose(menuItem.toLatin1().constData());
         QVERIFY2(!watchdog.fired(), "OK blocked opening the FIFO");
         QCOMPARE(app.modals.shown(), 1);
@@ -233,3 +235,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SettingsFilesTest)
 #include "tst_settingsfiles.moc"
+

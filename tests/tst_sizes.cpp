@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray settings(qint64 room, const QByteArray& masks = "*.*")
 {
@@ -122,19 +124,19 @@ private slots:
         QFETCH(qint64, rootFiles);
         QFETCH(qint64, rootBytes);
         FormFixture app(settings(0, masks));
-        app.writeFile("src/a.txt", QByteArray(10, 'a'));
-        app.writeFile("src/b.dat", QByteArray(1, 'b'));
-        app.writeFile("src/sub/a2.txt", QByteArray(1000, 'c'));
-        app.writeFile("src/sub/c.dat", QByteArray(100, 'd'));
+        app.writeFile(u"src/a.txt"_s, QByteArray(10, 'a'));
+        app.writeFile(u"src/b.dat"_s, QByteArray(1, 'b'));
+        app.writeFile(u"src/sub/a2.txt"_s, QByteArray(1000, 'c'));
+        app.writeFile(u"src/sub/c.dat"_s, QByteArray(100, 'd'));
         // Neither a FIFO (opening it would hang) nor a folder is a file.
-        QCOMPARE(mkfifo(app.path("src/pipe.txt").constData(), 0644), 0);
+        QCOMPARE(mkfifo(app.path(u"src/pipe.txt"_s).constData(), 0644), 0);
         QDir().mkpath(app.dir() + QStringLiteral("/src/afolder.txt"));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
         QCOMPARE(app.status(), status);
-        QCOMPARE(record(app, "/"), qMakePair(rootFiles, rootBytes));
-        QCOMPARE(record(app, "/afolder.txt/"), qMakePair(0LL, 0LL));
+        QCOMPARE(record(app, u"/"_s), qMakePair(rootFiles, rootBytes));
+        QCOMPARE(record(app, u"/afolder.txt/"_s), qMakePair(0LL, 0LL));
     }
 
     // Sizes far beyond 32 bits, and totals beyond what a double holds exactly; the source is
@@ -142,7 +144,7 @@ private slots:
     void hugeSparseFiles()
     {
         FormFixture app;
-        TestMedium& drive = app.addMedium("DRIVE", 1024 * 1024); // 1 GiB: 2^30 per medium
+        TestMedium& drive = app.addMedium(u"DRIVE"_s, 1024 * 1024); // 1 GiB: 2^30 per medium
         if (!drive.mounted())
             QSKIP("cannot mount media here");
         TestMedium source(app.dir() + QStringLiteral("/srcfs"), 1024);
@@ -153,12 +155,12 @@ private slots:
         QVERIFY(makeSparse(source.path() + "/rest.bin", total - fiveGiB));
         app.start();
         app.chooseSource(QFile::decodeName(source.path()));
-        QCOMPARE(app.rowTexts(), (QStringList{"", "big/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"big/"_s}));
         app.chooseDrive(0);
         QCOMPARE(app.form()->FFreeSpace, 1LL << 30);
         app.choose("MEFileSize");
         QVERIFY(app.prompts.errors.isEmpty());
-        QCOMPARE(record(app, "big/"), qMakePair(1LL, fiveGiB));
+        QCOMPARE(record(app, u"big/"_s), qMakePair(1LL, fiveGiB));
         // (2^60 - 1) div 2^30 = 2^30 - 1, plus one; in floating point it would be 2^30 + 1.
         QCOMPARE(app.status(),
                  QStringLiteral("2 ﾌｧｲﾙ 1,152,921,504,606,846,975 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1073741824 枚"));
@@ -183,18 +185,18 @@ private slots:
         QFETCH(QList<qint64>, files);
         QFETCH(QList<qint64>, bytes);
         FormFixture app(settings(1000));
-        app.writeFile("src/x1", "x");
-        app.writeFile("src/a/a1", QByteArray(10, 'a'));
-        app.writeFile("src/b/b1", QByteArray(100, 'b'));
+        app.writeFile(u"src/x1"_s, "x");
+        app.writeFile(u"src/a/a1"_s, QByteArray(10, 'a'));
+        app.writeFile(u"src/b/b1"_s, QByteArray(100, 'b'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 111 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
 
         // New files everywhere, and the masks changed (as the mask dialog leaves it).
-        app.writeFile("src/x2", "xx");
-        app.writeFile("src/a/a2", QByteArray(20, 'a'));
-        app.writeFile("src/b/b2", QByteArray(200, 'b'));
+        app.writeFile(u"src/x2"_s, "xx");
+        app.writeFile(u"src/a/a2"_s, QByteArray(20, 'a'));
+        app.writeFile(u"src/b/b2"_s, QByteArray(200, 'b'));
         app.form()->FSized = false;
         int stops = 0;
         {
@@ -210,7 +212,7 @@ private slots:
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
         QVERIFY(!app.form()->FSized);
         verifyIdle(app);
-        const QStringList rows{"/", "/a/", "/b/"};
+        const QStringList rows{u"/"_s, u"/a/"_s, u"/b/"_s};
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(record(app, rows[i]), qMakePair(files[i], bytes[i]));
 
@@ -226,8 +228,8 @@ private slots:
     void fileRemovedAfterTheSearchCountsZero()
     {
         FormFixture app;
-        app.writeFile("src/keep", QByteArray(10, 'k'));
-        const QByteArray gone = app.writeFile("src/gone", QByteArray(100, 'g'));
+        app.writeFile(u"src/keep"_s, QByteArray(10, 'k'));
+        const QByteArray gone = app.writeFile(u"src/gone"_s, QByteArray(100, 'g'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         {
@@ -248,9 +250,9 @@ private slots:
     void unreadableFile()
     {
         FormFixture app(settings(1000));
-        app.writeFile("src/a/ok", QByteArray(10, 'o'));
-        const QByteArray locked = app.writeFile("src/b/locked", QByteArray(10, 'l'));
-        app.writeFile("src/c/later", QByteArray(10, 'l'));
+        app.writeFile(u"src/a/ok"_s, QByteArray(10, 'o'));
+        const QByteArray locked = app.writeFile(u"src/b/locked"_s, QByteArray(10, 'l'));
+        app.writeFile(u"src/c/later"_s, QByteArray(10, 'l'));
         QCOMPARE(::chmod(locked.constData(), 0), 0);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
@@ -270,7 +272,7 @@ private slots:
         verifyIdle(app);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(record(app, "/c/"), qMakePair(-1LL, -1LL));
+        QCOMPARE(record(app, u"/c/"_s), qMakePair(-1LL, -1LL));
         QVERIFY(!app.status().contains(QStringLiteral("ﾊﾞｲﾄ")));
         // A click on a check box shows no summary from the broken run.
         app.form()->CLBFolderList->setCurrentRow(0);
@@ -287,9 +289,9 @@ private slots:
     void onlyCheckedRowsCount()
     {
         FormFixture app;
-        app.writeFile("src/r", QByteArray(1, 'r'));
-        app.writeFile("src/a/x", QByteArray(10, 'a'));
-        app.writeFile("src/b/y", QByteArray(100, 'b'));
+        app.writeFile(u"src/r"_s, QByteArray(1, 'r'));
+        app.writeFile(u"src/a/x"_s, QByteArray(10, 'a'));
+        app.writeFile(u"src/b/y"_s, QByteArray(100, 'b'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
@@ -303,3 +305,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SizesTest)
 #include "tst_sizes.moc"
+

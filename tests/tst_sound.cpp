@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 template <class W> W* child(QDialog* dialog, const char* name)
 {
@@ -79,8 +81,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("bad");
-        const QStringList tone{"beep 440 100"};
-        const QStringList two{"beep 880 200", "sleep 500", "beep 440 200"};
+        const QStringList tone{u"beep 440 100"_s};
+        const QStringList two{u"beep 880 200"_s, u"sleep 500"_s, u"beep 440 200"_s};
         QTest::newRow("one tone") << "s440:100" << tone << false;
         QTest::newRow("upper case") << "S440:100" << tone << false;
         QTest::newRow("tone, wait, tone") << "s880:200 w500 s440:200" << two << false;
@@ -92,7 +94,7 @@ private slots:
         QTest::newRow("empty") << "" << QStringList() << false;
         QTest::newRow("only blanks") << "   " << QStringList() << false;
         QTest::newRow("wave path in any case") << "/snd/Alarm.WAV"
-                                               << QStringList{"wave /snd/Alarm.WAV"} << false;
+                                               << QStringList{u"wave /snd/Alarm.WAV"_s} << false;
         QTest::newRow("no colon") << "s440" << QStringList() << true;
         QTest::newRow("no frequency") << "s:100" << QStringList() << true;
         QTest::newRow("wait without a number") << "w" << QStringList() << true;
@@ -100,18 +102,18 @@ private slots:
         QTest::newRow("stray comma") << "s440:100," << QStringList() << true;
         QTest::newRow("word after a number") << "s440:100 xyz w50" << QStringList() << true;
         QTest::newRow("stops at the bad command")
-            << "s880:200 w50 s440 s220:100" << QStringList{"beep 880 200", "sleep 50"} << true;
+            << "s880:200 w50 s440 s220:100" << QStringList{u"beep 880 200"_s, u"sleep 50"_s} << true;
         QTest::newRow("other sound file runs as a script") << "/snd/alarm.mp3" << QStringList() << true;
         QTest::newRow("number beyond 32 bits") << "w4294967296" << QStringList() << true;
         QTest::newRow("negative counts do not block")
-            << "s880:-100 w-5 w-2147483648" << QStringList{"beep 880 0", "sleep 0", "sleep 0"} << false;
+            << "s880:-100 w-5 w-2147483648" << QStringList{u"beep 880 0"_s, u"sleep 0"_s, u"sleep 0"_s} << false;
         QTest::newRow("huge counts are held to a minute")
             << "s440:2147483647 w99999999"
             << QStringList{QStringLiteral("beep 440 %1").arg(MaxBeepScriptMs),
                            QStringLiteral("sleep %1").arg(MaxBeepScriptMs)}
             << false;
         QTest::newRow("odd frequencies are passed on") << "s0:10 s-5:10 s40000:10"
-            << QStringList{"beep 0 10", "beep -5 10", "beep 40000 10"} << false;
+            << QStringList{u"beep 0 10"_s, u"beep -5 10"_s, u"beep 40000 10"_s} << false;
     }
     void playSoundSpec()
     {
@@ -136,7 +138,7 @@ private slots:
         f->FPlayBeep = true;
         f->FBeepText = text;
         f->NotifyDone();
-        QCOMPARE(app.port.calls, QStringList{"sleep 0"} + calls);
+        QCOMPARE(app.port.calls, QStringList{u"sleep 0"_s} + calls);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -177,15 +179,15 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("delay before the beep")
-            << true << "s440:100" << "/snd/a.wav" << 3 << QStringList{"sleep 3000", "beep 440 100"};
+            << true << "s440:100" << "/snd/a.wav" << 3 << QStringList{u"sleep 3000"_s, u"beep 440 100"_s};
         QTest::newRow("wave chosen") << false << "s440:100" << "/snd/a.wav" << 0
-                                     << QStringList{"sleep 0", "wave /snd/a.wav"};
+                                     << QStringList{u"sleep 0"_s, u"wave /snd/a.wav"_s};
         QTest::newRow("wave chosen, none set") << false << "s440:100" << "" << 0
-                                               << QStringList{"sleep 0"};
+                                               << QStringList{u"sleep 0"_s};
         QTest::newRow("wave chosen, not a wave file") << false << "" << "/snd/a.mp3" << 1
-                                                      << QStringList{"sleep 1000"};
-        QTest::newRow("delay at most 600 s") << true << "" << "" << 100000 << QStringList{"sleep 600000"};
-        QTest::newRow("negative delay waits 0") << true << "" << "" << -5 << QStringList{"sleep 0"};
+                                                      << QStringList{u"sleep 1000"_s};
+        QTest::newRow("delay at most 600 s") << true << "" << "" << 100000 << QStringList{u"sleep 600000"_s};
+        QTest::newRow("negative delay waits 0") << true << "" << "" << -5 << QStringList{u"sleep 0"_s};
     }
     void notifyDone()
     {
@@ -214,7 +216,7 @@ private slots:
         app.start();
         QCOMPARE(app.action("MSSound")->text(), QStringLiteral("ｻｳﾝﾄﾞ設定(&S)..."));
         QDialog* shown = nullptr;
-        app.modals.answer("BCancel", [&](QDialog* d) { shown = d; });
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) { shown = d; });
         app.choose("MSSound");
         QVERIFY(shown);
         QCOMPARE(shown->objectName(), QStringLiteral("FSound"));
@@ -229,8 +231,8 @@ private slots:
         app.start();
         QDialog* d = FSound;
         const QList<std::pair<const char*, QString>> captions{
-            {"RBBeep", "ﾋﾞｰﾌﾟ音設定"}, {"RBWave", "ｳｪｰﾌﾞﾌｧｲﾙ設定"}, {"BWave", "設定..."},
-            {"BSoundTest", "ｻｳﾝﾄﾞﾃｽﾄ"},   {"BOK", "OK"},               {"BCancel", "ｷｬﾝｾﾙ"}};
+            {"RBBeep", u"ﾋﾞｰﾌﾟ音設定"_s}, {"RBWave", u"ｳｪｰﾌﾞﾌｧｲﾙ設定"_s}, {"BWave", u"設定..."_s},
+            {"BSoundTest", u"ｻｳﾝﾄﾞﾃｽﾄ"_s},   {"BOK", u"OK"_s},               {"BCancel", u"ｷｬﾝｾﾙ"_s}};
         for (const auto& [name, caption] : captions) {
             auto* b = child<QAbstractButton>(d, name);
             QCOMPARE(b->text(), caption);
@@ -257,7 +259,7 @@ private slots:
         f->FWaveFile = QStringLiteral("/snd/a.wav");
         f->FDelaySecond = 42;
         QStringList tabChain;
-        app.modals.answer("BCancel", [&](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             QVERIFY(!child<QRadioButton>(d, "RBBeep")->isChecked());
             QVERIFY(child<QRadioButton>(d, "RBWave")->isChecked());
             QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), f->FBeepText);
@@ -284,8 +286,8 @@ private slots:
         });
         app.choose("MSSound");
         // The radio group is one Tab stop; the wave field is none.
-        QCOMPARE(tabChain, (QStringList{"BCancel", "RBBeep", "EBeep", "BWave", "UDSleepSecond",
-                                         "BSoundTest", "BOK"}));
+        QCOMPARE(tabChain, (QStringList{u"BCancel"_s, u"RBBeep"_s, u"EBeep"_s, u"BWave"_s, u"UDSleepSecond"_s,
+                                         u"BSoundTest"_s, u"BOK"_s}));
     }
 
     void okStoresAndApplies()
@@ -294,7 +296,7 @@ private slots:
         app.start();
         const QString wave = app.dir() + QStringLiteral("/snd/alarm.wav");
         app.prompts.answer(wave);
-        app.modals.answer("BOK", [](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
             child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("s880:100 \"x\""));
             click(d, "BWave");
             click(d, "RBWave");
@@ -316,12 +318,12 @@ private slots:
         QCOMPARE(request.mode, FileDialogRequest::ExistingFile);
         QCOMPARE(request.title, QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"));
         QCOMPARE(request.nameFilters,
-                 (QStringList{"ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)", "全てのﾌｧｲﾙ (*.*)"}));
+                 (QStringList{u"ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)"_s, u"全てのﾌｧｲﾙ (*.*)"_s}));
         QCOMPARE(request.defaultSuffix, QStringLiteral("wav"));
 
         // The notification now plays the wave file; the script is kept.
         f->NotifyDone();
-        QCOMPARE(app.port.calls, (QStringList{"sleep 5000", "wave " + wave}));
+        QCOMPARE(app.port.calls, (QStringList{u"sleep 5000"_s, u"wave "_s + wave}));
 
         app.restart();
         f = app.form();
@@ -337,7 +339,7 @@ private slots:
         FormFixture app("[Position]\r\nLeft=10\r\n[Sound]\r\nPlayBeep=0\r\nDelaySecond=9\r\n"
                         "[Program]\r\nFolderSort=1\r\n");
         app.start();
-        app.modals.answer("BOK", [](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
             click(d, "RBBeep");
             child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w10"));
         });
@@ -370,7 +372,7 @@ private slots:
         FormFixture app;
         app.start();
         app.form()->FBeepText = QStringLiteral("old");
-        app.modals.answer("BOK", [&](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(typed); });
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(typed); });
         app.choose("MSSound");
         QCOMPARE(app.form()->FBeepText, typed);
         QCOMPARE(contents(app.settingsFile()), soundSection("\"\"", stored, true, 0));
@@ -394,7 +396,7 @@ private slots:
         app.start();
         app.prompts.answer(app.dir() + QStringLiteral("/b.wav"));
         int closedWith = -1;
-        app.modals.answer("BCancel", [&](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w1"));
             click(d, "BWave");
             click(d, "RBWave");
@@ -417,7 +419,7 @@ private slots:
         QCOMPARE(contents(app.settingsFile()), settings);
 
         // The next opening shows the program's values again, not the cancelled ones.
-        app.modals.answer("BCancel", [](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), QStringLiteral("s440:100"));
             QCOMPARE(child<QLineEdit>(d, "EWave")->text(), QStringLiteral("/snd/a.wav"));
             QVERIFY(child<QRadioButton>(d, "RBBeep")->isChecked());
@@ -435,7 +437,7 @@ private slots:
         app.prompts.answer(first);
         app.prompts.cancel();
         QStringList shown;
-        app.modals.answer("BCancel", [&](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             click(d, "BWave");
             shown << child<QLineEdit>(d, "EWave")->text();
             click(d, "BWave"); // cancelled: the field keeps its file
@@ -458,11 +460,11 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("error");
         QTest::newRow("beep script") << true << "s440:100 w20 s880:50"
-                                     << QStringList{"beep 440 100", "sleep 20", "beep 880 50"} << false;
+                                     << QStringList{u"beep 440 100"_s, u"sleep 20"_s, u"beep 880 50"_s} << false;
         QTest::newRow("trailing blank reported") << true << "s440:100 " << QStringList() << true;
         QTest::newRow("tones before a bad number play") << true << "s880:50 s440"
-                                                        << QStringList{"beep 880 50"} << true;
-        QTest::newRow("wave file") << false << "/snd/Alarm.WAV" << QStringList{"wave /snd/Alarm.WAV"} << false;
+                                                        << QStringList{u"beep 880 50"_s} << true;
+        QTest::newRow("wave file") << false << "/snd/Alarm.WAV" << QStringList{u"wave /snd/Alarm.WAV"_s} << false;
         QTest::newRow("no wave file set") << false << "" << QStringList() << false;
         QTest::newRow("other sound file runs as a script") << false << "/snd/alarm.mp3" << QStringList() << true;
     }
@@ -479,7 +481,7 @@ private slots:
         f->FBeepText = QStringLiteral("s100:100");
         if (!text.isEmpty() && !beep)
             app.prompts.answer(text);
-        app.modals.answer("BCancel", [&](QDialog* d) {
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             // The other option's field holds a sound that must not play.
             child<QLineEdit>(d, "EBeep")->setText(beep ? text : QStringLiteral("s999:9"));
             if (!beep) {
@@ -524,7 +526,7 @@ private slots:
         FormFixture app;
         app.start();
         app.form()->FDelaySecond = start;
-        app.modals.answer("BOK", [&](QDialog* d) {
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             auto* field = child<QLineEdit>(d, "ESleepSecond");
             if (!typed.isEmpty() || key == Qt::Key_Backspace) {
                 field->selectAll();
@@ -544,7 +546,7 @@ private slots:
         QDir().mkpath(app.settingsFile()); // a folder where the file should be
         app.start();
         app.prompts.errors.clear();
-        app.modals.answer("BOK", [](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w5")); });
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w5")); });
         app.choose("MSSound");
         QCOMPARE(FSound->result(), 1);
         QCOMPARE(app.form()->FBeepText, QStringLiteral("w5"));
@@ -555,3 +557,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SoundTest)
 #include "tst_sound.moc"
+

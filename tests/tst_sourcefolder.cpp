@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArrayList rowPaths(const TForm1* form)
 {
@@ -95,14 +97,14 @@ private slots:
         const QByteArray label = src.root().chopped(1);
         QCOMPARE(f->FFromFolder, label);
         QCOMPARE(f->LFromFolder->text(), QFile::decodeName(label));
-        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QVERIFY(allChecked(app));
         QVERIFY(noRecords(f));
         QCOMPARE(app.status(), QString());
         QVERIFY(!f->FSized);
         QCOMPARE(f->CLBFolderList->currentRow(), -1);
         QVERIFY(f->CLBFolderList->selectedItems().isEmpty());
-        QCOMPARE(f->FMaskList, QStringList{"*.*"});
+        QCOMPARE(f->FMaskList, QStringList{u"*.*"_s});
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -172,7 +174,7 @@ private slots:
         TForm1* f = once.app.form();
         once.src.folder("d");
         once.app.chooseSource(QFile::decodeName(once.src.root()));
-        QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/", "/d/"}));
+        QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s, u"/d/"_s}));
         QVERIFY(allChecked(once.app));
         QVERIFY(noRecords(f));
         QVERIFY(!f->FSized);
@@ -209,7 +211,7 @@ private slots:
         app.start();
         app.chooseSource(QFile::decodeName(folder));
         QCOMPARE(app.form()->FFromFolder, folder);
-        QCOMPARE(app.rowTexts(), QStringList{"/"});
+        QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
         QVERIFY(allChecked(app));
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -226,7 +228,7 @@ private slots:
         TForm1* f = app.form();
         QCOMPARE(f->FFromFolder, medium.path() + '/');
         QCOMPARE(f->LFromFolder->text(), QFile::decodeName(medium.path()) + QLatin1Char('/'));
-        QCOMPARE(app.rowTexts(), (QStringList{"", "a/", "a/b/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"a/"_s, u"a/b/"_s}));
         QVERIFY(allChecked(app));
         // Label and row still join to the folder's full path.
         QCOMPARE(f->FFromFolder + f->Row(2)->path(), medium.path() + "/a/b/");
@@ -268,7 +270,7 @@ private slots:
         src.fifo("z/BRINDLEMAR.ELF"); // only the source folder's own mask file is read
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a/", "/z/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/z/"_s}));
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -283,7 +285,7 @@ private slots:
         QStringList expected = app.rowTexts();
         std::sort(expected.begin(), expected.end());
         QCOMPARE(app.rowTexts(), expected);
-        QCOMPARE(app.rowTexts(), (QStringList{"/", "/a b/", "/a/", "/a/x/"}));
+        QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a b/"_s, u"/a/"_s, u"/a/x/"_s}));
         QVERIFY(app.form()->CLBFolderList->isSortingEnabled());
         QVERIFY(allChecked(app));
     }
@@ -292,26 +294,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("masks");
-        const QStringList before{"*.c", "*.h"};
+        const QStringList before{u"*.c"_s, u"*.h"_s};
         QTest::newRow("0 bytes: unchanged") << QByteArray("") << before;
         QTest::newRow("blanks and line breaks: empty") << QByteArray(" \r\n\t \r\n") << QStringList{};
         QTest::newRow("one per line, in order")
-            << QByteArray("*.txt\r\n*.doc\r\nREADME\r\n") << QStringList{"*.txt", "*.doc", "README"};
+            << QByteArray("*.txt\r\n*.doc\r\nREADME\r\n") << QStringList{u"*.txt"_s, u"*.doc"_s, u"README"_s};
         QTest::newRow("comma, blank, line break alike")
-            << QByteArray("*.a, *.b *.c\n*.d") << QStringList{"*.a", "*.b", "*.c", "*.d"};
+            << QByteArray("*.a, *.b *.c\n*.d") << QStringList{u"*.a"_s, u"*.b"_s, u"*.c"_s, u"*.d"_s};
         QTest::newRow("quoted with blank and comma")
-            << QByteArray("\"my file.*\",\"a,b*\"") << QStringList{"my file.*", "a,b*"};
-        QTest::newRow("doubled quote") << QByteArray("\"say \"\"hi\"\"\"") << QStringList{"say \"hi\""};
+            << QByteArray("\"my file.*\",\"a,b*\"") << QStringList{u"my file.*"_s, u"a,b*"_s};
+        QTest::newRow("doubled quote") << QByteArray("\"say \"\"hi\"\"\"") << QStringList{u"say \"hi\""_s};
         QTest::newRow("two commas: an empty mask")
-            << QByteArray("*.a,,*.b") << QStringList{"*.a", "", "*.b"};
+            << QByteArray("*.a,,*.b") << QStringList{u"*.a"_s, u""_s, u"*.b"_s};
         QTest::newRow("comma at the start: an empty mask")
-            << QByteArray(" ,*.a") << QStringList{"", "*.a"};
-        QTest::newRow("comma at the end: none") << QByteArray("*.a,") << QStringList{"*.a"};
+            << QByteArray(" ,*.a") << QStringList{u""_s, u"*.a"_s};
+        QTest::newRow("comma at the end: none") << QByteArray("*.a,") << QStringList{u"*.a"_s};
         QTest::newRow("unclosed quote keeps the masks before it")
-            << QByteArray("*.a,*.b,\"*.c") << QStringList{"*.a", "*.b", "*.c"};
+            << QByteArray("*.a,*.b,\"*.c") << QStringList{u"*.a"_s, u"*.b"_s, u"*.c"_s};
         QTest::newRow("a zero byte ends the text")
-            << QByteArray("*.a\0*.b", 7) << QStringList{"*.a"};
-        QTest::newRow("UTF-8 masks") << QByteArray("*.テキスト,日記*") << QStringList{"*.テキスト", "日記*"};
+            << QByteArray("*.a\0*.b", 7) << QStringList{u"*.a"_s};
+        QTest::newRow("UTF-8 masks") << QByteArray("*.テキスト,日記*") << QStringList{u"*.テキスト"_s, u"日記*"_s};
     }
     void maskFile()
     {
@@ -328,7 +330,7 @@ private slots:
         app.chooseSource(QFile::decodeName(src.root()));
         QCOMPARE(app.form()->FMaskList, masks);
         QCOMPARE(app.status(), QString());
-        QCOMPARE(app.rowTexts(), QStringList{"/"});
+        QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QCOMPARE(ini.readAll(), iniBefore);
         QVERIFY(app.prompts.errors.isEmpty());
@@ -339,13 +341,13 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("entries");
         QTest::addColumn<QStringList>("masks");
-        const QStringList unchanged{"*.c"};
-        QTest::newRow("as from Windows") << QByteArrayList{"Brindlemar.elf=*.txt"} << QStringList{"*.txt"};
-        QTest::newRow("all lower case") << QByteArrayList{"brindlemar.elf=*.txt"} << QStringList{"*.txt"};
+        const QStringList unchanged{u"*.c"_s};
+        QTest::newRow("as from Windows") << QByteArrayList{"Brindlemar.elf=*.txt"} << QStringList{u"*.txt"_s};
+        QTest::newRow("all lower case") << QByteArrayList{"brindlemar.elf=*.txt"} << QStringList{u"*.txt"_s};
         QTest::newRow("the exact name first")
-            << QByteArrayList{"brindlemar.elf=*.b", "BRINDLEMAR.ELF=*.a", "Brindlemar.elf=*.b"} << QStringList{"*.a"};
+            << QByteArrayList{"brindlemar.elf=*.b", "BRINDLEMAR.ELF=*.a", "Brindlemar.elf=*.b"} << QStringList{u"*.a"_s};
         QTest::newRow("a folder of that name passed over")
-            << QByteArrayList{"brindlemar.elf/", "Brindlemar.Elf=*.txt"} << QStringList{"*.txt"};
+            << QByteArrayList{"brindlemar.elf/", "Brindlemar.Elf=*.txt"} << QStringList{u"*.txt"_s};
         QTest::newRow("only a folder") << QByteArrayList{"Brindlemar.elf/"} << unchanged;
         QTest::newRow("only a FIFO") << QByteArrayList{"|Brindlemar.elf"} << unchanged;
         QTest::newRow("not ASCII case (dotless i)") << QByteArrayList{"br\xc4\xb1ndlemar.elf=*.txt"}
@@ -379,8 +381,8 @@ private slots:
         src.folder("BRINDLEMAR.ELF");
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.form()->FMaskList, QStringList{"*.*"});
-        QCOMPARE(app.rowTexts(), (QStringList{"/", "/BRINDLEMAR.ELF/"}));
+        QCOMPARE(app.form()->FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/BRINDLEMAR.ELF/"_s}));
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -413,15 +415,15 @@ private slots:
         // Label, rows, masks and FSized are those of before: the label names the rows' folder.
         QCOMPARE(f->FFromFolder, once.src.root().chopped(1));
         QCOMPARE(f->LFromFolder->text(), QFile::decodeName(once.src.root().chopped(1)));
-        QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
+        QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
         QVERIFY(f->Row(0)->item);
-        QCOMPARE(f->FMaskList, QStringList{"*.c"});
+        QCOMPARE(f->FMaskList, QStringList{u"*.c"_s});
         QVERIFY(f->FSized);
         // The window goes on working.
         QVERIFY(f->MFFromFolder->isEnabled());
         once.app.chooseSource(QFile::decodeName(once.src.root()));
-        QCOMPARE(once.app.rowTexts(), (QStringList{"/", "/a/", "/a/b/", "/c/"}));
+        QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QVERIFY(allChecked(once.app));
     }
 
@@ -442,3 +444,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SourceFolderTest)
 #include "tst_sourcefolder.moc"
+

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // Runs Inspect on the file dialog that Prompts shows for Request, then cancels it.
 QStringList showFileDialog(const FileDialogRequest& request, const std::function<void(QFileDialog*)>& inspect)
@@ -81,9 +83,9 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("open a file") << int(FileDialogRequest::ExistingFile) << QStringList{"開く(&O)", "キャンセル"};
-        QTest::newRow("name a file") << int(FileDialogRequest::AnyFile) << QStringList{"保存(&S)", "キャンセル"};
-        QTest::newRow("choose a folder") << int(FileDialogRequest::Folder) << QStringList{"選択(&C)", "キャンセル"};
+        QTest::newRow("open a file") << int(FileDialogRequest::ExistingFile) << QStringList{u"開く(&O)"_s, u"キャンセル"_s};
+        QTest::newRow("name a file") << int(FileDialogRequest::AnyFile) << QStringList{u"保存(&S)"_s, u"キャンセル"_s};
+        QTest::newRow("choose a folder") << int(FileDialogRequest::Folder) << QStringList{u"選択(&C)"_s, u"キャンセル"_s};
     }
     void fileDialogsInJapanese()
     {
@@ -112,7 +114,7 @@ private slots:
             auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             for (int i = 0; i < types->count(); ++i)
                 labels << types->itemText(i);
-            QTRY_COMPARE(listedNames(d), QStringList{"a.wav"});
+            QTRY_COMPARE(listedNames(d), QStringList{u"a.wav"_s});
             first = listedNames(d);
             types->setFocus();
             QTest::keyClick(types, Qt::Key_Down); // as the user picks the next row
@@ -120,10 +122,11 @@ private slots:
             all = listedNames(d);
         });
         QCOMPARE(labels, request.nameFilters);
-        QCOMPARE(first, QStringList{"a.wav"});
-        QCOMPARE(all, (QStringList{"README", "a.wav", "b.txt"}));
+        QCOMPARE(first, QStringList{u"a.wav"_s});
+        QCOMPARE(all, (QStringList{u"README"_s, u"a.wav"_s, u"b.txt"_s}));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(StandardDialogsTest)
 #include "tst_standarddialogs.moc"
+

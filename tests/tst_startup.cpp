@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <sys/sysmacros.h>
 
+using namespace Qt::StringLiterals;
+
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
@@ -23,7 +25,7 @@ private slots:
         app.start();
         TForm1* f = app.form();
         QCOMPARE(f->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
-        QCOMPARE(f->FMaskList, QStringList{"*.*"});
+        QCOMPARE(f->FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.*"));
         QCOMPARE(f->pos(), QPoint(0, 0));
         QCOMPARE(f->size(), QSize(560, 340));
@@ -50,7 +52,7 @@ private slots:
                         "[Position]\r\nTop=40\r\nLeft=30\r\nWidth=600\r\nHeight=400\r\n");
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(f->FMaskList, (QStringList{"*.txt", "a b"}));
+        QCOMPARE(f->FMaskList, (QStringList{u"*.txt"_s, u"a b"_s}));
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.txt,\"a b\""));
         QCOMPARE(f->FLogFolder, QStringLiteral("/var/log/bm/"));
         QVERIFY(f->CLBFolderList->isSortingEnabled());
@@ -70,12 +72,12 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::newRow("empty ListMask empties the list") << QByteArray("[Program]\r\nListMask=\r\n") << QStringList{} << 0;
         QTest::newRow("[SOUND] serves the service, not the texts")
-            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{"*.*"} << 5;
-        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{"*.*"} << 600;
-        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{"*.*"} << 0;
+            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{u"*.*"_s} << 5;
+        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{u"*.*"_s} << 600;
+        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{u"*.*"_s} << 0;
         QTest::newRow("garbage, binary, 1 MB line")
             << (QByteArray("\x01\xff\xfe garbage\r") + QByteArray(1 << 20, '=') + "\n[Program]\rListMask=*.c\r")
-            << QStringList{"*.c"} << 0;
+            << QStringList{u"*.c"_s} << 0;
     }
     void oddSettings()
     {
@@ -120,9 +122,9 @@ private slots:
         for (QObject* child : app.form()->children())
             if (auto* dialog = qobject_cast<QDialog*>(child))
                 dialogs << dialog->objectName() + QLatin1Char(':') + dialog->windowTitle();
-        QCOMPARE(dialogs, (QStringList{"FAbout:Brindlemar ﾊﾞｰｼﾞｮﾝ情報", "FExt:ﾌｧｲﾙﾏｽｸ設定",
-                                       "FDiskEject:ﾒﾃﾞｨｱ交換", "FSound:ｻｳﾝﾄﾞ設定",
-                                       "FProgramSetting:ﾌﾟﾛｸﾞﾗﾑ設定"}));
+        QCOMPARE(dialogs, (QStringList{u"FAbout:Brindlemar ﾊﾞｰｼﾞｮﾝ情報"_s, u"FExt:ﾌｧｲﾙﾏｽｸ設定"_s,
+                                       u"FDiskEject:ﾒﾃﾞｨｱ交換"_s, u"FSound:ｻｳﾝﾄﾞ設定"_s,
+                                       u"FProgramSetting:ﾌﾟﾛｸﾞﾗﾑ設定"_s}));
         for (QObject* child : app.form()->children())
             if (auto* dialog = qobject_cast<QDialog*>(child))
                 QVERIFY(!dialog->isVisible());
@@ -177,7 +179,7 @@ private slots:
         app.start();
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
-        QCOMPARE(app.form()->FMaskList, QStringList{"*.*"});
+        QCOMPARE(app.form()->FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.form()->size(), QSize(560, 340));
     }
 
@@ -287,7 +289,7 @@ private slots:
         QStringList shown;
         for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
             shown << app.form()->CBCopyTo->itemText(i);
-        QCOMPARE(shown, (QStringList{"/media/ann/DATA", "/media/ann/SD CARD", "/media/ann/STICK"}));
+        QCOMPARE(shown, (QStringList{u"/media/ann/DATA"_s, u"/media/ann/SD CARD"_s, u"/media/ann/STICK"_s}));
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
     }
 
@@ -308,3 +310,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(StartupTest)
 #include "tst_startup.moc"
+

@@ -1,7 +1,7 @@
 // The main window: its controls and menu, start-up, the busy switch, Exit and Abort.
 #include "app/TForm1.h"
 #include "app/CopySession.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "support/AppError.h"
 #include "support/CommaText.h"
 #include "support/SettingsReader.h"

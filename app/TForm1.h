@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "support/FileDir.h"
 #include "support/RowHistory.h"
 #include "support/ProgramFiles.h"

@@ -1,6 +1,6 @@
 // The copy run: every checked folder row onto the chosen medium, media spanned as needed.
 #include "app/CopySession.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "app/TForm1.h"
 #include "support/AppError.h"
 #include "support/FolderSizes.h"

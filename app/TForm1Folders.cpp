@@ -1,5 +1,5 @@
 // Choosing the source folder, by dialog or by drop, and rebuilding the folder list.
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "app/TForm1.h"
 #include "support/CommaText.h"
 

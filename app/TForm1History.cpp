@@ -1,6 +1,6 @@
 // The copy history file: one line per copied file, appended when its file is durable.
 #include "app/CopySession.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "app/TForm1.h"
 #include "support/History.h"
 

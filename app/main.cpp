@@ -1,5 +1,5 @@
 #include "app/Forms.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "app/Translations.h"
 #include "support/ProgramFiles.h"
 #include "winglue/LinuxPort.h"

@@ -28,7 +28,8 @@ public:
         ini.open(QIODevice::WriteOnly);
         ini.write(settings);
         ini.close();
-        CreateForms({port, prompts, ini.fileName(), dir.path() + QStringLiteral("/brindlemar")});
+        const QString program = dir.path() + QStringLiteral("/brindlemar");
+        CreateForms({port, prompts, SettingsFilesOf(program), program});
         Form1->show();
         Form1->CBCopyTo->setCurrentIndex(0);
         emit Form1->CBCopyTo->activated(0);

@@ -6,7 +6,7 @@
 //   size SECONDS FILES BYTES          the fastest of three runs, after one to warm up
 //   stop MILLISECONDS TREE            the slowest answer to the stop item in that tree
 #include "app/Forms.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "winglue/LinuxPort.h"
 
 #include <QAction>
@@ -111,8 +111,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     LinuxPort port;
     BenchPrompts prompts;
-    CreateForms({port, prompts, home.filePath(QStringLiteral("brindlemar.INI")),
-                 home.filePath(QStringLiteral("brindlemar"))});
+    const QString program = home.filePath(QStringLiteral("brindlemar"));
+    CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
     TForm1& form = *Form1;
 

@@ -2,7 +2,7 @@
 // RUNS times after one warm-up, and prints the fastest time from the menu command to the
 // painted list, then the resident memory the list added.
 #include "app/Forms.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "winglue/LinuxPort.h"
 
 #include <QAction>
@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     LinuxPort port;
     FolderAnswer prompts(tree);
-    CreateForms({port, prompts, dir.path() + QStringLiteral("/brindlemar.INI"),
-                 dir.path() + QStringLiteral("/brindlemar")});
+    const QString program = dir.path() + QStringLiteral("/brindlemar");
+    CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
     QCoreApplication::processEvents();
 

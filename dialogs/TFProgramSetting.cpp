@@ -1,5 +1,5 @@
 #include "dialogs/TFProgramSetting.h"
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "app/TForm1.h"
 #include "support/IniFile.h"
 

@@ -28,20 +28,6 @@ bool AttrMatches(quint8 select, quint32 attr)
     return result;
 }
 
-quint32 AttributeWord(const QByteArray& name, mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return faDirectory;
-    if (!S_ISREG(mode))
-        return faSysFile;
-    quint32 attr = faArchive;
-    if (!(mode & S_IWUSR))
-        attr |= faReadOnly;
-    if (name.startsWith('.'))
-        attr |= faHidden;
-    return attr;
-}
-
 namespace {
 quint32 pathHash(const QByteArray& path)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "winglue/FileAttributes.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -8,23 +10,12 @@
 
 // File and folder helpers. Paths are the file system's bytes; a folder path ends with "/".
 
-enum FileAttribute : quint32 {
-    faReadOnly = 0x01,
-    faHidden = 0x02,
-    faSysFile = 0x04,
-    faVolumeID = 0x08,
-    faDirectory = 0x10,
-    faArchive = 0x20,
-};
-
 // The selection every command passes: plain, archive and read-only files.
 constexpr quint8 kFileSelection = 25;
 
-// Whether an entry with the attribute word Attr counts as a file for the selection.
+// Whether an entry with the attribute word Attr (AttributeWord) counts as a file for the
+// selection.
 bool AttrMatches(quint8 select, quint32 attr);
-// The attribute word of a directory entry: folder 0x10; regular file 0x20, plus 0x01 when
-// its owner may not write it and 0x02 when its name begins with "."; anything else 0x04.
-quint32 AttributeWord(const QByteArray& name, mode_t mode);
 
 using EntryProc = std::function<void(const QByteArray& name)>;
 

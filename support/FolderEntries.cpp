@@ -1,5 +1,5 @@
 #include "support/FolderEntries.h"
-#include "support/FileDir.h"
+#include "winglue/FileAttributes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +26,5 @@ std::optional<FindData> FolderEntries::entryOf(const QByteArray& path)
     if (m_fd < 0 || fstatat(m_fd, name, &st, 0) != 0)
         return std::nullopt;
     const QByteArray bareName = QByteArray::fromRawData(name, path.size() - slash - 1);
-    return FindData{AttributeWord(bareName, st.st_mode), static_cast<quint64>(st.st_size),
-                    static_cast<qint64>(st.st_mtim.tv_sec)};
+    return FindDataOf(bareName, st);
 }

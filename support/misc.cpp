@@ -1,8 +1,8 @@
 #include "support/misc.h"
 #include "winglue/Port.h"
 
-#include <QCloseEvent>
-#include <QWidget>
+#include <QEvent>
+#include <QObject>
 
 namespace {
 // Eats close events of the window it watches.
@@ -20,13 +20,13 @@ public:
 
 const QString kRefuserName = QStringLiteral("SysCloseRefuser");
 
-QObject* refuserOf(const QWidget* window)
+QObject* refuserOf(const QObject* window)
 {
     return window->findChild<QObject*>(kRefuserName, Qt::FindDirectChildrenOnly);
 }
 }
 
-void EnableSysClose(QWidget* window, bool enable)
+void EnableSysClose(QObject* window, bool enable)
 {
     QObject* refuser = refuserOf(window);
     if (enable) {

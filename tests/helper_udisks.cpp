@@ -73,7 +73,10 @@ public:
             m_drives[disk] = {false, false, true};
         else if (kind != QLatin1String("loop"))
             return false;
-        m_blocks[name] = {device, kind == QLatin1String("loop") ? QString() : disk};
+        Block& block = m_blocks[name];
+        block = Block();
+        block.device = device;
+        block.drive = kind == QLatin1String("loop") ? QString() : disk;
         return true;
     }
 

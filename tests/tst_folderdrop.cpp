@@ -3,7 +3,6 @@
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
-#include "support/AppError.h"
 #include "winglue/NewCtrls.h"
 
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUrl>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -307,7 +307,7 @@ private slots:
     void noWindowToAttachTo()
     {
         TFileDrop target(nullptr);
-        QVERIFY_THROWS_EXCEPTION(AppError, target.setControl(nullptr));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, target.setControl(nullptr));
     }
 };
 

@@ -1,6 +1,6 @@
 // Qt's own dialogs as the program shows them: in Japanese once the translations are
 // installed, and with the file filters labelled as the program names them.
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "app/Translations.h"
 #include "tests/harness/TestMain.h"
 

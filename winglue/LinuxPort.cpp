@@ -1,6 +1,6 @@
 #include "winglue/LinuxPort.h"
-#include "support/FileDir.h"
 #include "winglue/DesktopNotification.h"
+#include "winglue/FileAttributes.h"
 #include "winglue/FileCopy.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksEject.h"
@@ -125,8 +125,7 @@ std::optional<FindData> LinuxPort::FindFirstFile(const QByteArray& path)
     struct stat st;
     if (StatLongPath(path, &st) != 0)
         return std::nullopt;
-    return FindData{AttributeWord(ExtractFileName(path), st.st_mode),
-                    static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
+    return FindDataOf(path.mid(path.lastIndexOf('/') + 1), st);
 }
 
 quint32 LinuxPort::GetTickCount()

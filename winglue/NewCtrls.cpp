@@ -1,11 +1,11 @@
 #include "winglue/NewCtrls.h"
-#include "support/AppError.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <stdexcept>
 
 namespace {
 bool hasLocalFiles(const QMimeData* mime)
@@ -61,7 +61,7 @@ void TFileDrop::AttachWindow()
 {
     QWidget* window = target();
     if (!window)
-        throw AppError(QStringLiteral("Invalidate Window Handle in FileDrop"));
+        throw std::logic_error("Invalidate Window Handle in FileDrop");
     FHookedWnd = window;
     FHookedWnd->installEventFilter(this);
     FHookedWnd->setAcceptDrops(FAccept);

@@ -18,7 +18,8 @@ public:
     void setAccept(bool value);
     QWidget* Control() const { return FControl; }
     // Detaches, stores the control (none: the owning form) and attaches again. Throws
-    // AppError when there is neither a control nor an owner to attach to.
+    // std::logic_error when there is neither a control nor an owner to attach to; the
+    // general error report shows its text as it shows an AppError's.
     void setControl(QWidget* value);
 
 signals:

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Prompts.h"
+#include "dialogs/Prompts.h"
 
 #include <QList>
 #include <functional>

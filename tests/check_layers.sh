@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The include rules of the layers: check_layers.sh SOURCE-DIR LAYERS-FILE QT-INCLUDE-DIR
+#
+# LAYERS-FILE names the library each source file is built into (written by CMake from the
+# libraries' source lists): port (winglue/), support (support/) or window (app/, dialogs/ and
+# the drop target). A file may include our headers of its own library or of one below it, and
+# Qt headers of the modules its library links:
+#   port     winglue/                      QtCore, QtDBus, QtMultimedia, QtGui
+#   support  winglue/, support/            QtCore
+#   window   all of ours                   any
+# Besides: dialogs/ includes nothing of app/ (the window uses its dialogs, not the other way
+# round), app/ and dialogs/ make no system calls of their own (no POSIX headers), and every
+# source file of the four folders is in a library's list.
+set -uo pipefail
+src=$1 layers=$2 qt=$3
+status=0
+fail() {
+  echo "$1"
+  status=1
+}
+
+declare -A layer_of
+while read -r layer file; do
+  case $file in
+    *.cpp | *.h) layer_of[${file#"$src"/}]=$layer ;;
+  esac
+done <"$layers"
+
+# The Qt module of each header such as <QWidget>; <QtWidgets/QWidget> names its own.
+declare -A module_of
+for path in "$qt"/Qt*/Q*; do
+  module=${path%/*}
+  module_of[${path##*/}]=${module##*/}
+done
+
+declare -A rank=([port]=0 [support]=1 [window]=2)
+
+cd "$src"
+for file in $(find winglue support dialogs app -name '*.cpp' -o -name '*.h' | sort); do
+  [ "$file" = app/main.cpp ] && continue # the program's entry, in no library
+  layer=${layer_of[$file]:-}
+  if [ -z "$layer" ]; then
+    fail "$file: in no library's source list"
+    continue
+  fi
+  while IFS= read -r line; do
+    [[ $line =~ ^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[\<\"]([^\>\"]+) ]] || continue
+    number=${BASH_REMATCH[1]}
+    header=${BASH_REMATCH[2]}
+    where="$file:$number: #include ${header}"
+    case $header in
+      winglue/* | support/* | dialogs/* | app/*)
+        below=${layer_of[$header]:-}
+        if [ -z "$below" ]; then
+          fail "$where: no such header in a library"
+        elif [ "${rank[$below]}" -gt "${rank[$layer]}" ]; then
+          fail "$where: the $layer library may not use the $below library above it"
+        elif [[ $file == dialogs/* && $header == app/* ]]; then
+          fail "$where: a dialog may not use the main window's files"
+        fi
+        continue ;;
+    esac
+    case $header in
+      Qt*/*) module=${header%%/*} ;;
+      *) module=${module_of[$header]:-} ;;
+    esac
+    if [ -n "$module" ]; then
+      case $layer:$module in
+        port:QtCore | port:QtDBus | port:QtMultimedia | port:QtGui | support:QtCore | window:*) ;;
+        *) fail "$where: the $layer library does not link $module" ;;
+      esac
+    elif [[ $file == app/* || $file == dialogs/* ]]; then
+      case $header in
+        unistd.h | fcntl.h | dirent.h | sys/* | poll.h | mntent.h)
+          fail "$where: system calls belong to the port or support" ;;
+      esac
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
+done
+[ $status -eq 0 ] && echo "include rules hold"
+exit $status

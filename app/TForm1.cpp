@@ -2,12 +2,9 @@
 #include "app/TForm1.h"
 #include "app/CopySession.h"
 #include "dialogs/Prompts.h"
-#include "support/AppError.h"
 #include "support/CommaText.h"
-#include "support/SettingsReader.h"
 #include "support/misc.h"
 #include "support/WindowBounds.h"
-#include "support/stru3.h"
 #include "app/CheckListDelegate.h"
 #include "app/DriveComboBox.h"
 #include "winglue/NewCtrls.h"
@@ -34,7 +31,7 @@ FolderRow::FolderRow(const QByteArray& path) : QListWidgetItem(DisplayPath(path)
 }
 
 TForm1::TForm1(const FormContext& context, QWidget* parent)
-    : QMainWindow(parent), m_context(context)
+    : QMainWindow(parent), m_context(context), m_settings(context.settingsFiles)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Brindlemar to Removable Media"));
@@ -189,50 +186,35 @@ void TForm1::buildMenus()
 
 template <class F> void TForm1::guarded(F&& handler)
 {
-    try {
-        handler();
-    } catch (const AppError& error) {
-        prompts().Error(this, error.message());
-    } catch (const std::exception& error) {
-        prompts().Error(this, QString::fromLocal8Bit(error.what()));
-    }
+    Guarded(prompts(), this, std::forward<F>(handler));
 }
 
 void TForm1::FormCreate()
 {
-    // 1. Destination drives; none chosen. The list follows the mount table.
+    // The destination drives; none chosen. The list follows the mount table.
     CBCopyTo->clear();
     ListDrives();
     CBCopyTo->setCurrentIndex(-1);
     port().WatchMounts([this] { guarded([this] { MountTableChange(); }); });
 
-    // A settings file that exists but cannot be read is reported once; defaults apply.
-    const SettingsReader ini(settingsFiles());
-    for (const QString& file : ini.unreadable())
+    // The settings, read once; a file that exists but cannot be read is reported, and its
+    // keys take their defaults.
+    QStringList unreadable;
+    const Settings settings = m_settings.Read(&unreadable);
+    for (const QString& file : std::as_const(unreadable))
         prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(file));
-    auto soundText = [&](const char* key) {
-        return QString::fromUtf8(TrimBlanks(UnquoteText(ini.Text("Sound", key, QByteArray()), '"')));
-    };
 
-    // 2.-3. The mask list.
-    FMaskList = ReadCommaText(ini.Text("Program", "ListMask", "*.*"));
-    // 4.-5. The notification sound.
-    FWaveFile = soundText("DiskFullWave");
-    FBeepText = soundText("DiskFullBeep");
-    // 6. Status line.
+    // The mask list and the notification sound, then the mask list on the status line.
+    FMaskList = settings.masks;
+    UseSound(settings.sound);
     SetStatus(QStringLiteral("File Mask : ") + WriteCommaText(FMaskList));
-    // 7. The rest through the INI-file service.
-    FLogFolder = QString::fromUtf8(ini.String("Program", "LogFolder", QByteArray()));
-    CLBFolderList->setSortingEnabled(ini.Bool("Program", "FolderSort", false));
-    FFreeSpace = ini.Integer("Program", "DefaultDiskFreeSpace", 0);
-    FPlayBeep = ini.Bool("Sound", "PlayBeep", true);
-    FDelaySecond = std::clamp(ini.Integer("Sound", "DelaySecond", 0), 0, 600);
-    const qint32 top = ini.Integer("Position", "Top", 0);
-    const qint32 left = ini.Integer("Position", "Left", 0);
-    const qint32 width = ini.Integer("Position", "Width", 560);
-    const qint32 height = ini.Integer("Position", "Height", 340);
-    PlaceOnScreen(left, top, width, height);
-    // 8.
+    // The history folder, the folder list's sorting, the room per medium, the window's bounds.
+    FLogFolder = settings.program.logFolder;
+    CLBFolderList->setSortingEnabled(settings.program.folderSort);
+    FFreeSpace = settings.defaultDiskFreeSpace;
+    PlaceOnScreen(settings.program.left, settings.program.top, settings.program.width,
+                  settings.program.height);
+    // No sizes are known yet.
     FSized = false;
 }
 

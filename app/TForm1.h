@@ -4,6 +4,7 @@
 #include "support/RowHistory.h"
 #include "support/ProgramFiles.h"
 #include "support/RunSummary.h"
+#include "support/Settings.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
@@ -107,7 +108,6 @@ public:
 
     Port& port() { return m_context.port; }
     Prompts& prompts() { return m_context.prompts; }
-    const SettingsFiles& settingsFiles() const { return m_context.settingsFiles; }
     const QString& programFile() const { return m_context.programFile; }
 
     // --- Start-up, window state, busy switch ---
@@ -195,7 +195,10 @@ public:
     void MSSoundClick();
     void MHTextClick();
     void MHAboutClick();
+    // The mask list becomes the lines of Text, unless Text is the text of its rows.
     void SetMaskText(const QString& text);
+    // The mask list becomes Masks, unless it holds them already.
+    void SetMaskList(const QStringList& masks);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -213,6 +216,15 @@ private:
     void clearRows();
     // Moves and sizes the window within the available area of its screen.
     void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
+    // What the settings dialogs show, and what their OK puts into the window's state.
+    SoundSettings SoundNow() const;
+    void UseSound(const SoundSettings& sound);
+    ProgramSettings ProgramNow() const;
+    void UseProgramSettings(const ProgramSettings& settings);
+    // The general error report of a settings file that OK could not write.
+    void ReportSettingsNotWritten();
+    // The mask list is replaced: the sizes were summed with the old masks.
+    void ReplaceMasks(const QStringList& masks);
     // Fills CBCopyTo from the port; the chosen drive stays chosen while it has a medium.
     void ListDrives();
     // The chosen row shows Drive.
@@ -262,6 +274,7 @@ private:
     void FindRowFiles(const FolderRow& row, FileList& files);
 
     FormContext m_context;
+    SettingsStore m_settings; // read at start, written by the settings dialogs' OK
     std::unique_ptr<CopySession> m_session; // while a copy run or differential copy goes
     RunTally m_tally;                       // what the run copied so far
     QList<RemovableDrive> m_drivesAtExchange; // as the exchange dialog was shown
@@ -272,7 +285,7 @@ private:
     QElapsedTimer m_progressClock;
 };
 
-// The main window, reached by the dialogs and the folder walk.
+// The main window, the program's single instance.
 extern TForm1* Form1;
 
 // The per-entry procedure of the folder walk: the status line follows it.

@@ -36,10 +36,7 @@ FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
     request.title = QStringLiteral("履歴ﾌｧｲﾙ指定");
     request.nameFilters = {QStringLiteral("履歴ﾌｧｲﾙ (*.log)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
     request.defaultSuffix = QStringLiteral("log");
-    QString folder = FLogFolder;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    request.directory = folder;
+    request.directory = WithoutFinalSlash(FLogFolder);
     return request;
 }
 

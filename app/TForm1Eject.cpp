@@ -1,6 +1,7 @@
 // Ejecting the medium of the chosen drive.
 #include "app/TForm1.h"
 #include "support/misc.h"
+#include "winglue/Logging.h"
 
 #include <QComboBox>
 
@@ -24,5 +25,7 @@ void TForm1::MEEjectClick()
 
 void TForm1::EjectTarget()
 {
-    EjectChosenMedium(*this);
+    // Asked from the exchange dialog, which goes on whatever came of it.
+    if (!EjectChosenMedium(*this))
+        qCWarning(lcBrindlemar) << "the medium of the chosen drive could not be ejected";
 }

@@ -14,24 +14,11 @@
 namespace {
 const QByteArray kMaskFileName = "BRINDLEMAR.ELF";
 
-// A folder path without its final "/", except for "/" itself.
-QByteArray withoutFinalSlash(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
-
 // The label's text for a folder given without its final "/": a mount point is a drive
 // root and keeps its final "/".
 QByteArray sourceLabel(const QByteArray& folder)
 {
     return IsMountPoint(folder) && !folder.endsWith('/') ? folder + '/' : folder;
-}
-
-QByteArray withFinalSlash(const QByteArray& folder)
-{
-    return folder.endsWith('/') ? folder : folder + '/';
 }
 
 // The source folder's mask file: the name as written, else the first regular file whose
@@ -65,7 +52,7 @@ QElapsedTimer g_searchShown;
 
 QString FolderSearchText(const QByteArray& folder)
 {
-    return DisplayPath(sourceLabel(withoutFinalSlash(folder))) + QStringLiteral("  検索中");
+    return DisplayPath(sourceLabel(WithoutFinalSlash(folder))) + QStringLiteral("  検索中");
 }
 
 void ShowFolderSearch(const QByteArray& folder)
@@ -89,12 +76,12 @@ void TForm1::MFFromFolderClick()
     if (chosen.isEmpty())
         return;
     lastChoice = chosen.first();
-    UseSourceFolder(withoutFinalSlash(QFile::encodeName(chosen.first())));
+    UseSourceFolder(WithoutFinalSlash(QFile::encodeName(chosen.first())));
 }
 
 void TForm1::UseSourceFolder(const QByteArray& folder)
 {
-    const QByteArray root = withFinalSlash(folder);
+    const QByteArray root = WithFinalSlash(folder);
     // The mask file first: when it cannot be read, the label must still match the rows,
     // or a copy would join the new folder to the old folder's rows.
     if (const QByteArray maskFile = maskFileIn(root); !maskFile.isEmpty())

@@ -5,19 +5,47 @@
 #include "dialogs/TFProgramSetting.h"
 #include "support/ProgramFiles.h"
 #include "support/RowsText.h"
+#include "support/stru3.h"
 
 #include <QListWidget>
 
 void TForm1::MSProgramClick()
 {
-    FProgramSetting->exec();
+    FProgramSetting->setSettings(ProgramNow());
+    if (FProgramSetting->ShowModal() != ModalDialog::ResultOK)
+        return;
+    const ProgramSettings chosen = FProgramSetting->settings();
+    const bool written = m_settings.Write(chosen);
+    UseProgramSettings(chosen);
+    if (!written)
+        ReportSettingsNotWritten();
+}
+
+ProgramSettings TForm1::ProgramNow() const
+{
+    return {x(), y(), width(), height(), CLBFolderList->isSortingEnabled(), FLogFolder};
+}
+
+void TForm1::UseProgramSettings(const ProgramSettings& settings)
+{
+    move(settings.left, settings.top);
+    resize(settings.width, settings.height);
+    FLogFolder = settings.logFolder;
+    CLBFolderList->setSortingEnabled(settings.folderSort);
+    if (settings.folderSort)
+        CLBFolderList->sortItems(); // the present rows; later rows are inserted in order
+}
+
+void TForm1::ReportSettingsNotWritten()
+{
+    prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(m_settings.userFile()));
 }
 
 void TForm1::MSExtClick()
 {
-    FExt->LBExt->clear();
-    FExt->LBExt->addItems(FMaskList);
-    FExt->exec();
+    FExt->setMasks(FMaskList);
+    if (FExt->ShowModal() == ModalDialog::ResultOK)
+        SetMaskList(FExt->masks());
 }
 
 void TForm1::MHTextClick()
@@ -30,13 +58,23 @@ void TForm1::MHTextClick()
 
 void TForm1::MHAboutClick()
 {
-    FAbout->exec();
+    FAbout->ShowModal();
 }
 
 void TForm1::SetMaskText(const QString& text)
 {
-    if (text == RowsText(FMaskList))
-        return;
-    FMaskList = TextRows(text);
-    FSized = false; // the sizes were summed with the old masks
+    if (text != RowsText(FMaskList))
+        ReplaceMasks(SplitLines(text));
+}
+
+void TForm1::SetMaskList(const QStringList& masks)
+{
+    if (masks != FMaskList)
+        ReplaceMasks(masks);
+}
+
+void TForm1::ReplaceMasks(const QStringList& masks)
+{
+    FMaskList = masks;
+    FSized = false;
 }

@@ -5,17 +5,17 @@
 #include "dialogs/TFSound.h"
 #include "support/AppError.h"
 #include "support/BeepScript.h"
-
-#include <algorithm>
+#include "winglue/Logging.h"
 
 void TForm1::NotifyDone()
 {
-    // 1. The delay; the window stays frozen meanwhile.
-    port().Sleep(qint64(std::clamp(FDelaySecond, 0, 600)) * 1000);
-    // 2. The sound. A script with a bad number stops there; the caller goes on regardless.
+    // The delay; the window stays frozen meanwhile.
+    port().Sleep(qint64(SettingKeys::DelaySecond.clamp(FDelaySecond)) * 1000);
+    // The sound. A script with a bad number stops there; the caller goes on regardless.
     try {
         PlaySoundSpec(FPlayBeep ? FBeepText : FWaveFile);
-    } catch (const AppError&) {
+    } catch (const AppError& error) {
+        qCWarning(lcBrindlemar).noquote() << "notification sound stopped:" << error.message();
     }
 }
 
@@ -48,5 +48,24 @@ void TForm1::PlaySoundSpec(const QString& text)
 
 void TForm1::MSSoundClick()
 {
-    FSound->ShowModal();
+    FSound->setSettings(SoundNow());
+    if (FSound->ShowModal() != ModalDialog::ResultOK)
+        return;
+    const SoundSettings chosen = FSound->settings();
+    UseSound(chosen);
+    if (!m_settings.Write(chosen))
+        ReportSettingsNotWritten();
+}
+
+SoundSettings TForm1::SoundNow() const
+{
+    return {FWaveFile, FBeepText, FPlayBeep, FDelaySecond};
+}
+
+void TForm1::UseSound(const SoundSettings& sound)
+{
+    FWaveFile = sound.waveFile;
+    FBeepText = sound.beepText;
+    FPlayBeep = sound.playBeep;
+    FDelaySecond = sound.delaySecond;
 }

@@ -1,6 +1,10 @@
 #pragma once
+#include "support/AppError.h"
+
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <utility>
 
 class QWidget;
 
@@ -31,3 +35,17 @@ public:
     // The general error report.
     virtual void Error(QWidget* parent, const QString& text);
 };
+
+// Runs Handler; an error it raises goes to the general error report over Parent. Every slot
+// of the window and of the dialogs runs through it, so that no error ends the program (an
+// exception leaving a Qt slot would).
+template <class Handler> void Guarded(Prompts& prompts, QWidget* parent, Handler&& handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const AppError& error) {
+        prompts.Error(parent, error.message());
+    } catch (const std::exception& error) {
+        prompts.Error(parent, QString::fromLocal8Bit(error.what()));
+    }
+}

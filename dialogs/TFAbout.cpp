@@ -3,27 +3,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* line(const char* name, const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-}
-
-TFAbout::TFAbout(QWidget* parent) : ModalDialog(parent, QStringLiteral("Brindlemar ﾊﾞｰｼﾞｮﾝ情報"))
+TFAbout::TFAbout(QWidget* parent, Prompts& prompts)
+    : ModalDialog(parent, prompts, QStringLiteral("Brindlemar ﾊﾞｰｼﾞｮﾝ情報"))
 {
     setObjectName(QStringLiteral("FAbout"));
-    Label1 = line("Label1", QStringLiteral("Brindlemar to Removable Media  ver 1.40"), this);
-    Label2 = line("Label2", QStringLiteral("Copyright (C) Brindlemar 開発ﾁｰﾑ"), this);
-    Label3 = line("Label3", QStringLiteral("ｿﾌﾄの感想のﾒｰﾙをお待ちしています"), this);
-    BOK = new QPushButton(QStringLiteral("OK"), this);
-    BOK->setObjectName(QStringLiteral("BOK"));
+    Label1 = Named(new QLabel(QStringLiteral("Brindlemar to Removable Media  ver 1.40"), this), "Label1");
+    Label2 = Named(new QLabel(QStringLiteral("Copyright (C) Brindlemar 開発ﾁｰﾑ"), this), "Label2");
+    Label3 = Named(new QLabel(QStringLiteral("ｿﾌﾄの感想のﾒｰﾙをお待ちしています"), this), "Label3");
+    for (QLabel* line : {Label1, Label2, Label3})
+        line->setAlignment(Qt::AlignCenter);
+    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -37,14 +28,12 @@ TFAbout::TFAbout(QWidget* parent) : ModalDialog(parent, QStringLiteral("Brindlem
     column->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(246, 143)));
 
-    connect(BOK, &QPushButton::clicked, this, &TFAbout::BOKClick);
+    connect(BOK, &QPushButton::clicked, this, guarded(&TFAbout::BOKClick));
 }
 
-void TFAbout::showEvent(QShowEvent* event)
+void TFAbout::FormShow()
 {
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        BOK->setFocus();
+    BOK->setFocus();
 }
 
 void TFAbout::BOKClick()

@@ -8,7 +8,7 @@ class QPushButton;
 class TFAbout : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TFAbout(QWidget* parent);
+    TFAbout(QWidget* parent, Prompts& prompts);
 
     QLabel* Label1;
     QLabel* Label2;
@@ -16,7 +16,7 @@ public:
     QPushButton* BOK;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
 
 private:
     void BOKClick();

@@ -1,26 +1,20 @@
 #include "dialogs/TFDiskEject.h"
-#include "app/TForm1.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFDiskEject::TFDiskEject(QWidget* parent)
-    : ModalDialog(parent, QStringLiteral("ﾒﾃﾞｨｱ交換"), EscapeKey::Ignored)
+TFDiskEject::TFDiskEject(QWidget* parent, Prompts& prompts)
+    : ModalDialog(parent, prompts, QStringLiteral("ﾒﾃﾞｨｱ交換"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FDiskEject"));
-    Label1 = new QLabel(QStringLiteral("ﾒﾃﾞｨｱを入れ替えてください"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    LCause = new QLabel(this);
-    LCause->setObjectName(QStringLiteral("LCause"));
+    Label1 = Named(new QLabel(QStringLiteral("ﾒﾃﾞｨｱを入れ替えてください"), this), "Label1");
+    LCause = Named(new QLabel(this), "LCause");
     LCause->setTextFormat(Qt::PlainText);
-    BEject = new QPushButton(QStringLiteral("ﾒﾃﾞｨｱ取り出し"), this);
-    BEject->setObjectName(QStringLiteral("BEject"));
-    BOK = new QPushButton(QStringLiteral("OK"), this);
-    BOK->setObjectName(QStringLiteral("BOK"));
-    BAbort = new QPushButton(QStringLiteral("ｺﾋﾟｰ中止"), this);
-    BAbort->setObjectName(QStringLiteral("BAbort"));
+    BEject = Named(new QPushButton(QStringLiteral("ﾒﾃﾞｨｱ取り出し"), this), "BEject");
+    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
+    BAbort = Named(new QPushButton(QStringLiteral("ｺﾋﾟｰ中止"), this), "BAbort");
     for (QPushButton* b : {BEject, BOK, BAbort})
         b->setAutoDefault(false);
 
@@ -37,9 +31,9 @@ TFDiskEject::TFDiskEject(QWidget* parent)
     setMinimumSize(292, 91);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(BEject, &QPushButton::clicked, this, &TFDiskEject::BEjectClick);
-    connect(BOK, &QPushButton::clicked, this, [this] { done(ResultOK); });
-    connect(BAbort, &QPushButton::clicked, this, [this] { done(ResultAbort); });
+    connect(BEject, &QPushButton::clicked, this, guarded(&TFDiskEject::BEjectClick));
+    connect(BOK, &QPushButton::clicked, this, guarded(&TFDiskEject::BOKClick));
+    connect(BAbort, &QPushButton::clicked, this, guarded(&TFDiskEject::BAbortClick));
 }
 
 int TFDiskEject::Ask(const QString& text, const QString& cause)
@@ -49,20 +43,24 @@ int TFDiskEject::Ask(const QString& text, const QString& cause)
     return ShowModal();
 }
 
-int TFDiskEject::ShowModal()
-{
-    FormShow();
-    return exec();
-}
-
 void TFDiskEject::FormShow()
 {
     BEject->setEnabled(true);
-    Form1->NotifyDone();
+    emit aboutToShow();
 }
 
 void TFDiskEject::BEjectClick()
 {
-    Form1->EjectTarget();
+    emit ejectRequested();
     BEject->setEnabled(false);
+}
+
+void TFDiskEject::BOKClick()
+{
+    done(ResultOK);
+}
+
+void TFDiskEject::BAbortClick()
+{
+    done(ResultAbort);
 }

@@ -9,10 +9,8 @@ class QPushButton;
 class TFDiskEject : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TFDiskEject(QWidget* parent);
-    // Plays the notification, then shows the dialog modally; 1 OK, 2 closed, 3 abort.
-    int ShowModal();
-    // The same, asking with Text and telling the Cause on a second line.
+    TFDiskEject(QWidget* parent, Prompts& prompts);
+    // Asks with Text, telling the Cause on a second line; 1 OK, 2 closed, 3 abort.
     int Ask(const QString& text, const QString& cause);
 
     QLabel* Label1;
@@ -21,7 +19,17 @@ public:
     QPushButton* BOK;
     QPushButton* BAbort;
 
+signals:
+    // Each time the dialog is shown, before it is on screen: the notification is due.
+    void aboutToShow();
+    // The user asks for the medium to be ejected (once per showing).
+    void ejectRequested();
+
+protected:
+    void FormShow() override;
+
 private:
-    void FormShow();
     void BEjectClick();
+    void BOKClick();
+    void BAbortClick();
 };

@@ -1,6 +1,4 @@
 #include "dialogs/TFExt.h"
-#include "app/TForm1.h"
-#include "support/RowsText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,42 +9,30 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false); // Enter belongs to the mask field
-    return b;
-}
-}
-
-TFExt::TFExt(QWidget* parent)
-    : ModalDialog(parent, QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"), EscapeKey::Ignored)
+TFExt::TFExt(QWidget* parent, Prompts& prompts)
+    : ModalDialog(parent, prompts, QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FExt"));
 
-    Label1 = new QLabel(QStringLiteral(" ﾏｽｸ入力"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    EExt = new QLineEdit(this);
-    EExt->setObjectName(QStringLiteral("EExt"));
+    Label1 = Named(new QLabel(QStringLiteral(" ﾏｽｸ入力"), this), "Label1");
+    EExt = Named(new QLineEdit(this), "EExt");
     EExt->setMinimumWidth(209);
     EExt->installEventFilter(this);
     Label1->setBuddy(EExt);
 
-    Label2 = new QLabel(QStringLiteral(" ﾏｽｸﾘｽﾄ"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    LBExt = new QListWidget(this);
-    LBExt->setObjectName(QStringLiteral("LBExt"));
+    Label2 = Named(new QLabel(QStringLiteral(" ﾏｽｸﾘｽﾄ"), this), "Label2");
+    LBExt = Named(new QListWidget(this), "LBExt");
     LBExt->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LBExt->setUniformItemSizes(true);
     LBExt->setMinimumSize(209, 121);
     Label2->setBuddy(LBExt);
 
-    BDelete = button("BDelete", QStringLiteral("削除"), this);
+    BDelete = Named(new QPushButton(QStringLiteral("削除"), this), "BDelete");
     BDelete->setEnabled(false);
-    BOK = button("BOK", QStringLiteral("OK"), this);
-    BCancel = button("BCancel", QStringLiteral("ｷｬﾝｾﾙ"), this);
+    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
+    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
+    for (QPushButton* b : {BDelete, BOK, BCancel})
+        b->setAutoDefault(false); // Enter belongs to the mask field
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
@@ -63,18 +49,25 @@ TFExt::TFExt(QWidget* parent)
     column->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(278, 207)));
 
-    connect(LBExt, &QListWidget::clicked, this, &TFExt::LBExtClick);
-    connect(LBExt, &QListWidget::currentRowChanged, this, &TFExt::LBExtClick); // keyboard moves
-    connect(BDelete, &QPushButton::clicked, this, &TFExt::BDeleteClick);
-    connect(BOK, &QPushButton::clicked, this, &TFExt::BOKClick);
-    connect(BCancel, &QPushButton::clicked, this, &TFExt::BCancelClick);
+    connect(LBExt, &QListWidget::clicked, this, guarded(&TFExt::LBExtClick));
+    connect(LBExt, &QListWidget::currentRowChanged, this, guarded(&TFExt::LBExtClick)); // keyboard moves
+    connect(BDelete, &QPushButton::clicked, this, guarded(&TFExt::BDeleteClick));
+    connect(BOK, &QPushButton::clicked, this, guarded(&TFExt::BOKClick));
+    connect(BCancel, &QPushButton::clicked, this, guarded(&TFExt::BCancelClick));
 }
 
-void TFExt::showEvent(QShowEvent* event)
+void TFExt::setMasks(const QStringList& masks)
 {
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    LBExt->clear();
+    LBExt->addItems(masks);
+}
+
+QStringList TFExt::masks() const
+{
+    QStringList rows;
+    for (int i = 0; i < LBExt->count(); ++i)
+        rows.append(LBExt->item(i)->text());
+    return rows;
 }
 
 bool TFExt::eventFilter(QObject* watched, QEvent* event)
@@ -120,16 +113,7 @@ void TFExt::BDeleteClick()
 
 void TFExt::BOKClick()
 {
-    QStringList rows;
-    for (int i = 0; i < LBExt->count(); ++i)
-        rows.append(LBExt->item(i)->text());
-    Form1->SetMaskText(RowsText(rows));
     done(ResultOK);
-}
-
-void TFExt::BCancelClick()
-{
-    done(ResultClosed);
 }
 
 void TFExt::clearFocusedRow()

@@ -1,17 +1,24 @@
 #pragma once
 #include "dialogs/ModalDialog.h"
 
+#include <QStringList>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The file mask dialog: edits a working copy of the mask list. The rows of LBExt are filled
-// by the main window before each use; everything else keeps its state between uses.
+// The file mask dialog: edits a working copy of the mask list, handed in by setMasks before
+// each use and handed back by masks() after OK. Everything else keeps its state between uses.
 class TFExt : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TFExt(QWidget* parent);
+    TFExt(QWidget* parent, Prompts& prompts);
+
+    // The rows to edit: every earlier row and selection gone.
+    void setMasks(const QStringList& masks);
+    // The rows as they stand.
+    QStringList masks() const;
 
     QLabel* Label1;
     QLineEdit* EExt;
@@ -22,16 +29,14 @@ public:
     QPushButton* BCancel;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormShow();
     // True when the key was taken.
     bool EExtKeyDown(int key);
     void LBExtClick();
     void BDeleteClick();
     void BOKClick();
-    void BCancelClick();
     void clearFocusedRow();
 };

@@ -1,7 +1,5 @@
 #include "dialogs/TFProgramSetting.h"
-#include "dialogs/Prompts.h"
-#include "app/TForm1.h"
-#include "support/IniFile.h"
+#include "support/FileDir.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,12 +8,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
+// What the position fields offer.
+constexpr int kMaxPosition = 32767;
+
 // The folder part of a path, without its final "/" ("/" itself stays).
 QString FolderOf(const QString& path)
 {
@@ -24,43 +24,22 @@ QString FolderOf(const QString& path)
         return QString();
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
-
-QString WithFinalSlash(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QLabel* label(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false); // Enter means nothing dialog-wide
-    return b;
-}
-}
-
-TFProgramSetting::TFProgramSetting(QWidget* parent)
-    : ModalDialog(parent, QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ設定"), EscapeKey::Ignored)
+TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
+    : ModalDialog(parent, prompts, QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ設定"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FProgramSetting"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("起動時位置指定"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Label1 = label("Label1", QStringLiteral("左位置"), GroupBox1);
-    UDLeft = upDown("UDLeft", "ELeft", &ELeft);
-    Label2 = label("Label2", QStringLiteral("上位置"), GroupBox1);
-    UDTop = upDown("UDTop", "ETop", &ETop);
-    Label3 = label("Label3", QStringLiteral("横幅"), GroupBox1);
-    UDWidth = upDown("UDWidth", "EWidth", &EWidth);
-    Label4 = label("Label4", QStringLiteral("縦幅"), GroupBox1);
-    UDHeight = upDown("UDHeight", "EHeight", &EHeight);
+    GroupBox1 = Named(new QGroupBox(QStringLiteral("起動時位置指定"), this), "GroupBox1");
+    Label1 = Named(new QLabel(QStringLiteral("左位置"), GroupBox1), "Label1");
+    UDLeft = UpDown(GroupBox1, "UDLeft", "ELeft", 0, kMaxPosition, &ELeft);
+    Label2 = Named(new QLabel(QStringLiteral("上位置"), GroupBox1), "Label2");
+    UDTop = UpDown(GroupBox1, "UDTop", "ETop", 0, kMaxPosition, &ETop);
+    Label3 = Named(new QLabel(QStringLiteral("横幅"), GroupBox1), "Label3");
+    UDWidth = UpDown(GroupBox1, "UDWidth", "EWidth", 0, kMaxPosition, &EWidth);
+    Label4 = Named(new QLabel(QStringLiteral("縦幅"), GroupBox1), "Label4");
+    UDHeight = UpDown(GroupBox1, "UDHeight", "EHeight", 0, kMaxPosition, &EHeight);
     Label1->setBuddy(UDLeft);
     Label2->setBuddy(UDTop);
     Label3->setBuddy(UDWidth);
@@ -75,25 +54,25 @@ TFProgramSetting::TFProgramSetting(QWidget* parent)
     grid->addWidget(Label4, 1, 2);
     grid->addWidget(UDHeight, 1, 3);
 
-    CBFolderSort = new QCheckBox(QStringLiteral("ﾌｫﾙﾀﾞをｿｰﾄする"), this);
-    CBFolderSort->setObjectName(QStringLiteral("CBFolderSort"));
+    CBFolderSort = Named(new QCheckBox(QStringLiteral("ﾌｫﾙﾀﾞをｿｰﾄする"), this), "CBFolderSort");
 
-    Label5 = label("Label5", QStringLiteral("履歴ﾌｫﾙﾀﾞ名"), this);
-    ELogFolder = new QLineEdit(this);
-    ELogFolder->setObjectName(QStringLiteral("ELogFolder"));
+    Label5 = Named(new QLabel(QStringLiteral("履歴ﾌｫﾙﾀﾞ名"), this), "Label5");
+    ELogFolder = Named(new QLineEdit(this), "ELogFolder");
     ELogFolder->setReadOnly(true);
     ELogFolder->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     ELogFolder->installEventFilter(this);
     Label5->setBuddy(ELogFolder);
-    BLogFolder = button("BLogFolder", QStringLiteral("..."), this);
+    BLogFolder = Named(new QPushButton(QStringLiteral("..."), this), "BLogFolder");
     BLogFolder->setFixedWidth(BLogFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(Label5);
     logRow->addWidget(ELogFolder, 1);
     logRow->addWidget(BLogFolder);
 
-    BOK = button("BOK", QStringLiteral("OK"), this);
-    BCancel = button("BCancel", QStringLiteral("ｷｬﾝｾﾙ"), this);
+    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
+    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
+    for (QPushButton* b : {BLogFolder, BOK, BCancel})
+        b->setAutoDefault(false); // Enter means nothing dialog-wide
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BOK);
@@ -107,28 +86,28 @@ TFProgramSetting::TFProgramSetting(QWidget* parent)
     column->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(254, 207)));
 
-    connect(ELogFolder, &QLineEdit::textChanged, this, &TFProgramSetting::ELogFolderChange);
-    connect(BLogFolder, &QPushButton::clicked, this, &TFProgramSetting::BLogFolderClick);
-    connect(BOK, &QPushButton::clicked, this, &TFProgramSetting::BOKClick);
-    connect(BCancel, &QPushButton::clicked, this, &TFProgramSetting::BCancelClick);
+    connect(ELogFolder, &QLineEdit::textChanged, this, guarded(&TFProgramSetting::ELogFolderChange));
+    connect(BLogFolder, &QPushButton::clicked, this, guarded(&TFProgramSetting::BLogFolderClick));
+    connect(BOK, &QPushButton::clicked, this, guarded(&TFProgramSetting::BOKClick));
+    connect(BCancel, &QPushButton::clicked, this, guarded(&TFProgramSetting::BCancelClick));
 }
 
-QSpinBox* TFProgramSetting::upDown(const char* up, const char* edit, QLineEdit** editPart)
+void TFProgramSetting::setSettings(const ProgramSettings& settings)
 {
-    auto* box = new QSpinBox(GroupBox1);
-    box->setObjectName(QLatin1String(up));
-    box->setRange(0, 32767);
-    box->setWrapping(false);
-    *editPart = box->findChild<QLineEdit*>();
-    (*editPart)->setObjectName(QLatin1String(edit));
-    return box;
+    // A window partly off the top or left edge shows 0.
+    UDTop->setValue(settings.top);
+    UDLeft->setValue(settings.left);
+    UDWidth->setValue(settings.width);
+    UDHeight->setValue(settings.height);
+    ELogFolder->setText(settings.logFolder);
+    CBFolderSort->setChecked(settings.folderSort);
 }
 
-void TFProgramSetting::showEvent(QShowEvent* event)
+ProgramSettings TFProgramSetting::settings() const
 {
-    ModalDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    // A spin box's value is always within its range, whatever was typed into its edit.
+    return {UDLeft->value(), UDTop->value(), UDWidth->value(), UDHeight->value(),
+            CBFolderSort->isChecked(), ELogFolder->text()};
 }
 
 bool TFProgramSetting::eventFilter(QObject* watched, QEvent* event)
@@ -140,14 +119,6 @@ bool TFProgramSetting::eventFilter(QObject* watched, QEvent* event)
 
 void TFProgramSetting::FormShow()
 {
-    // The window's present bounds; the up-downs hold 0 to 32767, so a window partly off
-    // the top or left edge shows 0.
-    UDTop->setValue(Form1->y());
-    UDLeft->setValue(Form1->x());
-    UDWidth->setValue(Form1->width());
-    UDHeight->setValue(Form1->height());
-    ELogFolder->setText(Form1->FLogFolder);
-    CBFolderSort->setChecked(Form1->CLBFolderList->isSortingEnabled());
     BOK->setFocus();
 }
 
@@ -157,7 +128,7 @@ void TFProgramSetting::BLogFolderClick()
     request.mode = FileDialogRequest::Folder;
     request.title = QStringLiteral("履歴ﾌｫﾙﾀﾞ指定");
     request.directory = FolderOf(ELogFolder->text());
-    const QStringList chosen = Form1->prompts().FileDialog(this, request);
+    const QStringList chosen = prompts().FileDialog(this, request);
     if (!chosen.isEmpty())
         ELogFolder->setText(WithFinalSlash(chosen.first()));
 }
@@ -175,40 +146,5 @@ void TFProgramSetting::ELogFolderChange()
 
 void TFProgramSetting::BOKClick()
 {
-    // A spin box's value is always within its range, whatever was typed into its edit.
-    const int left = UDLeft->value();
-    const int top = UDTop->value();
-    const int width = UDWidth->value();
-    const int height = UDHeight->value();
-    const bool sort = CBFolderSort->isChecked();
-    const QString logFolder = ELogFolder->text();
-
-    bool saved;
-    {
-        IniFile ini(Form1->settingsFiles().user);
-        ini.WriteInteger("Position", "Left", left);
-        ini.WriteInteger("Position", "Top", top);
-        ini.WriteInteger("Position", "Width", width);
-        ini.WriteInteger("Position", "Height", height);
-        ini.WriteBool("Program", "FolderSort", sort);
-        ini.WriteString("Program", "LogFolder", logFolder.toUtf8());
-        saved = ini.Save();
-    }
-
-    Form1->move(left, top);
-    Form1->resize(width, height);
-    Form1->FLogFolder = logFolder;
-    QListWidget* list = Form1->CLBFolderList;
-    list->setSortingEnabled(sort);
-    if (sort)
-        list->sortItems(); // the present rows; later rows are inserted in order
     done(ResultOK);
-
-    if (!saved)
-        Form1->prompts().Error(Form1, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(Form1->settingsFiles().user));
-}
-
-void TFProgramSetting::BCancelClick()
-{
-    done(ResultClosed);
 }

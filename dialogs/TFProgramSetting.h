@@ -1,5 +1,6 @@
 #pragma once
 #include "dialogs/ModalDialog.h"
+#include "support/Settings.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -9,12 +10,18 @@ class QPushButton;
 class QSpinBox;
 
 // The program settings dialog: the main window's bounds for the next start, the folder
-// list's sorting and the history folder. Each position field is one spin box: UDLeft is the
-// up-down control (0 to 32767, no wrap-around) and ELeft its edit part, and so on.
+// list's sorting and the history folder, handed in by setSettings and back by settings().
+// Each position field is one spin box: UDLeft is the up-down control (0 to 32767, no
+// wrap-around) and ELeft its edit part, and so on.
 class TFProgramSetting : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TFProgramSetting(QWidget* parent);
+    TFProgramSetting(QWidget* parent, Prompts& prompts);
+
+    // The values to show; bounds outside 0 to 32767 show the nearest end.
+    void setSettings(const ProgramSettings& settings);
+    // The values as the fields hold them.
+    ProgramSettings settings() const;
 
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -37,16 +44,12 @@ public:
     QPushButton* BCancel;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A spin box named Up whose edit part is named Edit.
-    QSpinBox* upDown(const char* up, const char* edit, QLineEdit** editPart);
-    void FormShow();
     void BLogFolderClick();
     void ELogFolderKeyDown(int key);
     void ELogFolderChange();
     void BOKClick();
-    void BCancelClick();
 };

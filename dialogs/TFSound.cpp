@@ -1,9 +1,4 @@
 #include "dialogs/TFSound.h"
-#include "dialogs/Prompts.h"
-#include "app/TForm1.h"
-#include "support/AppError.h"
-#include "support/IniFile.h"
-#include "support/stru3.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,47 +11,28 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-// A spin box that hands out its text field, so the field can carry a name of its own.
-class UpDownEdit : public QSpinBox {
-public:
-    using QSpinBox::QSpinBox;
-    QLineEdit* field() const { return lineEdit(); }
-};
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-}
-
-TFSound::TFSound(QWidget* parent)
-    : ModalDialog(parent, QStringLiteral("ｻｳﾝﾄﾞ設定"), EscapeKey::Ignored)
+TFSound::TFSound(QWidget* parent, Prompts& prompts)
+    : ModalDialog(parent, prompts, QStringLiteral("ｻｳﾝﾄﾞ設定"), EscapeKey::Ignored)
 {
     setObjectName(QStringLiteral("FSound"));
 
-    RBBeep = named(new QRadioButton(QStringLiteral("ﾋﾞｰﾌﾟ音設定"), this), "RBBeep");
+    RBBeep = Named(new QRadioButton(QStringLiteral("ﾋﾞｰﾌﾟ音設定"), this), "RBBeep");
     RBBeep->setChecked(true);
-    EBeep = named(new QLineEdit(this), "EBeep");
+    EBeep = Named(new QLineEdit(this), "EBeep");
     EBeep->setMinimumWidth(313);
-    RBWave = named(new QRadioButton(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"), this), "RBWave");
-    EWave = named(new QLineEdit(this), "EWave");
+    RBWave = Named(new QRadioButton(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"), this), "RBWave");
+    EWave = Named(new QLineEdit(this), "EWave");
     EWave->setReadOnly(true);
     EWave->setFocusPolicy(Qt::ClickFocus); // not on the Tab chain
     EWave->setMinimumWidth(265);
-    BWave = named(new QPushButton(QStringLiteral("設定..."), this), "BWave");
-    Label1 = named(new QLabel(QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)"), this), "Label1");
-    auto* upDown = new UpDownEdit(this);
-    upDown->setRange(0, 600);
-    upDown->setValue(0);
-    upDown->setWrapping(false);
-    UDSleepSecond = named<QSpinBox>(upDown, "UDSleepSecond");
-    ESleepSecond = named(upDown->field(), "ESleepSecond");
+    BWave = Named(new QPushButton(QStringLiteral("設定..."), this), "BWave");
+    Label1 = Named(new QLabel(QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)"), this), "Label1");
+    UDSleepSecond = UpDown(this, "UDSleepSecond", "ESleepSecond", SettingKeys::DelaySecond.min,
+                           SettingKeys::DelaySecond.max, &ESleepSecond);
     Label1->setBuddy(UDSleepSecond);
-    BSoundTest = named(new QPushButton(QStringLiteral("ｻｳﾝﾄﾞﾃｽﾄ"), this), "BSoundTest");
-    BOK = named(new QPushButton(QStringLiteral("OK"), this), "BOK");
-    BCancel = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
+    BSoundTest = Named(new QPushButton(QStringLiteral("ｻｳﾝﾄﾞﾃｽﾄ"), this), "BSoundTest");
+    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
+    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
     for (QPushButton* b : {BWave, BSoundTest, BOK, BCancel})
         b->setAutoDefault(false); // no default button: Enter in a field presses nothing
 
@@ -69,7 +45,9 @@ TFSound::TFSound(QWidget* parent)
     BWave->setAccessibleDescription(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙを選びます"));
     for (QWidget* delay : std::initializer_list<QWidget*>{UDSleepSecond, ESleepSecond}) {
         delay->setAccessibleName(Label1->text());
-        delay->setAccessibleDescription(QStringLiteral("0 から 600 秒"));
+        delay->setAccessibleDescription(QStringLiteral("%1 から %2 秒")
+                                            .arg(SettingKeys::DelaySecond.min)
+                                            .arg(SettingKeys::DelaySecond.max));
     }
 
     auto* grid = new QGridLayout;
@@ -105,41 +83,32 @@ TFSound::TFSound(QWidget* parent)
 
     // Queued: an arrow key in the radio group focuses its button after the click.
     for (QRadioButton* option : {RBBeep, RBWave})
-        connect(option, &QRadioButton::clicked, this, [this] { guarded(&TFSound::SoundSelect); },
-                Qt::QueuedConnection);
-    connect(BWave, &QPushButton::clicked, this, [this] { guarded(&TFSound::BWaveClick); });
-    connect(BSoundTest, &QPushButton::clicked, this, [this] { guarded(&TFSound::BSoundTestClick); });
-    connect(BOK, &QPushButton::clicked, this, [this] { guarded(&TFSound::BOKClick); });
-    connect(BCancel, &QPushButton::clicked, this, [this] { guarded(&TFSound::BCancelClick); });
+        connect(option, &QRadioButton::clicked, this, guarded(&TFSound::SoundSelect), Qt::QueuedConnection);
+    connect(BWave, &QPushButton::clicked, this, guarded(&TFSound::BWaveClick));
+    connect(BSoundTest, &QPushButton::clicked, this, guarded(&TFSound::BSoundTestClick));
+    connect(BOK, &QPushButton::clicked, this, guarded(&TFSound::BOKClick));
+    connect(BCancel, &QPushButton::clicked, this, guarded(&TFSound::BCancelClick));
 }
 
-int TFSound::ShowModal()
+void TFSound::setSettings(const SoundSettings& settings)
 {
-    FormShow();
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
-    return exec();
+    RBBeep->setChecked(settings.playBeep);
+    RBWave->setChecked(!settings.playBeep);
+    EBeep->setText(settings.beepText);
+    EWave->setText(settings.waveFile);
+    UDSleepSecond->setValue(settings.delaySecond);
 }
 
-void TFSound::guarded(void (TFSound::*handler)())
+SoundSettings TFSound::settings() const
 {
-    try {
-        (this->*handler)();
-    } catch (const AppError& error) {
-        Form1->prompts().Error(this, error.message());
-    } catch (const std::exception& error) {
-        Form1->prompts().Error(this, QString::fromLocal8Bit(error.what()));
-    }
+    return {EWave->text(), EBeep->text(), RBBeep->isChecked(), UDSleepSecond->value()};
 }
 
 void TFSound::FormShow()
 {
-    RBBeep->setChecked(Form1->FPlayBeep);
-    RBWave->setChecked(!Form1->FPlayBeep);
-    EBeep->setText(Form1->FBeepText);
-    EWave->setText(Form1->FWaveFile);
-    UDSleepSecond->setValue(Form1->FDelaySecond); // outside 0 to 600: the nearest end
     BOK->setFocus();
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void TFSound::SoundSelect()
@@ -161,7 +130,7 @@ void TFSound::BWaveClick()
         request.directory = QFileInfo(m_lastWaveFile).path();
         request.fileName = m_lastWaveFile;
     }
-    const QStringList chosen = Form1->prompts().FileDialog(this, request);
+    const QStringList chosen = prompts().FileDialog(this, request);
     if (chosen.isEmpty())
         return;
     m_lastWaveFile = QFileInfo(chosen.first()).absoluteFilePath();
@@ -171,37 +140,14 @@ void TFSound::BWaveClick()
 void TFSound::BSoundTestClick()
 {
     if (RBBeep->isChecked())
-        Form1->PlaySoundSpec(EBeep->text());
+        emit soundTestRequested(EBeep->text());
     else if (RBWave->isChecked())
-        Form1->PlaySoundSpec(EWave->text());
+        emit soundTestRequested(EWave->text());
 }
 
 void TFSound::BOKClick()
 {
     // A field left half-typed falls back to the last number it held, so 0 to 600 always.
     UDSleepSecond->interpretText();
-    const int delay = UDSleepSecond->value();
-
-    // 1. The running program's state, the texts as they stand.
-    Form1->FWaveFile = EWave->text();
-    Form1->FBeepText = EBeep->text();
-    Form1->FPlayBeep = RBBeep->isChecked();
-    Form1->FDelaySecond = delay;
-
-    // 2. The settings file.
-    IniFile ini(Form1->settingsFiles().user);
-    ini.WriteString("Sound", "DiskFullWave", QuoteText(EWave->text().toUtf8(), '"'));
-    ini.WriteString("Sound", "DiskFullBeep", QuoteText(EBeep->text().toUtf8(), '"'));
-    ini.WriteBool("Sound", "PlayBeep", RBBeep->isChecked());
-    ini.WriteInteger("Sound", "DelaySecond", delay);
-    if (!ini.Save())
-        Form1->prompts().Error(this, QStringLiteral("設定ﾌｧｲﾙ %1 に書き込めません").arg(Form1->settingsFiles().user));
-
-    // 3.
     done(ResultOK);
-}
-
-void TFSound::BCancelClick()
-{
-    done(ResultClosed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "dialogs/ModalDialog.h"
+#include "support/Settings.h"
 
 class QLabel;
 class QLineEdit;
@@ -8,12 +9,16 @@ class QRadioButton;
 class QSpinBox;
 
 // The sound settings dialog: beep script or wave file, the delay before the sound, a test.
+// The sound is handed in by setSettings and back by settings() after OK.
 class TFSound : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TFSound(QWidget* parent);
-    // Loads the main window's sound settings and shows the dialog modally.
-    int ShowModal();
+    TFSound(QWidget* parent, Prompts& prompts);
+
+    // The values to show; a delay outside 0 to 600 shows the nearest end.
+    void setSettings(const SoundSettings& settings);
+    // The values as the fields hold them: the texts as they stand, the delay 0 to 600.
+    SoundSettings settings() const;
 
     QRadioButton* RBBeep;
     QLineEdit* EBeep;
@@ -28,15 +33,18 @@ public:
     QPushButton* BOK;
     QPushButton* BCancel;
 
+signals:
+    // The test button: Sound (a wave file or a beep script) is to be played now.
+    void soundTestRequested(const QString& sound);
+
+protected:
+    void FormShow() override;
+
 private:
-    void FormShow();
     void SoundSelect();
     void BWaveClick();
     void BSoundTestClick();
     void BOKClick();
-    void BCancelClick();
-    // Runs a handler; an error it raises goes to the general error report.
-    void guarded(void (TFSound::*handler)());
 
     QString m_lastWaveFile; // the file last chosen with BWave
 };

@@ -1,4 +1,5 @@
 #include "support/BeepScript.h"
+#include "support/stru3.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,17 +12,6 @@ QString lowerAsciiLetters(const QString& text)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() + ('a' - 'A'));
     return out;
-}
-
-// Blanks and control characters (codes 0 to 32) removed at both ends.
-QString trimBlanks(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    return text.mid(b, e - b);
 }
 
 int clampMs(int ms)
@@ -110,7 +100,7 @@ BeepScript ParseBeepScript(const QString& text)
             // Positions are 1-based, 0 for none, in the remaining script without its first
             // character.
             const int n = NextCommandAt(int(nextS < 0 ? 0 : nextS - pos), int(nextW < 0 ? 0 : nextW - pos));
-            command = trimBlanks(s.mid(pos, n - 1));
+            command = TrimBlanks(s.mid(pos, n - 1));
             pos += n - 1;
         }
         if (command.isEmpty())

@@ -257,6 +257,41 @@ QByteArray JoinPath(const QByteArray& root, const QByteArray& relative)
     return root + '/' + relative;
 }
 
+namespace {
+template <class Path> Path withFinalSlash(const Path& folder)
+{
+    const auto slash = typename Path::value_type(u'/');
+    return folder.endsWith(slash) ? folder : folder + slash;
+}
+
+template <class Path> Path withoutFinalSlash(Path path)
+{
+    while (path.size() > 1 && path.endsWith(typename Path::value_type(u'/')))
+        path.chop(1);
+    return path;
+}
+}
+
+QByteArray WithFinalSlash(const QByteArray& folder)
+{
+    return withFinalSlash(folder);
+}
+
+QString WithFinalSlash(const QString& folder)
+{
+    return withFinalSlash(folder);
+}
+
+QByteArray WithoutFinalSlash(const QByteArray& path)
+{
+    return withoutFinalSlash(path);
+}
+
+QString WithoutFinalSlash(const QString& path)
+{
+    return withoutFinalSlash(path);
+}
+
 bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev)
 {
     // Step by step through the folders themselves, never through a link: a link on the

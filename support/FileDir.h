@@ -72,6 +72,12 @@ QString DisplayPath(const QByteArray& path);
 bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev = 0);
 // Root + Relative with exactly one "/" between them.
 QByteArray JoinPath(const QByteArray& root, const QByteArray& relative);
+// Folder with a final "/", added when it has none.
+QByteArray WithFinalSlash(const QByteArray& folder);
+QString WithFinalSlash(const QString& folder);
+// Path without its final "/"s, except for "/" itself.
+QByteArray WithoutFinalSlash(const QByteArray& path);
+QString WithoutFinalSlash(const QString& path);
 // Whether Path is the root of a mounted file system (a drive root).
 bool IsMountPoint(const QByteArray& path);
 // Whether a file (anything but a folder) exists at Path.

@@ -2,24 +2,52 @@
 #include "support/AppError.h"
 #include "support/RegularFile.h"
 
-
-QList<QByteArray> SplitLines(const QByteArray& text)
+namespace {
+// Bytes and text alike: a character's code, and a line end.
+int codeOf(char c) { return static_cast<unsigned char>(c); }
+int codeOf(QChar c) { return c.unicode(); }
+template <class C> bool isLineEnd(C c)
 {
-    QList<QByteArray> lines;
-    const char* p = text.constData();
+    return codeOf(c) == '\r' || codeOf(c) == '\n';
+}
+
+template <class Text> QList<Text> splitLines(const Text& text)
+{
+    QList<Text> lines;
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != '\r' && p[i] != '\n')
+        if (!isLineEnd(text[i]))
             continue;
-        lines.append(QByteArray(p + start, i - start));
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
+        lines.append(text.mid(start, i - start));
+        if (codeOf(text[i]) == '\r' && i + 1 < n && codeOf(text[i + 1]) == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(QByteArray(p + start, n - start));
+        lines.append(text.mid(start));
     return lines;
+}
+
+template <class Text> Text trimBlanks(const Text& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && codeOf(text[b]) <= 32)
+        ++b;
+    while (e > b && codeOf(text[e - 1]) <= 32)
+        --e;
+    return text.mid(b, e - b);
+}
+}
+
+QList<QByteArray> SplitLines(const QByteArray& text)
+{
+    return splitLines(text);
+}
+
+QStringList SplitLines(const QString& text)
+{
+    return splitLines(text);
 }
 
 bool KeyMatches(const QByteArray& key, const QByteArray& line)
@@ -89,12 +117,12 @@ QByteArray QuoteText(const QByteArray& text, char quote)
 
 QByteArray TrimBlanks(const QByteArray& text)
 {
-    qsizetype b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
-        --e;
-    return text.mid(b, e - b);
+    return trimBlanks(text);
+}
+
+QString TrimBlanks(const QString& text)
+{
+    return trimBlanks(text);
 }
 
 QString GroupDigits(const QString& number)

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The program's own reader of single settings values, and digit grouping.
 
@@ -19,7 +20,10 @@ QByteArray UnquoteText(const QByteArray& text, char quote);
 QByteArray QuoteText(const QByteArray& text, char quote);
 // Leading and trailing characters with codes 0 to 32 removed.
 QByteArray TrimBlanks(const QByteArray& text);
-// Cuts a text at every CR LF, lone CR or lone LF; a final break adds no line.
+QString TrimBlanks(const QString& text);
+// Cuts a text at every CR LF, lone CR or lone LF; a final break adds no line, an empty line
+// is an empty one.
 QList<QByteArray> SplitLines(const QByteArray& text);
+QStringList SplitLines(const QString& text);
 // Thousands commas in a decimal number text: "1234567" -> "1,234,567", "-1000" -> "-1,000".
 QString GroupDigits(const QString& number);

@@ -1,5 +1,6 @@
 // The file mask dialog: editing a working copy of the mask list, and what OK does with it.
 #include "support/RowsText.h"
+#include "support/stru3.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -237,7 +238,7 @@ private slots:
         app.form()->SetMaskText(text);
         QCOMPARE(app.form()->FMaskList, masks);
         QCOMPARE(app.form()->FSized, sized);
-        QCOMPARE(TextRows(RowsText(masks)), masks);
+        QCOMPARE(SplitLines(RowsText(masks)), masks);
     }
 };
 

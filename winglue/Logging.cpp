@@ -1,0 +1,3 @@
+#include "winglue/Logging.h"
+
+Q_LOGGING_CATEGORY(lcBrindlemar, "brindlemar")

@@ -269,13 +269,13 @@ void TForm1::SetBusy(bool busy, BusyKind kind)
     for (QMenu* menu : {MFile, MEdit, MSetting, MHelp})
         menu->menuAction()->setEnabled(!busy);
     if (kind == BusyKind::Copy) {
-        FCopying = busy;
+        m_copying = busy;
         MEFileSize->setEnabled(!busy);
         MEAbort->setEnabled(busy);
         CBCopyTo->setEnabled(!busy);
         CLBFolderList->setEnabled(!busy);
     } else {
-        FSizing = busy;
+        m_sizing = busy;
         MEFileSize->setVisible(!busy);
         MEFileSizeStop->setVisible(busy);
         MRCopy->setEnabled(!busy);
@@ -299,18 +299,14 @@ void TForm1::MEAbortClick()
 
 void TForm1::PumpMessages()
 {
-    if (m_pumpClock.isValid() && m_pumpClock.elapsed() < kPumpIntervalMs)
-        return;
-    m_pumpClock.start();
-    QCoreApplication::processEvents();
+    if (m_throttle.due(RepaintThrottle::MessageLoop))
+        QCoreApplication::processEvents();
 }
 
 void TForm1::UpdateNow()
 {
-    if (m_paintClock.isValid() && m_paintClock.elapsed() < 40)
-        return;
-    m_paintClock.start();
-    StatusText->repaint();
+    if (m_throttle.due(RepaintThrottle::StatusLine))
+        StatusText->repaint();
 }
 
 void TForm1::SetStatus(const QString& text)

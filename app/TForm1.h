@@ -3,12 +3,12 @@
 #include "support/FileDir.h"
 #include "support/RowHistory.h"
 #include "support/ProgramFiles.h"
+#include "support/RepaintThrottle.h"
 #include "support/RunSummary.h"
 #include "support/Settings.h"
 #include "winglue/Port.h"
 
 #include <QByteArrayList>
-#include <QElapsedTimer>
 #include <QListWidgetItem>
 #include <QMainWindow>
 #include <QStringList>
@@ -26,9 +26,6 @@ class Prompts;
 class TFileDrop;
 struct CopySession;
 struct SpanRules;
-
-// How often the long commands let the message loop run, at most.
-constexpr int kPumpIntervalMs = 50;
 
 // The per-folder record of the size calculation.
 class TFolderItem {
@@ -82,8 +79,6 @@ public:
     bool FPlayBeep = false;
     qint32 FDelaySecond = 0;
     QByteArray FFromFolder; // the bytes of LFromFolder's text
-    bool FSizing = false;   // a size calculation is under way
-    bool FCopying = false;  // a copy run or differential copy holds the busy switch
     qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
 
     // --- Controls ---
@@ -113,12 +108,16 @@ public:
     // --- Start-up, window state, busy switch ---
     void FormCreate();
     void FormResize();
+    // The busy switch: only this sets or clears the busy state.
     void SetBusy(bool busy, BusyKind kind = BusyKind::Copy);
+    // Whether a command holds the busy switch (of Kind).
+    bool IsBusy() const { return m_copying || m_sizing; }
+    bool IsBusy(BusyKind kind) const { return kind == BusyKind::Copy ? m_copying : m_sizing; }
     void MFExitClick();
     void MEAbortClick();
-    // Lets the message loop run (at most every 50 ms, so long scans and copies stay fast).
+    // Lets the message loop run (throttled, so long scans and copies stay fast).
     void PumpMessages();
-    // Repaints the status line at once (at most 25 times a second).
+    // Repaints the status line at once (throttled).
     void UpdateNow();
     // The status line.
     void SetStatus(const QString& text);
@@ -166,6 +165,8 @@ public:
     // Loads the folder's mask file, shows the folder and rebuilds the list from it.
     void UseSourceFolder(const QByteArray& folder);
     void RebuildFolderList(const QByteArray& root);
+    // The per-entry procedure of the folder walk: the status line follows it (throttled).
+    void ShowFolderSearch(const QByteArray& folder);
     void MakeRelative(QByteArrayList& list) const;
     void LoadMaskFile(const QByteArray& path);
     void FileDropFileDrop(QObject* sender, int num, const QByteArrayList& files, int x, int y);
@@ -267,6 +268,8 @@ private:
     bool TakeCommitted();
     // A medium was put in: whether it held nothing.
     void MediumPutIn(const std::optional<RemovableDrive>& target);
+    // The folder of a row (its relative path) on the medium of Target, with its parents.
+    void MakeRowFolder(const RemovableDrive& target, const QByteArray& row);
     // Shows the media exchange dialog with Text; its result.
     int AskForNextMedium(const QString& text);
     // Adds the files of the row's folder for every mask, each once, as the copy commands
@@ -280,15 +283,13 @@ private:
     QList<RemovableDrive> m_drivesAtExchange; // as the exchange dialog was shown
     bool m_drivesStale = false;               // the mount table changed while busy
     bool m_placed = false; // placed again once shown, when its frame is known
-    QElapsedTimer m_pumpClock;
-    QElapsedTimer m_paintClock;
-    QElapsedTimer m_progressClock;
+    bool m_copying = false; // a copy run or differential copy holds the busy switch
+    bool m_sizing = false;  // a size calculation holds it
+    RepaintThrottle m_throttle;
 };
 
 // The main window, the program's single instance.
 extern TForm1* Form1;
 
-// The per-entry procedure of the folder walk: the status line follows it.
-void ShowFolderSearch(const QByteArray& folder);
-// Its text: the folder without its final "/" (a mount point keeps it), then "  検索中".
+// The status line's text during the folder walk: the folder without its final "/" (a mount point keeps it), then "  検索中".
 QString FolderSearchText(const QByteArray& folder);

@@ -9,9 +9,11 @@
 #include "support/CopyFailure.h"
 #include "support/ExchangeCause.h"
 #include "support/History.h"
+#include "winglue/Logging.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <cerrno>
 
 namespace {
@@ -56,10 +58,10 @@ void TForm1::StartProgress(qint64 totalBytes)
 
 void TForm1::ShowProgress(bool now)
 {
-    // A progress bar repaints itself at once on every change: only a few a second.
-    if (!now && m_progressClock.isValid() && m_progressClock.elapsed() < 50)
+    if (now)
+        m_throttle.reset(RepaintThrottle::ProgressBar);
+    if (!m_throttle.due(RepaintThrottle::ProgressBar))
         return;
-    m_progressClock.start();
     const RunProgress& progress = m_session->progress;
     CopyProgress->setValue(progress.permyriad());
     CopyProgress->setFormat(progress.text(port().GetTickCount()));
@@ -70,6 +72,13 @@ void TForm1::MediumPutIn(const std::optional<RemovableDrive>& target)
 {
     m_session->fresh = target && IsEmptyMedium(target->mountPoint);
     m_session->mediumFailed = false;
+}
+
+void TForm1::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
+{
+    // No error of its own: the copies into a folder that is not there fail, and say why.
+    if (!ForceDirectories(target.mountPoint, row, target.fsDevice))
+        qCWarning(lcBrindlemar) << "the folder" << row << "could not be made on" << target.mountPoint;
 }
 
 CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
@@ -178,10 +187,10 @@ int TForm1::AskForNextMedium(const QString& text)
     const QString cause = ExchangeCause(failure.outcome, failure.error == EIO, failure.name, failure.size);
     NoteDrivesAtExchange();
     ShowProgress(true);
+    // The time the user takes does not count for the speed.
     m_session->progress.pause(port().GetTickCount());
-    const int answer = FDiskEject->Ask(text, cause);
-    m_session->progress.resume(port().GetTickCount());
-    return answer;
+    const auto resume = qScopeGuard([this] { m_session->progress.resume(port().GetTickCount()); });
+    return FDiskEject->Ask(text, cause);
 }
 
 CopyOutcome TForm1::CopySpanning(const QByteArray& source, int row)
@@ -209,7 +218,7 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int row)
             target = AwaitChosenMedium();
             MediumPutIn(target);
             if (target && session.rules.makeRowFolder && FFolderIndex < RowCount())
-                ForceDirectories(target->mountPoint, Row(FFolderIndex)->path(), target->fsDevice);
+                MakeRowFolder(*target, Row(FFolderIndex)->path());
             outcome = CopyOnto(source, !session.rules.retryOverwrites, target, row);
             repaint();
         } else if (answer == ModalDialog::ResultAbort) {

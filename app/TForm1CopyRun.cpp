@@ -4,29 +4,19 @@
 #include "app/TForm1.h"
 #include "support/AppError.h"
 #include "support/FolderSizes.h"
+#include "support/RegularFile.h"
+#include "winglue/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QScopeGuard>
+#include <utility>
 
 namespace {
 const QString kCaption = QStringLiteral("Brindlemar to Removable Media");
-
-// Creates the history file empty (a new file, or an existing one truncated). Anything but
-// a regular file is refused: opening a FIFO for writing would wait for a reader.
-bool createEmpty(const QString& file)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    struct stat st;
-    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    return fd >= 0 && ::close(fd) == 0 && regular;
-}
 }
 
 FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
@@ -86,50 +76,41 @@ void TForm1::MExecuteCopyClick()
 {
     FRunning = true;
     SetBusy(true);
+    const auto end = qScopeGuard([this] { EndRun(); }); // also when an error ends the run
     FMediaNo = 1;
     FStartTick = port().GetTickCount();
 
     FLogFile.clear();
     if (!FLogFolder.isEmpty()) {
         FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
-        if (!FLogFile.isEmpty() && !createEmpty(FLogFile)) {
-            const QString file = FLogFile;
-            FLogFile.clear();
-            EndRun();
-            throw AppError(file + QStringLiteral(" が使えません"));
-        }
+        if (!FLogFile.isEmpty() && !CreateEmptyRegularFile(FLogFile))
+            throw AppError(std::exchange(FLogFile, QString()) + QStringLiteral(" が使えません"));
     }
     // A new medium gets the row's folder; the retry there overwrites.
     BeginRun({QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください"), true, true, true});
     StartProgress(CheckedRowBytes());
 
-    try {
-        FileList files;
-        for (FFolderIndex = 0; FRunning && FFolderIndex < RowCount(); ++FFolderIndex) {
-            FolderRow* row = Row(FFolderIndex);
-            if (row->checkState() != Qt::Checked)
-                continue;
-            ScrollToFolderIndex();
-            row->setCheckState(Qt::PartiallyChecked);
-            if (const std::optional<RemovableDrive> target = ChosenDrive())
-                ForceDirectories(target->mountPoint, row->path(), target->fsDevice);
-            SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
-            UpdateNow();
-            FindRowFiles(*row, files);
-            CopyFiles(files.paths());
-            files.clear();
-            if (FRunning)
-                row->setCheckState(Qt::Unchecked);
-        }
-        FinishCopies();
-    } catch (...) {
-        EndRun();
-        throw;
+    FileList files;
+    for (FFolderIndex = 0; FRunning && FFolderIndex < RowCount(); ++FFolderIndex) {
+        FolderRow* row = Row(FFolderIndex);
+        if (row->checkState() != Qt::Checked)
+            continue;
+        ScrollToFolderIndex();
+        row->setCheckState(Qt::PartiallyChecked);
+        if (const std::optional<RemovableDrive> target = ChosenDrive())
+            MakeRowFolder(*target, row->path());
+        SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
+        UpdateNow();
+        FindRowFiles(*row, files);
+        CopyFiles(files.paths());
+        files.clear();
+        if (FRunning)
+            row->setCheckState(Qt::Unchecked);
     }
+    FinishCopies();
 
     if (FRunning)
         NotifyRunEnd(false);
-    else if (!FLogFile.isEmpty())
-        QFile::remove(FLogFile);
-    EndRun();
+    else if (!FLogFile.isEmpty() && !QFile::remove(FLogFile))
+        qCWarning(lcBrindlemar) << "the history file of the aborted run" << FLogFile << "could not be removed";
 }

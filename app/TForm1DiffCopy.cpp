@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace {
 // Moves the files of Found that no recorded line answers for into ToCopy, adding their
@@ -36,48 +37,41 @@ void TForm1::MRDiffCopyClick()
         return;
     FRunning = true;
     SetBusy(true);
+    const auto end = qScopeGuard([this] { EndRun(); }); // also when an error ends the run
     FLogFile.clear();
     // Each file gets its own folder; nothing on a medium is ever overwritten.
     BeginRun({QStringLiteral("追加分 %1枚目のﾒﾃﾞｨｱを挿入してください"), false, false, false});
-    bool completed = false;
-    try {
-        HistoryLines history;
-        for (const QString& file : picked) {
-            if (!FRunning)
-                break;
-            history.addFile(QFile::encodeName(file), [this] {
-                PumpMessages();
-                return FRunning;
-            });
+    HistoryLines history;
+    for (const QString& file : picked) {
+        if (!FRunning)
+            break;
+        history.addFile(QFile::encodeName(file), [this] {
             PumpMessages();
-        }
-        QByteArrayList toCopy;
-        qint64 bytes = 0;
-        FileList found;
-        for (int r = 0; FRunning && r < RowCount(); ++r) {
-            const FolderRow* row = Row(r);
-            if (row->checkState() == Qt::Checked) {
-                SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
-                FindRowFiles(*row, found);
-                SetStatus(row->text() + QStringLiteral("差分検索中"));
-                CompareRow(*this, found, history, toCopy, bytes);
-                found.clear();
-            }
-            PumpMessages();
-        }
-        if (FRunning) {
-            StartProgress(bytes);
-            CopyNewFiles(toCopy);
-        }
-        FinishCopies();
-        completed = FRunning;
-    } catch (...) {
-        EndRun();
-        throw;
+            return FRunning;
+        });
+        PumpMessages();
     }
-    if (completed)
+    QByteArrayList toCopy;
+    qint64 bytes = 0;
+    FileList found;
+    for (int r = 0; FRunning && r < RowCount(); ++r) {
+        const FolderRow* row = Row(r);
+        if (row->checkState() == Qt::Checked) {
+            SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
+            FindRowFiles(*row, found);
+            SetStatus(row->text() + QStringLiteral("差分検索中"));
+            CompareRow(*this, found, history, toCopy, bytes);
+            found.clear();
+        }
+        PumpMessages();
+    }
+    if (FRunning) {
+        StartProgress(bytes);
+        CopyNewFiles(toCopy);
+    }
+    FinishCopies();
+    if (FRunning)
         NotifyRunEnd(true);
-    EndRun();
 }
 
 void TForm1::CopyNewFiles(const QByteArrayList& files)

@@ -23,20 +23,20 @@ void TForm1::CBCopyToChange()
 void TForm1::MRunClick()
 {
     // An aborted run holds the busy switch until it has ended, though FRunning is false.
-    const bool copying = FRunning || FCopying;
+    const bool copying = IsBusy(BusyKind::Copy);
     const bool drive = ChosenDrive().has_value();
     const bool rows = RowCount() > 0;
-    const bool canCopy = !copying && !FSizing && drive && rows;
+    const bool canCopy = !IsBusy() && drive && rows;
     MRCopy->setEnabled(canCopy);
     MRDiffCopy->setEnabled(canCopy && !FLogFolder.isEmpty());
-    MEEject->setEnabled(!copying && !FSizing && drive);
+    MEEject->setEnabled(!IsBusy() && drive);
     MEFileSize->setEnabled(!FSized && !copying);
 }
 
 void TForm1::MountTableChange()
 {
     // A run's drive and the rows it counts on stay as they are until it ends.
-    if (FCopying || FRunning || FSizing) {
+    if (IsBusy()) {
         m_drivesStale = true;
         return;
     }

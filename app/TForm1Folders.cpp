@@ -2,52 +2,19 @@
 #include "dialogs/Prompts.h"
 #include "app/TForm1.h"
 #include "support/CommaText.h"
+#include "support/MaskFile.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
-const QByteArray kMaskFileName = "BRINDLEMAR.ELF";
-
 // The label's text for a folder given without its final "/": a mount point is a drive
 // root and keeps its final "/".
 QByteArray sourceLabel(const QByteArray& folder)
 {
     return IsMountPoint(folder) && !folder.endsWith('/') ? folder + '/' : folder;
 }
-
-// The source folder's mask file: the name as written, else the first regular file whose
-// name is the same but for ASCII case (archives made on Windows); empty when none.
-QByteArray maskFileIn(const QByteArray& root)
-{
-    const QByteArray exact = root + kMaskFileName;
-    if (FileExists(exact))
-        return exact;
-    DIR* dir = opendir(root.constData());
-    if (!dir)
-        return {};
-    const QByteArray wanted = kMaskFileName.toLower();
-    QByteArray found;
-    while (const dirent* entry = readdir(dir)) {
-        struct stat st;
-        if (QByteArray(entry->d_name).toLower() == wanted
-            && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
-            found = root + entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-// When the walk's status line was last painted; invalid at the start of a walk, so its
-// first folder is always shown.
-QElapsedTimer g_searchShown;
 }
 
 QString FolderSearchText(const QByteArray& folder)
@@ -55,14 +22,13 @@ QString FolderSearchText(const QByteArray& folder)
     return DisplayPath(sourceLabel(WithoutFinalSlash(folder))) + QStringLiteral("  検索中");
 }
 
-void ShowFolderSearch(const QByteArray& folder)
+void TForm1::ShowFolderSearch(const QByteArray& folder)
 {
-    // The walk may visit tens of thousands of folders; a screen shows a few dozen a second.
-    if (g_searchShown.isValid() && g_searchShown.elapsed() < 40)
+    // The walk may visit tens of thousands of folders.
+    if (!m_throttle.due(RepaintThrottle::StatusLine))
         return;
-    g_searchShown.start();
-    Form1->SetStatus(FolderSearchText(folder));
-    Form1->StatusText->repaint();
+    SetStatus(FolderSearchText(folder));
+    StatusText->repaint();
 }
 
 void TForm1::MFFromFolderClick()
@@ -84,7 +50,7 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
     const QByteArray root = WithFinalSlash(folder);
     // The mask file first: when it cannot be read, the label must still match the rows,
     // or a copy would join the new folder to the old folder's rows.
-    if (const QByteArray maskFile = maskFileIn(root); !maskFile.isEmpty())
+    if (const QByteArray maskFile = MaskFileIn(root); !maskFile.isEmpty())
         LoadMaskFile(maskFile);
     FFromFolder = sourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
@@ -95,8 +61,8 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
 void TForm1::RebuildFolderList(const QByteArray& root)
 {
     QByteArrayList walk;
-    g_searchShown.invalidate();
-    CollectFolders(root, walk, ShowFolderSearch);
+    m_throttle.reset(RepaintThrottle::StatusLine); // the walk's first folder is always shown
+    CollectFolders(root, walk, [this](const QByteArray& folder) { ShowFolderSearch(folder); });
     MakeRelative(walk);
 
     // Sorted once, after all rows are in; turning sorting back on does not sort.
@@ -133,7 +99,7 @@ void TForm1::LoadMaskFile(const QByteArray& path)
 
 void TForm1::FileDropFileDrop(QObject*, int, const QByteArrayList& files, int, int)
 {
-    if (FRunning || FCopying || FSizing)
+    if (IsBusy())
         return;
     SetStatus(QString());
     const QByteArray folder = files.value(0);

@@ -3,11 +3,7 @@
 #include "dialogs/Prompts.h"
 #include "app/TForm1.h"
 #include "support/History.h"
-
-#include <QFile>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/RegularFile.h"
 
 void TForm1::WriteHistory(const QList<CopiedFile>& files)
 {
@@ -26,17 +22,6 @@ void TForm1::WriteHistory(const QList<CopiedFile>& files)
     }
     // The file must exist (the run created it empty) and be a regular file: a FIFO would
     // wait for a reader.
-    const int fd = ::open(QFile::encodeName(FLogFile).constData(),
-                          O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    for (qsizetype done = 0; ok && done < lines.size();) {
-        const ssize_t n = ::write(fd, lines.constData() + done, lines.size() - done);
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        done += std::max<ssize_t>(n, 0);
-    }
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    if (!ok)
+    if (!AppendToRegularFile(FLogFile, lines))
         prompts().Message(this, FLogFile + QStringLiteral(" が使えません"));
 }

@@ -5,6 +5,7 @@
 #include "support/SizeSummary.h"
 
 #include <QListWidget>
+#include <QScopeGuard>
 
 namespace {
 // Raised from inside a folder search when the stop item was chosen, so that a search of a
@@ -75,23 +76,20 @@ void measureRows(TForm1& form)
 void TForm1::MEFileSizeClick()
 {
     SetBusy(true, BusyKind::Size);
+    const auto idle = qScopeGuard([this] { SetBusy(false, BusyKind::Size); });
+    // An error ends it with an empty status line (the error report names the file), the
+    // window idle before the report.
+    auto clearStatus = qScopeGuard([this] { SetStatus(QString()); });
     FSizeStop = false;
     FSized = false;
-    try {
-        measureRows(*this);
-    } catch (...) {
-        // The error report names the file; the window goes back to idle first.
-        SetStatus(QString());
-        SetBusy(false, BusyKind::Size);
-        throw;
-    }
+    measureRows(*this);
+    clearStatus.dismiss();
     if (FSizeStop) {
         SetStatus(QStringLiteral("計算中止"));
     } else {
         FSized = true;
         ShowSummary();
     }
-    SetBusy(false, BusyKind::Size);
 }
 
 void TForm1::MEFileSizeStopClick()

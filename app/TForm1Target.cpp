@@ -5,23 +5,13 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 // How often a run that waits for a medium looks for one.
 constexpr int kMediumPollMs = 200;
-
-// Whether the drive's file system is still mounted at its mount point: once it is gone,
-// the bare folder left there would report the capacity of the disk it lies on.
-bool MediumMounted(const RemovableDrive& drive)
-{
-    struct stat st;
-    if (drive.mountPoint.isEmpty() || stat(drive.mountPoint.constData(), &st) != 0)
-        return false;
-    return drive.fsDevice == 0 || st.st_dev == drive.fsDevice;
-}
 }
 
 std::optional<RemovableDrive> TForm1::ChosenDrive() const
@@ -85,18 +75,19 @@ std::optional<RemovableDrive> TForm1::AwaitChosenMedium()
         return medium;
 
     // The desktop mounts a new stick a second or more after it is plugged in.
-    const QString status = Status();
-    SetStatus(QStringLiteral("ﾒﾃﾞｨｱを待っています"));
-    const QDeadlineTimer deadline(std::max(FMediaWaitMs, 0)); // negative would be forever
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!FRunning || deadline.hasExpired() || (medium = MountedChosenMedium(tried)))
-            loop.quit();
-    });
-    poll.start(kMediumPollMs);
-    loop.exec();
-    SetStatus(status);
+    {
+        auto restore = qScopeGuard([this, status = Status()] { SetStatus(status); });
+        SetStatus(QStringLiteral("ﾒﾃﾞｨｱを待っています"));
+        const QDeadlineTimer deadline(std::max(FMediaWaitMs, 0)); // negative would be forever
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!FRunning || deadline.hasExpired() || (medium = MountedChosenMedium(tried)))
+                loop.quit();
+        });
+        poll.start(kMediumPollMs);
+        loop.exec();
+    }
     if (medium || !FRunning)
         return medium;
 

@@ -1,6 +1,16 @@
 #include "support/DriveList.h"
 #include "support/FileDir.h"
 
+#include <sys/stat.h>
+
+bool MediumMounted(const RemovableDrive& drive)
+{
+    struct stat st;
+    if (drive.mountPoint.isEmpty() || stat(drive.mountPoint.constData(), &st) != 0)
+        return false;
+    return drive.fsDevice == 0 || st.st_dev == drive.fsDevice;
+}
+
 QString DriveRowText(const RemovableDrive& drive)
 {
     if (!drive.mountPoint.isEmpty())

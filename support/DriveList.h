@@ -6,6 +6,9 @@
 
 // The destination drives as the drop-down list shows them.
 
+// Whether the drive's file system is still mounted at its mount point: once it is gone,
+// the bare folder left there would report the capacity of the disk it lies on.
+bool MediumMounted(const RemovableDrive& drive);
 // A row's text: the mount point of a mounted medium; for a medium mounted nowhere
 // "未ﾏｳﾝﾄ: " and its label with its device in brackets, or its device alone.
 QString DriveRowText(const RemovableDrive& drive);

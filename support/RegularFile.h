@@ -2,8 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Reading a file that must be a regular one. It is opened without blocking and checked with
-// fstat before anything is read, so a FIFO or a device never hangs the caller.
+// Reading and writing a file that must be a regular one. It is opened without blocking and
+// checked with fstat before anything is read or written, so a FIFO or a device never hangs
+// the caller.
 
 enum class FileRead { Done, Missing, Refused };
 
@@ -13,3 +14,10 @@ FileRead ReadRegularFile(const QString& fileName, QByteArray* contents);
 // The same from an open descriptor, from its start; false when it is no regular file or a
 // read fails.
 bool ReadRegularFile(int fd, QByteArray* contents);
+
+// Creates the file empty (a new file, or an existing one truncated); false when it cannot
+// be, or is no regular file: opening a FIFO for writing would wait for a reader.
+[[nodiscard]] bool CreateEmptyRegularFile(const QString& fileName);
+// Appends Data to the file, which must exist and be a regular file; false when it is not,
+// or a write or the close fails.
+[[nodiscard]] bool AppendToRegularFile(const QString& fileName, const QByteArray& data);

@@ -44,10 +44,10 @@ for file in $(find winglue support dialogs app -name '*.cpp' -o -name '*.h' | so
     continue
   fi
   while IFS= read -r line; do
-    [[ $line =~ ^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[\<\"]([^\>\"]+) ]] || continue
+    [[ $line =~ ^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([\<\"]([^\>\"]+)[\>\"]) ]] || continue
     number=${BASH_REMATCH[1]}
-    header=${BASH_REMATCH[2]}
-    where="$file:$number: #include ${header}"
+    header=${BASH_REMATCH[3]}
+    where="$file:$number: #include ${BASH_REMATCH[2]}"
     case $header in
       winglue/* | support/* | dialogs/* | app/*)
         below=${layer_of[$header]:-}

@@ -163,14 +163,15 @@ private slots:
         QFETCH(bool, copying);
         DropFixture fx;
         fx.other.file("BRINDLEMAR.ELF", "*.txt");
-        (copying ? fx.form()->FRunning : fx.form()->FSizing) = true;
+        const auto kind = copying ? TForm1::BusyKind::Copy : TForm1::BusyKind::Size;
+        fx.form()->SetBusy(true, kind);
         Snapshot before(fx.app);
         drop(fx.form(), QByteArrayList{fx.otherFolder()});
         drop(fx.form(), QByteArrayList{fx.app.path(QStringLiteral("other/BRINDLEMAR.ELF"))});
         QVERIFY(Snapshot(fx.app) == before);
         QVERIFY(fx.app.prompts.errors.isEmpty());
         // Once the command is over, drops work again.
-        (copying ? fx.form()->FRunning : fx.form()->FSizing) = false;
+        fx.form()->SetBusy(false, kind);
         drop(fx.form(), QByteArrayList{fx.otherFolder()});
         QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
     }

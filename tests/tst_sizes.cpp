@@ -36,7 +36,7 @@ QPair<qint64, qint64> record(const FormFixture& app, const QString& text)
 // Idle again: every menu usable, the size item back in place of its stop item.
 void verifyIdle(const FormFixture& app)
 {
-    QVERIFY(!app.form()->FSizing);
+    QVERIFY(!app.form()->IsBusy());
     for (const char* m : {"MFile", "MEdit", "MSetting", "MHelp"})
         QVERIFY2(app.menu(m)->menuAction()->isEnabled(), m);
     QVERIFY(app.action("MEFileSize")->isVisible());

@@ -11,7 +11,7 @@
 // really lets the loop run and Step sees every status text the command shows.
 class EveryPass : public QObject {
 public:
-    explicit EveryPass(std::function<void()> step, int passMs = kPumpIntervalMs + 5)
+    explicit EveryPass(std::function<void()> step, int passMs = RepaintThrottle::IntervalMs(RepaintThrottle::MessageLoop) + 5)
         : m_step(std::move(step)), m_passMs(passMs), m_timer(startTimer(0))
     {
     }

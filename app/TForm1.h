@@ -260,12 +260,12 @@ private:
     void CopyTakenBack(int index, int count);
     // Makes every batch durable (off the user-interface thread); then the files count as
     // copied and the history lines of finished rows are written. False when one failed.
-    bool CommitBatch();
+    [[nodiscard]] bool CommitBatch();
     // Starts committing the filling batch while the copying goes on.
     void CommitInBackground();
     // Takes the outcome of the batch in flight, if any, waiting for it: its files count as
     // copied or are taken back. False when it failed.
-    bool TakeCommitted();
+    [[nodiscard]] bool TakeCommitted();
     // A medium was put in: whether it held nothing.
     void MediumPutIn(const std::optional<RemovableDrive>& target);
     // The folder of a row (its relative path) on the medium of Target, with its parents.

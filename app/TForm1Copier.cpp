@@ -89,9 +89,10 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
     CopySession& session = *m_session;
     const MediumPath destination = DestinationOf(source, *target);
     // On a medium that ignores letter case a pending "A.txt" is "a.txt": it must have its
-    // name before this one is tested against the names there.
+    // name before this one is tested against the names there. (What a failed commit lost
+    // is taken back and copied again.)
     if (session.batch.holdsName(destination))
-        CommitBatch();
+        (void)CommitBatch();
     session.batch.open(*target);
 
     auto progress = [this, &session](qint64 done, qint64) {
@@ -167,7 +168,8 @@ bool TForm1::TakeCommitted()
 
 void TForm1::CommitInBackground()
 {
-    TakeCommitted(); // one batch in flight at a time
+    // One batch in flight at a time. A failed one's files are taken back to be copied again.
+    (void)TakeCommitted();
     m_session->batch.startCommit();
 }
 
@@ -203,7 +205,9 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int row)
     else
         outcome = CopyOnto(source, true, target, row);
     while (asksForNextMedium(outcome) && FRunning) {
-        CommitBatch(); // a medium pulled at the prompt holds what was reported on it
+        // A medium pulled at the prompt holds what was reported on it; what a failed commit
+        // lost is taken back and copied again.
+        (void)CommitBatch();
         if (target) // a medium that never came is not counted
             ++FMediaNo;
         const int answer = AskForNextMedium(session.rules.prompt.arg(FMediaNo));

@@ -51,7 +51,7 @@ std::optional<RemovableDrive> TForm1::MountedChosenMedium(QByteArrayList& tried)
                 continue;
             tried.append(medium.source);
             // Whether this mount or the desktop's own one won, the mount table tells.
-            port().MountMedium(medium.source);
+            (void)port().MountMedium(medium.source);
             now = ResolveChosenDrive();
             break;
         }

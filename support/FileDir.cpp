@@ -2,6 +2,7 @@
 #include "support/AppError.h"
 #include "support/Wildcard.h"
 #include "winglue/FileCopy.h"
+#include "winglue/Logging.h"
 #include "winglue/LongPath.h"
 
 #include <QFile>
@@ -180,7 +181,9 @@ void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryP
         proc(folder);
     list.append(folder);
     QByteArrayList subs;
-    FindSubFolders(folder, subs);
+    if (!FindSubFolders(folder, subs))
+        qCWarning(lcBrindlemar).noquote() << "the folder" << DisplayPath(folder)
+                                          << "could not be read: what lies below it is not listed";
     for (const QByteArray& sub : std::as_const(subs))
         CollectFolders(sub, list, proc);
 }

@@ -46,12 +46,13 @@ private:
 // unless listed already (first match keeps its place, paths compared exactly). Calls Proc
 // with every entry's bare name, "." and ".." included. Not recursive. False when the folder
 // could not be read (to its end): what it did yield is listed.
-bool FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
-               const EntryProc& proc = {});
+[[nodiscard]] bool FindFiles(const QByteArray& folder, const QString& mask, quint8 select,
+                             FileList& list, const EntryProc& proc = {});
 // Adds Folder + name + "/" for every subfolder of Folder that is not hidden, by name.
 // Links to folders are not followed. False when the folder could not be read.
-bool FindSubFolders(const QByteArray& folder, QByteArrayList& list);
-// Folder, then each subfolder followed at once by its own subtree; Proc sees each first.
+[[nodiscard]] bool FindSubFolders(const QByteArray& folder, QByteArrayList& list);
+// Folder, then each subfolder followed at once by its own subtree; Proc sees each first. A
+// folder that cannot be read is listed without what lies below it (told in the log).
 void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {});
 // Whether Path names an existing folder; false for a path ending with "/".
 bool IsFolder(const QByteArray& path);
@@ -69,7 +70,7 @@ QByteArray ExtractFileName(const QByteArray& path);
 QString DisplayPath(const QByteArray& path);
 // Creates Root + Relative with all missing parents, only on the device Dev (0: any) and
 // never through a link. False when anything could not be made.
-bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev = 0);
+[[nodiscard]] bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev = 0);
 // Root + Relative with exactly one "/" between them.
 QByteArray JoinPath(const QByteArray& root, const QByteArray& relative);
 // Folder with a final "/", added when it has none.

@@ -1,6 +1,7 @@
 #include "support/IniFile.h"
 
 #include "support/RegularFile.h"
+#include "winglue/Logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,11 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName))
     }
 }
 
-IniFile::~IniFile() { Save(); }
+IniFile::~IniFile()
+{
+    if (!Save())
+        qCWarning(lcBrindlemar) << "settings file" << m_fileName << "not written";
+}
 
 qsizetype IniFile::findSection(const QByteArray& section) const
 {

@@ -13,6 +13,7 @@
 class IniFile {
 public:
     explicit IniFile(QString fileName);
+    // Saves what is still pending; a failure is told in the log (callers that care save first).
     ~IniFile();
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -32,7 +33,7 @@ public:
 
     // Writes pending changes (making the file's folder when missing); false when the file
     // cannot be read or written, is no regular file, or a write was refused.
-    bool Save();
+    [[nodiscard]] bool Save();
 
 private:
     struct Line {

@@ -10,10 +10,10 @@ enum class FileRead { Done, Missing, Refused };
 
 // The whole file into Contents; Missing when there is no such file, Refused when it is no
 // regular file or cannot be read.
-FileRead ReadRegularFile(const QString& fileName, QByteArray* contents);
+[[nodiscard]] FileRead ReadRegularFile(const QString& fileName, QByteArray* contents);
 // The same from an open descriptor, from its start; false when it is no regular file or a
 // read fails.
-bool ReadRegularFile(int fd, QByteArray* contents);
+[[nodiscard]] bool ReadRegularFile(int fd, QByteArray* contents);
 
 // Creates the file empty (a new file, or an existing one truncated); false when it cannot
 // be, or is no regular file: opening a FIFO for writing would wait for a reader.

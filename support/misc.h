@@ -8,4 +8,4 @@ class Port;
 // its close events.
 void EnableSysClose(QObject* window, bool enable);
 // Ejects the medium of the removable drive mounted at Root; never anything else.
-bool EjectMedia(Port& port, const QByteArray& root);
+[[nodiscard]] bool EjectMedia(Port& port, const QByteArray& root);

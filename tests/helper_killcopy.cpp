@@ -18,6 +18,6 @@ int main(int argc, char** argv)
         return 2;
     CopyRequest request;
     request.progress = [](qint64, qint64) { raise(SIGKILL); };
-    CopyToTemporary(argv[1], MediumPath{argv[2], argv[3], root.st_dev}, request);
+    (void)CopyToTemporary(argv[1], MediumPath{argv[2], argv[3], root.st_dev}, request); // killed first
     return 3; // not killed: the file was not copied in chunks
 }

@@ -126,9 +126,9 @@ private slots:
         const QByteArray dir = tree.root();
         FileList list;
         QByteArrayList seen;
-        FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list,
-                  [&](const QByteArray& name) { seen.append(name); });
-        FindFiles(dir, QStringLiteral("*.TXT"), kFileSelection, list);
+        QVERIFY(FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list,
+                          [&](const QByteArray& name) { seen.append(name); }));
+        QVERIFY(FindFiles(dir, QStringLiteral("*.TXT"), kFileSelection, list));
         QByteArrayList names = relativeTo(dir, list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, (QByteArrayList{"A.txt", "a.txt", "b.doc"}));
@@ -144,8 +144,8 @@ private slots:
         const QByteArray dir = tree.root();
         FileList list;
         list.addOnce("/elsewhere/x");
-        FindFiles(dir, QStringLiteral("*.doc"), kFileSelection, list);
-        FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list);
+        QVERIFY(FindFiles(dir, QStringLiteral("*.doc"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list));
         QCOMPARE(list.paths(), (QByteArrayList{"/elsewhere/x", dir + "b.doc", dir + "a.txt"}));
     }
 
@@ -167,7 +167,7 @@ private slots:
             tree.file(name);
         tree.folder("folder");
         FileList list;
-        FindFiles(tree.root(), mask, kFileSelection, list);
+        QVERIFY(FindFiles(tree.root(), mask, kFileSelection, list));
         QByteArrayList names = relativeTo(tree.root(), list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, kept);
@@ -220,7 +220,7 @@ private slots:
         tree.link("folder", "folderlink");
         tree.link("missing", "dangling");
         FileList list;
-        FindFiles(tree.root(), QStringLiteral("*"), select, list);
+        QVERIFY(FindFiles(tree.root(), QStringLiteral("*"), select, list));
         QByteArrayList names = relativeTo(tree.root(), list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, kept);
@@ -242,7 +242,7 @@ private slots:
         tree.file("sub/y");
         FileList list;
         int entries = 0;
-        FindFiles(tree.root() + "sub/", mask, 0xFF, list, [&](const QByteArray&) { ++entries; });
+        QVERIFY(FindFiles(tree.root() + "sub/", mask, 0xFF, list, [&](const QByteArray&) { ++entries; }));
         QVERIFY2(list.isEmpty(), list.paths().join(' ').constData());
         QCOMPARE(entries, 3); // the search itself still runs
     }
@@ -251,8 +251,8 @@ private slots:
     {
         FileList list;
         int entries = 0;
-        FindFiles("/nonexistent/folder/", QStringLiteral("*.*"), kFileSelection, list,
-                  [&](const QByteArray&) { ++entries; });
+        QVERIFY(!FindFiles("/nonexistent/folder/", QStringLiteral("*.*"), kFileSelection, list,
+                           [&](const QByteArray&) { ++entries; }));
         QVERIFY(list.isEmpty());
         QCOMPARE(entries, 0);
     }
@@ -294,7 +294,7 @@ private slots:
         tree.folder(".hidden");
         tree.file("file");
         QByteArrayList list;
-        FindSubFolders(tree.root(), list);
+        QVERIFY(FindSubFolders(tree.root(), list));
         QVERIFY(list.isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "winglue/AudioThread.h"
+#include "winglue/Logging.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -20,4 +21,6 @@ void StopAudioThread(QThread* thread)
     thread->quit();
     if (thread->wait(QDeadlineTimer(2000)))
         delete thread;
+    else
+        qCWarning(lcBrindlemar) << "the audio thread" << thread->objectName() << "does not end: left behind";
 }

@@ -10,5 +10,5 @@ inline const QString kDesktopEntry = QStringLiteral("io.github.brindlemar.Brindl
 // Sends Notify of org.freedesktop.Notifications on Bus and returns at once: the reply is
 // not awaited, so a bus without a notification service costs nothing. False when the
 // message could not be sent (no bus).
-bool SendDesktopNotification(const QDBusConnection& bus, const QString& summary,
+[[nodiscard]] bool SendDesktopNotification(const QDBusConnection& bus, const QString& summary,
                              const QString& body);

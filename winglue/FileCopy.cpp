@@ -1,4 +1,5 @@
 #include "winglue/FileCopy.h"
+#include "winglue/Logging.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -24,6 +25,20 @@ bool nameRefusal(int error)
 QByteArray fileName(const QByteArray& relative)
 {
     return relative.mid(relative.lastIndexOf('/') + 1);
+}
+
+// A temporary left where it could not be removed is only a hidden file: a later run that
+// writes the folder removes it as a leftover. It is told, never an error of the copy.
+void warnLeftBehind(const QByteArray& name, int error)
+{
+    qCWarning(lcBrindlemar).noquote() << "the temporary" << QString::fromUtf8(name)
+                                      << "could not be removed:" << qt_error_string(error);
+}
+
+void removeTemporary(int folder, const QByteArray& name)
+{
+    if (unlinkat(folder, name.constData(), 0) != 0)
+        warnLeftBehind(name, errno);
 }
 
 CopyOutcome createFailure(int folder, int error);
@@ -187,14 +202,19 @@ bool sameContent(const struct stat& a, const struct stat& b)
 
 void removeLeftovers(int folder)
 {
-    DIR* dir = fdopendir(dup(folder));
-    if (!dir)
+    const int entries = dup(folder);
+    DIR* dir = entries >= 0 ? fdopendir(entries) : nullptr;
+    if (!dir) {
+        qCWarning(lcBrindlemar) << "leftover temporaries not looked for:" << qt_error_string(errno);
+        if (entries >= 0)
+            ::close(entries);
         return;
+    }
     while (const dirent* entry = readdir(dir)) {
         struct stat st;
         if (IsTemporaryName(entry->d_name)
             && fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            unlinkat(folder, entry->d_name, 0);
+            removeTemporary(folder, entry->d_name);
     }
     closedir(dir);
 }
@@ -212,7 +232,7 @@ CopyOutcome createFailure(int folder, int error)
         const int fd = openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            unlinkat(folder, probe.constData(), 0);
+            removeTemporary(folder, probe);
             return CopyOutcome::NameRefused;
         }
     }
@@ -318,17 +338,27 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         return result;
     }
     struct stat made;
-    fstat(out.fd(), &made);
+    if (fstat(out.fd(), &made) != 0) {
+        result.error = errno;
+        result.outcome = CopyOutcome::CreateFailed;
+        out.reset();
+        removeTemporary(dir, temporary);
+        return result;
+    }
     result.identity = {made.st_dev, made.st_ino};
 
     CopyMethods fallback;
     CopyMethods& methods = request.methods ? *request.methods : fallback;
     CopyOutcome outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
     if (outcome == CopyOutcome::Copied) {
-        if (mode & (07000 | CurrentUmask()))
-            fchmod(out.fd(), mode); // may be refused on FAT; not an error
+        // Refused on FAT, which keeps neither: no error of the copy.
+        if ((mode & (07000 | CurrentUmask())) && fchmod(out.fd(), mode) != 0)
+            qCWarning(lcBrindlemar).noquote() << "permission bits of" << QString::fromUtf8(dst.relative)
+                                              << "not kept:" << qt_error_string(errno);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        futimens(out.fd(), times);
+        if (futimens(out.fd(), times) != 0)
+            qCWarning(lcBrindlemar).noquote() << "modification time of" << QString::fromUtf8(dst.relative)
+                                              << "not kept:" << qt_error_string(errno);
     }
     if (out.reset() != 0 && outcome == CopyOutcome::Copied) {
         result.error = errno;
@@ -338,7 +368,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     if (outcome == CopyOutcome::Copied && (fstat(in.fd(), &after) != 0 || !sameContent(st, after)))
         outcome = CopyOutcome::SourceChanged;
     if (outcome != CopyOutcome::Copied)
-        unlinkat(dir, temporary.constData(), 0);
+        removeTemporary(dir, temporary);
     else
         result.temporary = temporary;
     result.outcome = outcome;
@@ -370,7 +400,7 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, 
     if (done == 0)
         return CopyOutcome::Copied;
     error = errno;
-    unlinkat(dir, temporary.constData(), 0);
+    removeTemporary(dir, temporary);
     if (error == EEXIST || error == ENOTEMPTY || error == EISDIR)
         return CopyOutcome::Exists;
     if (error == EROFS)
@@ -383,7 +413,9 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, 
 void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders)
 {
     CopyOutcome outcome;
-    int error;
+    int error = 0;
     if (const FolderCache::Folder folder = openFolder(dst, folders, false, &outcome, &error))
-        unlinkat(folder->fd(), temporary.constData(), 0);
+        removeTemporary(folder->fd(), temporary);
+    else
+        warnLeftBehind(temporary, error);
 }

@@ -7,9 +7,11 @@
 // folder from the medium's root on is opened without following links, on the medium's own
 // file system only.
 
-CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request);
-CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace,
-                            FolderCache* folders);
+[[nodiscard]] CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst,
+                                         const CopyRequest& request);
+[[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary,
+                                          bool replace, FolderCache* folders);
+// A temporary that cannot be removed is told in the log.
 void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders);
 
 // The temporary's name for a file name: hidden, recognisable, at most 255 bytes.

@@ -2,6 +2,7 @@
 #include "winglue/DesktopNotification.h"
 #include "winglue/FileAttributes.h"
 #include "winglue/FileCopy.h"
+#include "winglue/Logging.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksEject.h"
 #include "winglue/UDisksMount.h"
@@ -69,8 +70,11 @@ void LinuxPort::WatchMounts(std::function<void()> changed)
     // The kernel marks an open mount table with an exceptional condition (POLLPRI) at
     // every mount and unmount; a fixture file never gets one.
     auto file = std::make_unique<QFile>(m_config.procRoot + QStringLiteral("/self/mountinfo"));
-    if (!file->open(QIODevice::ReadOnly))
+    if (!file->open(QIODevice::ReadOnly)) {
+        qCWarning(lcBrindlemar) << "the mount table" << file->fileName()
+                                << "cannot be watched:" << file->errorString();
         return;
+    }
     m_mountsWatch = std::make_unique<QSocketNotifier>(file->handle(), QSocketNotifier::Exception);
     QObject::connect(m_mountsWatch.get(), &QSocketNotifier::activated, m_mountsWatch.get(),
                      [changed = std::move(changed)] { changed(); });
@@ -166,5 +170,6 @@ bool LinuxPort::OpenDocument(const QString& path)
 
 void LinuxPort::Notify(const QString& summary, const QString& body)
 {
-    SendDesktopNotification(m_config.sessionBus, summary, body);
+    // Without a session bus there is no desktop to show it: nothing to tell.
+    (void)SendDesktopNotification(m_config.sessionBus, summary, body);
 }

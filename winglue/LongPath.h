@@ -7,9 +7,9 @@
 // folder by folder from its longest prefix that fits, through the folders' handles.
 
 // Like open(Path, Flags, Mode); -1 with errno set on failure.
-int OpenLongPath(const QByteArray& path, int flags, mode_t mode = 0);
+[[nodiscard]] int OpenLongPath(const QByteArray& path, int flags, mode_t mode = 0);
 // Like fstatat(AT_FDCWD, Path, St, Flags) (Flags: 0 or AT_SYMLINK_NOFOLLOW); -1 on failure.
-int StatLongPath(const QByteArray& path, struct stat* st, int flags = 0);
+[[nodiscard]] int StatLongPath(const QByteArray& path, struct stat* st, int flags = 0);
 
 // An open file descriptor, closed with the object.
 class FileHandle {

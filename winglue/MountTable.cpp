@@ -1,4 +1,5 @@
 #include "winglue/MountTable.h"
+#include "winglue/Logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,8 +121,10 @@ std::optional<QByteArray> MountTable::removableSlot(const QByteArray& source,
 QList<MountEntry> MountTable::mounts() const
 {
     QFile file(m_procRoot + QStringLiteral("/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcBrindlemar) << "the mount table" << file.fileName() << "cannot be read:" << file.errorString();
         return {};
+    }
     return ParseMountInfo(file.readAll());
 }
 

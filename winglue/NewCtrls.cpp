@@ -1,4 +1,5 @@
 #include "winglue/NewCtrls.h"
+#include "winglue/Logging.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -96,6 +97,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event)
                 HandleDrop(drop);
             } catch (...) {
                 // The handler reports its own errors; nothing may leave an event filter.
+                qCWarning(lcBrindlemar) << "a drop's handler let an error through; the drop is dropped";
             }
         }
         return true;

@@ -125,31 +125,32 @@ public:
     virtual QList<RemovableDrive> UnmountedMedia() = 0;
     // Mounts the file system on Device (such as /dev/sdb1) as the desktop would, without
     // asking the user anything; false when it is not mounted.
-    virtual bool MountMedium(const QByteArray& device) = 0;
+    [[nodiscard]] virtual bool MountMedium(const QByteArray& device) = 0;
     // Calls Changed whenever the mount table changes, until called again (with none: never).
     virtual void WatchMounts(std::function<void()> changed) = 0;
     // Capacity of the whole medium in bytes, or none when it cannot be read.
-    virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
+    [[nodiscard]] virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
     // Bytes still free on the medium, or none when the file system does not tell.
-    virtual std::optional<qint64> DiskFree(const QByteArray& root) = 0;
+    [[nodiscard]] virtual std::optional<qint64> DiskFree(const QByteArray& root) = 0;
     // Copies Src into a new temporary file beside Dst, keeping its modification time and
     // permission bits. Nothing is left behind when it fails. The temporary becomes Dst by
     // CommitFile once its data is durable.
-    virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
+    [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                 const CopyRequest& request) = 0;
     // Renames the temporary to Dst: never over an existing file unless Replace.
-    virtual CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary,
+    [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary,
                                    bool replace, FolderCache* folders) = 0;
-    // Removes a temporary that will not be committed.
+    // Removes a temporary that will not be committed; one that cannot be removed is told in
+    // the log, and a later run removes it as a leftover.
     virtual void DiscardFile(const MediumPath& dst, const QByteArray& temporary,
                              FolderCache* folders) = 0;
     // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
-    virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
+    [[nodiscard]] virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
     // Flushes the medium's file system; false when any write since the handle was opened
     // failed. May block for long: callers run it off the user-interface thread.
-    virtual bool FlushMedium(const MediumHandle& medium) = 0;
+    [[nodiscard]] virtual bool FlushMedium(const MediumHandle& medium) = 0;
     // The directory entry of one file (links followed), or none.
-    virtual std::optional<FindData> FindFirstFile(const QByteArray& path) = 0;
+    [[nodiscard]] virtual std::optional<FindData> FindFirstFile(const QByteArray& path) = 0;
     // Milliseconds of a steady clock, modulo 2^32.
     virtual quint32 GetTickCount() = 0;
     // A plain blocking wait; a negative count waits 0.
@@ -159,9 +160,9 @@ public:
     // Starts a wave file playing and returns at once; an unplayable file gives silence.
     virtual void PlaySound(const QString& waveFile) = 0;
     // Unmounts and ejects the removable medium mounted at Root; false for anything else.
-    virtual bool EjectMedia(const QByteArray& root) = 0;
+    [[nodiscard]] virtual bool EjectMedia(const QByteArray& root) = 0;
     // Opens a document with the desktop's viewer; false when no viewer could be started.
-    virtual bool OpenDocument(const QString& path) = 0;
+    [[nodiscard]] virtual bool OpenDocument(const QString& path) = 0;
     // Shows a desktop notification, without waiting; nothing when no service shows them.
     virtual void Notify(const QString& summary, const QString& body) = 0;
 };

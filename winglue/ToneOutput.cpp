@@ -1,5 +1,6 @@
 #include "winglue/ToneOutput.h"
 #include "winglue/AudioThread.h"
+#include "winglue/Logging.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -146,8 +147,11 @@ private:
         format.setSampleFormat(QAudioFormat::Int16);
         if (!device.isFormatSupported(format))
             format = device.preferredFormat();
-        if (!usable(format))
+        if (!usable(format)) {
+            qCWarning(lcBrindlemar) << "the audio output" << device.description()
+                                    << "takes no format a tone can be made in: tones are silent";
             return false;
+        }
         m_device = device;
         m_format = format;
         m_sink = new QAudioSink(device, format, this);

@@ -5,4 +5,4 @@
 // Unmounts the file system on Device (such as /dev/sdb1) and ejects or powers off its
 // drive through UDisks2 on Bus. False for anything that is not a removable drive and for
 // every failure.
-bool UDisksEject(const QDBusConnection& bus, const QByteArray& device);
+[[nodiscard]] bool UDisksEject(const QDBusConnection& bus, const QByteArray& device);

@@ -16,4 +16,4 @@ struct UDisksFilesystem {
 std::optional<UDisksFilesystem> UDisksFilesystemOn(const QDBusConnection& bus, const QByteArray& device);
 // Mounts the file system on Device where the desktop would, without asking the user
 // anything; false for every failure.
-bool UDisksMount(const QDBusConnection& bus, const QByteArray& device);
+[[nodiscard]] bool UDisksMount(const QDBusConnection& bus, const QByteArray& device);

@@ -1,5 +1,6 @@
 #include "winglue/WavePlayer.h"
 #include "winglue/AudioThread.h"
+#include "winglue/Logging.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -19,16 +20,17 @@ public:
     {
         release();
         ++m_serial;
-        // Regular files only: opening a FIFO would wait for a writer.
+        // Regular files only: opening a FIFO would wait for a writer. A file that cannot be
+        // played gives silence, told only in the log.
         if (!QFileInfo(fileName).isFile())
-            return;
+            return unplayable(fileName, "no regular file");
         m_file = new QFile(fileName, this);
         if (!m_file->open(QIODevice::ReadOnly))
-            return release();
+            return unplayable(fileName, "cannot be opened");
         m_decoder = new QWaveDecoder(m_file, this);
         // A whole header in the file is read at once; anything short of it is no wave.
         if (!m_decoder->open(QIODevice::ReadOnly) || !m_decoder->audioFormat().isValid())
-            return release();
+            return unplayable(fileName, "no wave");
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull())
             return release();
@@ -46,6 +48,12 @@ public:
     }
 
 private:
+    void unplayable(const QString& fileName, const char* why)
+    {
+        qCWarning(lcBrindlemar).noquote() << "the wave file" << fileName << "is not played:" << why;
+        release();
+    }
+
     void release()
     {
         delete m_sink;

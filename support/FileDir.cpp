@@ -36,46 +36,25 @@ quint32 pathHash(const QByteArray& path)
 }
 }
 
-qsizetype FileList::findSlot(const QByteArray& path, quint32 hash) const
+size_t FileList::findSlot(const QByteArray& path, quint32 hash) const
 {
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const quint64 slot = m_slots[i];
-        if (slot == 0 || ((slot >> 32) == hash && m_paths.at((slot & 0xFFFFFFFF) - 1) == path))
-            return i;
-    }
-}
-
-void FileList::grow()
-{
-    std::vector<quint64> table(std::max<size_t>(64, m_slots.size() * 2), 0);
-    const size_t mask = table.size() - 1;
-    for (const quint64 slot : m_slots) {
-        if (slot == 0)
-            continue;
-        size_t i = (slot >> 32) & mask;
-        while (table[i] != 0)
-            i = (i + 1) & mask;
-        table[i] = slot;
-    }
-    m_slots.swap(table);
+    return m_slots.find(hash, [&](size_t entry) { return m_paths.at(qsizetype(entry)) == path; });
 }
 
 bool FileList::contains(const QByteArray& path) const
 {
-    return !m_slots.empty() && m_slots[findSlot(path, pathHash(path))] != 0;
+    return !m_slots.isEmpty() && m_slots.holds(findSlot(path, pathHash(path)));
 }
 
 bool FileList::addOnce(const QByteArray& path)
 {
-    if (2 * (m_paths.size() + 1) > qsizetype(m_slots.size())) // at most half full
-        grow();
+    m_slots.makeRoom(size_t(m_paths.size()) + 1, 64);
     const quint32 hash = pathHash(path);
-    const qsizetype i = findSlot(path, hash);
-    if (m_slots[i] != 0)
+    const size_t slot = findSlot(path, hash);
+    if (m_slots.holds(slot))
         return false;
+    m_slots.put(slot, hash, size_t(m_paths.size()));
     m_paths.append(QByteArray(path.constData(), path.size()));
-    m_slots[i] = (quint64(hash) << 32) | quint64(m_paths.size());
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
+#include "support/SlotTable.h"
 #include "winglue/FileAttributes.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
 #include <functional>
-#include <vector>
 #include <sys/types.h>
 
 // File and folder helpers. Paths are the file system's bytes; a folder path ends with "/".
@@ -32,14 +32,10 @@ public:
     void clear();
 
 private:
-    // Open addressing over small slots, (32 bits of the hash << 32) | (index + 1), 0 when
-    // free: a look-up touches one slot array instead of scattered nodes, which is what the
-    // search of a folder of 100,000 files spends its time on.
-    qsizetype findSlot(const QByteArray& path, quint32 hash) const;
-    void grow();
+    size_t findSlot(const QByteArray& path, quint32 hash) const;
 
     QByteArrayList m_paths;
-    std::vector<quint64> m_slots;
+    SlotTable m_slots; // of m_paths
 };
 
 // Adds Folder + name for every entry of Folder that Mask matches and the selection keeps,

@@ -129,55 +129,34 @@ QByteArrayView HistoryLines::lineAt(size_t index) const
 
 size_t HistoryLines::findSlot(QByteArrayView line, quint32 hash) const
 {
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const quint64 slot = m_slots[i];
-        if (slot == 0 || ((slot >> 32) == hash && lineAt((slot & 0xFFFFFFFF) - 1) == line))
-            return i;
-    }
-}
-
-void HistoryLines::grow()
-{
-    std::vector<quint64> table(std::max<size_t>(1024, m_slots.size() * 2), 0);
-    const size_t mask = table.size() - 1;
-    for (const quint64 slot : m_slots) {
-        if (slot == 0)
-            continue;
-        size_t i = (slot >> 32) & mask;
-        while (table[i] != 0)
-            i = (i + 1) & mask;
-        table[i] = slot;
-    }
-    m_slots.swap(table);
+    return m_slots.find(hash, [&](size_t entry) { return lineAt(entry) == line; });
 }
 
 void HistoryLines::addLine(QByteArrayView line)
 {
-    if (2 * (m_ends.size() + 1) > m_slots.size()) // at most half full
-        grow();
+    m_slots.makeRoom(m_ends.size() + 1, 1024);
     const quint32 hash = hashOf(line);
-    const size_t i = findSlot(line, hash);
+    const size_t slot = findSlot(line, hash);
     ++m_size;
-    if (m_slots[i] != 0) {
-        ++m_copies[(m_slots[i] & 0xFFFFFFFF) - 1];
+    if (m_slots.holds(slot)) {
+        ++m_copies[m_slots.entryAt(slot)];
         return;
     }
+    m_slots.put(slot, hash, m_ends.size());
     m_text.append(line.data(), line.size());
     m_ends.push_back(quint64(m_text.size()));
     m_copies.push_back(1);
-    m_slots[i] = (quint64(hash) << 32) | quint64(m_ends.size());
 }
 
 bool HistoryLines::take(const QByteArray& line)
 {
-    if (m_slots.empty())
+    if (m_slots.isEmpty())
         return false;
     const QByteArray folded = FoldCase(line);
-    const quint64 slot = m_slots[findSlot(folded, hashOf(folded))];
-    if (slot == 0)
+    const size_t slot = findSlot(folded, hashOf(folded));
+    if (!m_slots.holds(slot))
         return false;
-    quint64& copies = m_copies[(slot & 0xFFFFFFFF) - 1];
+    quint64& copies = m_copies[m_slots.entryAt(slot)];
     if (copies == 0)
         return false;
     --copies;

@@ -1,4 +1,6 @@
 #pragma once
+#include "support/SlotTable.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
@@ -36,13 +38,11 @@ private:
     void addLine(QByteArrayView line);
     QByteArrayView lineAt(size_t index) const;
     size_t findSlot(QByteArrayView line, quint32 hash) const;
-    void grow();
 
     QByteArray m_text;              // every different folded line, one after the other
     std::vector<quint64> m_ends;    // where each line of m_text ends
     std::vector<quint64> m_copies;  // the recorded copies left of each line
-    // Open addressing: (32 bits of the hash << 32) | (line index + 1), 0 when free.
-    std::vector<quint64> m_slots;
+    SlotTable m_slots;              // of the lines of m_text
     QByteArray m_pending;           // the text of a piece after its last whole line
     qsizetype m_size = 0;
 };

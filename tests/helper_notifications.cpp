@@ -5,36 +5,24 @@
 // Answers Notify, GetCapabilities and GetServerInformation. Every notification received is
 // appended to FILE as one line of JSON with its app_name, app_icon, summary, body and the
 // hint desktop-entry. Prints "ready" once the name is owned on the bus.
-#include <QCoreApplication>
+#include "helper_service.h"
+
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
 #include <QVariantMap>
-#include <cstdio>
 
 namespace {
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
-class Notifications : public QDBusVirtualObject {
+class Notifications : public helper::Answering {
 public:
     explicit Notifications(QString logFile) : m_log(std::move(logFile)) {}
 
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override
-    {
-        bus.send(answer(message));
-        return true;
-    }
-
 private:
-    QDBusMessage answer(const QDBusMessage& m)
+    QDBusMessage answer(const QDBusMessage& m) override
     {
         if (m.path() != kPath || m.interface() != kInterface)
             return m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), m.member());
@@ -61,49 +49,21 @@ private:
 
     void record(const QJsonObject& notification)
     {
-        QFile file(m_log);
-        if (file.open(QIODevice::Append))
-            file.write(QJsonDocument(notification).toJson(QJsonDocument::Compact) + '\n');
+        helper::Record(m_log, QJsonDocument(notification).toJson(QJsonDocument::Compact));
     }
 
     QString m_log;
     int m_lastId = 0;
 };
-
-int fail(const char* why)
-{
-    std::fprintf(stderr, "helper_notifications: %s\n", why);
-    return 2;
-}
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString address, logFile;
-    while (args.size() >= 2) {
-        const QString option = args.takeFirst();
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--address"))
-            address = value;
-        else if (option == QLatin1String("--log"))
-            logFile = value;
-        else
-            return fail("unknown option");
-    }
-    if (!args.isEmpty() || address.isEmpty() || logFile.isEmpty())
-        return fail("usage: --address BUS --log FILE");
-
-    Notifications notifications(logFile);
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("notifications"));
-    if (!bus.isConnected())
-        return fail("cannot connect to the bus");
-    if (!bus.registerVirtualObject(kPath, &notifications))
-        return fail("cannot register the object");
-    if (!bus.registerService(kInterface))
-        return fail("cannot own org.freedesktop.Notifications");
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return app.exec();
+    helper::g_name = "helper_notifications";
+    const std::optional<helper::Options> options = helper::ParseOptions(app.arguments().mid(1), {});
+    if (!options)
+        return helper::Fail("usage: --address BUS --log FILE");
+    Notifications notifications(options->log);
+    return helper::Serve(options->address, &notifications, kPath, QDBusConnection::SingleNode, kInterface);
 }

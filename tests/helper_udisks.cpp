@@ -13,21 +13,16 @@
 // answer with an error. Every action received is appended to FILE as "METHOD NAME" (such
 // as "Unmount sdb1", "PowerOff sdb"). Prints "ready" once the name org.freedesktop.UDisks2
 // is owned on the bus.
-#include <QCoreApplication>
+#include "helper_service.h"
+
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QFile>
-#include <QMap>
-#include <QSet>
 #include <QDir>
-#include <QStringList>
+#include <QSet>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -51,7 +46,7 @@ struct Block {
     bool mountedHere = false;        // mounted for real by this helper
 };
 
-class UDisks : public QDBusVirtualObject {
+class UDisks : public helper::Answering {
 public:
     UDisks(QString logFile, QSet<QString> failing)
         : m_log(std::move(logFile)), m_failing(std::move(failing))
@@ -95,16 +90,8 @@ public:
         return true;
     }
 
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override
-    {
-        bus.send(answer(message));
-        return true;
-    }
-
 private:
-    QDBusMessage answer(const QDBusMessage& m)
+    QDBusMessage answer(const QDBusMessage& m) override
     {
         const QString path = m.path();
         const QString member = m.member();
@@ -235,9 +222,7 @@ private:
 
     void record(const QString& method, const QString& name)
     {
-        QFile file(m_log);
-        if (file.open(QIODevice::Append))
-            file.write((method + QLatin1Char(' ') + name + QLatin1Char('\n')).toUtf8());
+        helper::Record(m_log, (method + QLatin1Char(' ') + name).toUtf8());
     }
 
     QString m_log;
@@ -245,58 +230,28 @@ private:
     QMap<QString, Drive> m_drives;
     QMap<QString, Block> m_blocks;
 };
-
-int fail(const char* why)
-{
-    std::fprintf(stderr, "helper_udisks: %s\n", why);
-    return 2;
-}
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString address, logFile;
-    QStringList devices, filesystems;
-    QSet<QString> failing;
-    while (args.size() >= 2) {
-        const QString option = args.takeFirst();
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--address"))
-            address = value;
-        else if (option == QLatin1String("--log"))
-            logFile = value;
-        else if (option == QLatin1String("--device"))
-            devices.append(value);
-        else if (option == QLatin1String("--filesystem"))
-            filesystems.append(value);
-        else if (option == QLatin1String("--fail"))
-            failing.insert(value);
-        else
-            return fail("unknown option");
-    }
-    if (!args.isEmpty() || address.isEmpty() || logFile.isEmpty())
-        return fail("usage: --address BUS --log FILE [--device DEV=KIND]... "
-                    "[--filesystem DEV=TYPE,LABEL,MOUNTPOINT]... [--fail METHOD]...");
-
-    UDisks udisks(logFile, failing);
-    for (const QString& d : devices)
+    helper::g_name = "helper_udisks";
+    const QString device = QStringLiteral("--device"), filesystem = QStringLiteral("--filesystem"),
+                  fail = QStringLiteral("--fail");
+    const std::optional<helper::Options> options =
+        helper::ParseOptions(app.arguments().mid(1), {device, filesystem, fail});
+    if (!options)
+        return helper::Fail("usage: --address BUS --log FILE [--device DEV=KIND]... "
+                            "[--filesystem DEV=TYPE,LABEL,MOUNTPOINT]... [--fail METHOD]...");
+    const QStringList failing = options->others.value(fail);
+    UDisks udisks(options->log, QSet<QString>(failing.begin(), failing.end()));
+    for (const QString& d : options->others.value(device))
         if (!udisks.addDevice(d.section(QLatin1Char('='), 0, 0), d.section(QLatin1Char('='), 1)))
-            return fail("unknown device kind");
-    for (const QString& f : filesystems)
+            return helper::Fail("unknown device kind");
+    for (const QString& f : options->others.value(filesystem))
         if (!udisks.addFilesystem(f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1)))
-            return fail("a file system on a device not added");
+            return helper::Fail("a file system on a device not added");
     qDBusRegisterMetaType<QByteArrayList>();
-
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("udisks"));
-    if (!bus.isConnected())
-        return fail("cannot connect to the bus");
-    if (!bus.registerVirtualObject(kRoot, &udisks, QDBusConnection::SubPath))
-        return fail("cannot register the objects");
-    if (!bus.registerService(QStringLiteral("org.freedesktop.UDisks2")))
-        return fail("cannot own org.freedesktop.UDisks2");
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return app.exec();
+    return helper::Serve(options->address, &udisks, kRoot, QDBusConnection::SubPath,
+                         QStringLiteral("org.freedesktop.UDisks2"));
 }

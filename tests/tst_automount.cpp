@@ -13,14 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList rows(const FormFixture& app)
-{
-    QStringList texts;
-    for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
-        texts.append(app.form()->CBCopyTo->itemText(i));
-    return texts;
-}
-
 // A fixture of four sticks and a built-in disk: sdb1 mounted, sdc1 and sdd1 in their
 // ports but not mounted, sde1 mounted where this program does not see it (another mount
 // namespace), sda1 fixed and not mounted.
@@ -37,6 +29,16 @@ void sticksAndADisk(FormFixture& app, const QByteArray& mounted)
     sys.addBlockDevice("sda1", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", true, "0");
 }
 
+// The same with a medium of the test's in sdb1, mounted where the window sees it.
+TestMedium& sticksAndADiskWithAMedium(FormFixture& app)
+{
+    TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
+    sticksAndADisk(app, "/media/ann/elsewhere");
+    app.system.removeMount("/dev/sdb1");
+    app.system.addMount(medium.path(), "/dev/sdb1", "vfat", medium.device());
+    return medium;
+}
+
 const QStringList kSticksAndADisk{u"/dev/sda1=fixed"_s, u"/dev/sdb1=stick"_s, u"/dev/sdc1=stick"_s,
                                   u"/dev/sdd1=stick"_s, u"/dev/sde1=stick"_s};
 const QStringList kUnmounted{u"/dev/sdc1=vfat,PHOTOS,/nowhere/PHOTOS"_s, u"/dev/sdd1=vfat,,/nowhere/sdd1"_s,
@@ -45,29 +47,20 @@ const QStringList kUnmounted{u"/dev/sdc1=vfat,PHOTOS,/nowhere/PHOTOS"_s, u"/dev/
 
 class AutoMountTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<PrivateBus> m_bus;
-    std::unique_ptr<UDisksStandIn> m_udisks;
+    OnPrivateBus<UDisksStandIn> m_udisks;
 
-    const QDBusConnection& bus() const { return m_bus->connection(); }
+    const QDBusConnection& bus() const { return m_udisks.bus(); }
 
 private slots:
     void initTestCase()
     {
         if (!TestMedium::Available())
             QSKIP("no private mount namespace: real media cannot be mounted here");
-        m_bus = std::make_unique<PrivateBus>();
-        if (!m_bus->started())
-            QSKIP(qPrintable(QStringLiteral("no private D-Bus bus: ") + m_bus->error()));
-        m_udisks = std::make_unique<UDisksStandIn>(*m_bus);
+        if (const QString error = m_udisks.open(); !error.isEmpty())
+            QSKIP(qPrintable(error));
     }
 
     void cleanup() { m_udisks->stop(); }
-
-    void cleanupTestCase()
-    {
-        m_udisks.reset();
-        m_bus.reset();
-    }
 
     // Removable file systems mounted nowhere are listed after the mounted drives, by label
     // and device; a built-in disk is not, nor one mounted out of sight, and nothing is
@@ -76,12 +69,9 @@ private slots:
     {
         QVERIFY(m_udisks->start(kSticksAndADisk, {}, kUnmounted));
         FormFixture app(QByteArray(), bus());
-        TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
-        sticksAndADisk(app, "/media/ann/elsewhere");
-        app.system.removeMount("/dev/sdb1");
-        app.system.addMount(medium.path(), "/dev/sdb1", "vfat", medium.device());
+        TestMedium& medium = sticksAndADiskWithAMedium(app);
         app.start();
-        QCOMPARE(rows(app), (QStringList{QFile::decodeName(medium.path()), u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s,
+        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(medium.path()), u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s,
                                          u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
@@ -91,12 +81,9 @@ private slots:
     void noUDisks()
     {
         FormFixture app(QByteArray(), bus());
-        TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
-        sticksAndADisk(app, "/media/ann/elsewhere");
-        app.system.removeMount("/dev/sdb1");
-        app.system.addMount(medium.path(), "/dev/sdb1", "vfat", medium.device());
+        TestMedium& medium = sticksAndADiskWithAMedium(app);
         app.start();
-        QCOMPARE(rows(app), QStringList{QFile::decodeName(medium.path())});
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path())});
     }
 
     // A mount that UDisks2 refuses leaves no drive chosen, silently, as a medium that
@@ -156,8 +143,8 @@ private slots:
         QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
         QVERIFY(medium.unmountKeepingDevice());
         const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(loop);
-        QTRY_VERIFY(rows(app).contains(unmounted));
-        QVERIFY(!rows(app).contains(QFile::decodeName(medium.path())));
+        QTRY_VERIFY(app.driveTexts().contains(unmounted));
+        QVERIFY(!app.driveTexts().contains(QFile::decodeName(medium.path())));
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }

@@ -9,14 +9,6 @@
 #include <QMenu>
 
 namespace {
-QStringList rows(const FormFixture& app)
-{
-    QStringList texts;
-    for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
-        texts.append(app.form()->CBCopyTo->itemText(i));
-    return texts;
-}
-
 int rowOf(const FormFixture& app, const TestMedium& medium)
 {
     return app.form()->CBCopyTo->findText(QFile::decodeName(medium.path()));
@@ -88,12 +80,12 @@ private slots:
         if (!first.mounted())
             QSKIP("cannot mount media here");
         app.start();
-        QCOMPARE(rows(app), QStringList{QFile::decodeName(first.path())});
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(first.path())});
         TestMedium stick(app.dir() + QStringLiteral("/media/A"), 1440);
         app.system.addUsbStick("sdx1", "usb1/1-9", stick.path(), stick.device());
-        QCOMPARE(rows(app).size(), 1);
+        QCOMPARE(app.driveTexts().size(), 1);
         app.form()->CBCopyTo->showPopup();
-        QCOMPARE(rows(app), (QStringList{QFile::decodeName(stick.path()), QFile::decodeName(first.path())}));
+        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(stick.path()), QFile::decodeName(first.path())}));
         app.form()->CBCopyTo->hidePopup();
     }
 
@@ -113,7 +105,7 @@ private slots:
         TestMedium before(app.dir() + QStringLiteral("/media/A"), 2880);
         app.system.addUsbStick("sdx1", "usb1/1-9", before.path(), before.device());
         app.mountsChanged();
-        QCOMPARE(rows(app).size(), 2);
+        QCOMPARE(app.driveTexts().size(), 2);
         QCOMPARE(f->CBCopyTo->currentIndex(), 1);
         QCOMPARE(chosenText(app), QFile::decodeName(chosen.path()));
 
@@ -142,7 +134,7 @@ private slots:
         QVERIFY(gone.unmount());
         app.system.removeMount(app.sourceOf(gone));
         app.mountsChanged();
-        QCOMPARE(rows(app), QStringList{QFile::decodeName(stays.path())});
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(stays.path())});
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
         QCOMPARE(app.form()->FFreeSpace, room);
         QVERIFY(!copyOffered(app));
@@ -169,7 +161,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
         TestMedium other(app.dir() + QStringLiteral("/media/A"), 1440);
-        const QStringList before = rows(app);
+        const QStringList before = app.driveTexts();
         QStringList during;
         QString chosenDuring;
         bool changed = false;
@@ -181,7 +173,7 @@ private slots:
             app.mountsChanged();
             app.form()->CBCopyTo->showPopup();
             app.form()->CBCopyTo->hidePopup();
-            during = rows(app);
+            during = app.driveTexts();
             chosenDuring = chosenText(app);
         };
         app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { change(); };
@@ -197,7 +189,7 @@ private slots:
         QVERIFY(changed);
         QCOMPARE(during, before);
         QCOMPARE(chosenDuring, QFile::decodeName(medium.path()));
-        QCOMPARE(rows(app), (QStringList{QFile::decodeName(other.path()), QFile::decodeName(medium.path())}));
+        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(other.path()), QFile::decodeName(medium.path())}));
         QCOMPARE(chosenText(app), QFile::decodeName(medium.path()));
         if (command == QLatin1String("MRCopy"))
             QCOMPARE(medium.files().size(), 3);

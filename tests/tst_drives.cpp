@@ -47,6 +47,19 @@ RunMenu openRunMenu(const FormFixture& app)
     return shown;
 }
 
+// The window of the Run menu's tests while busy: a stick chosen, and a source of one file.
+// False when no medium can be mounted here.
+bool startReadyToCopy(FormFixture& app)
+{
+    if (!app.addMedium(u"STICK"_s, 1440).mounted())
+        return false;
+    app.writeFile(u"src/f"_s, "data");
+    app.start();
+    app.chooseSource(app.dir() + QStringLiteral("/src"));
+    app.chooseDrive(0);
+    return true;
+}
+
 int driveIndex(const FormFixture& app, const TestMedium& medium)
 {
     return app.form()->CBCopyTo->findText(QFile::decodeName(medium.path()));
@@ -100,13 +113,8 @@ private slots:
     void runMenuWhileCopying()
     {
         FormFixture app(settings(0, true));
-        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
-        if (!medium.mounted())
+        if (!startReadyToCopy(app))
             QSKIP("cannot mount media here");
-        app.writeFile(u"src/f"_s, "data");
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(0);
         TForm1* f = app.form();
 
         f->FRunning = true; // as the copy run starts
@@ -125,13 +133,8 @@ private slots:
     void runMenuWhileSizing()
     {
         FormFixture app(settings(0, true));
-        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
-        if (!medium.mounted())
+        if (!startReadyToCopy(app))
             QSKIP("cannot mount media here");
-        app.writeFile(u"src/f"_s, "data");
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(0);
         QList<RunMenu> during;
         bool stopShown = false;
         {

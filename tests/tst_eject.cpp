@@ -21,10 +21,9 @@ const QString kEjectFailed = QStringLiteral("ｲｼﾞｪｸﾄできません�
 
 class EjectTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<PrivateBus> m_bus;
-    std::unique_ptr<UDisksStandIn> m_udisks;
+    OnPrivateBus<UDisksStandIn> m_udisks;
 
-    const QDBusConnection& bus() const { return m_bus->connection(); }
+    const QDBusConnection& bus() const { return m_udisks.bus(); }
 
     // A window with one stick (/dev/sdb1) chosen; UDisks2 serves Devices on the private bus.
     std::unique_ptr<FormFixture> windowWithChosenStick(const QStringList& devices,
@@ -42,19 +41,11 @@ class EjectTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_bus = std::make_unique<PrivateBus>();
-        if (!m_bus->started())
-            QSKIP(qPrintable(QStringLiteral("no private D-Bus bus: ") + m_bus->error()));
-        m_udisks = std::make_unique<UDisksStandIn>(*m_bus);
+        if (const QString error = m_udisks.open(); !error.isEmpty())
+            QSKIP(qPrintable(error));
     }
 
     void cleanup() { m_udisks->stop(); }
-
-    void cleanupTestCase()
-    {
-        m_udisks.reset();
-        m_bus.reset();
-    }
 
     void ejectThroughUDisks_data()
     {

@@ -1,6 +1,7 @@
 // After OK in the media exchange dialog the run waits for the desktop to mount the next
 // medium; a medium that never came is not counted, and the next stick may go into another
 // port.
+#include "tests/harness/CopyChecks.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -10,18 +11,6 @@
 #include <QTimer>
 
 namespace {
-using Shelf = QList<QMap<QString, QByteArray>>;
-
-// Takes the files off the medium, as the user keeps it.
-void takeFiles(TestMedium& medium, Shelf& shelf)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& f : medium.files())
-        files.insert(f, medium.read(f));
-    shelf.append(files);
-    medium.clear();
-}
-
 QByteArray content(int size, int seed)
 {
     QByteArray data(size, Qt::Uninitialized);
@@ -127,7 +116,7 @@ private slots:
         Shelf shelf;
         WaitWatch watch(app);
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
-            takeFiles(medium, shelf);
+            TakeMedium(medium, shelf);
             QVERIFY(medium.unmount());
             app.system.removeMount(device);
         });
@@ -140,7 +129,7 @@ private slots:
         QCOMPARE(app.modals.unexpected(), 0);
         QCOMPARE(watch.waits, 1);
         QCOMPARE(f->FMediaNo, 2);
-        takeFiles(medium, shelf);
+        TakeMedium(medium, shelf);
         QCOMPARE(shelf.size(), 2);
         everyFileOnExactlyOneMedium(app, source, shelf);
         QCOMPARE(historyLines(app), 2);
@@ -184,12 +173,12 @@ private slots:
         Shelf shelf;
         WaitWatch watch(app);
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
-            takeFiles(medium, shelf);
+            TakeMedium(medium, shelf);
             QVERIFY(medium.unmountKeepingDevice());
             QTimer::singleShot(3000, [&] { QVERIFY(medium.mount()); });
         });
         copy(app);
-        takeFiles(medium, shelf);
+        TakeMedium(medium, shelf);
         QCOMPARE(app.modals.labels(), (QStringList{kAsk.arg(2), kAsk.arg(3)}));
         QCOMPARE(watch.waits, 2);
         QCOMPARE(app.form()->FMediaNo, 3);
@@ -216,14 +205,14 @@ private slots:
         app.form()->FMediaWaitMs = 3000;
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
-            takeFiles(first, shelf);
+            TakeMedium(first, shelf);
             QVERIFY(first.unmountKeepingDevice()); // the first drive stays, empty
             QTimer::singleShot(300, [&] { QVERIFY(next.mount() && next.markRemovable()); });
         });
         copy(app);
         QCOMPARE(app.modals.labels(), QStringList{kAsk.arg(2)});
         QCOMPARE(app.modals.unexpected(), 0);
-        takeFiles(next, shelf);
+        TakeMedium(next, shelf);
         everyFileOnExactlyOneMedium(app, source, shelf);
         QCOMPARE(box->currentText(), QFile::decodeName(next.path()));
         QCOMPARE(historyLines(app), 4);

@@ -63,29 +63,20 @@ struct Window {
 
 class NotificationTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<PrivateBus> m_bus;
-    std::unique_ptr<NotificationsStandIn> m_service;
+    OnPrivateBus<NotificationsStandIn> m_service;
 
-    const QDBusConnection& bus() const { return m_bus->connection(); }
+    const QDBusConnection& bus() const { return m_service.bus(); }
 
 private slots:
     void initTestCase()
     {
         if (!TestMedium::Available())
             QSKIP("no private mount namespace: real media cannot be mounted here");
-        m_bus = std::make_unique<PrivateBus>();
-        if (!m_bus->started())
-            QSKIP(qPrintable(QStringLiteral("no private D-Bus bus: ") + m_bus->error()));
-        m_service = std::make_unique<NotificationsStandIn>(*m_bus);
+        if (const QString error = m_service.open(); !error.isEmpty())
+            QSKIP(qPrintable(error));
     }
 
     void cleanup() { m_service->stop(); }
-
-    void cleanupTestCase()
-    {
-        m_service.reset();
-        m_bus.reset();
-    }
 
     void readableBytes_data()
     {

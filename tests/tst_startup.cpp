@@ -286,10 +286,7 @@ private slots:
         sys.addMount("/media/ann/bind", "/dev/sdb1", "vfat", makedev(8, 17), "/sub");
         // sr0 reports removable media, but it sits on the ATA bus: a CD-ROM is not offered.
         app.start();
-        QStringList shown;
-        for (int i = 0; i < app.form()->CBCopyTo->count(); ++i)
-            shown << app.form()->CBCopyTo->itemText(i);
-        QCOMPARE(shown, (QStringList{u"/media/ann/DATA"_s, u"/media/ann/SD CARD"_s, u"/media/ann/STICK"_s}));
+        QCOMPARE(app.driveTexts(), (QStringList{u"/media/ann/DATA"_s, u"/media/ann/SD CARD"_s, u"/media/ann/STICK"_s}));
         QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
     }
 

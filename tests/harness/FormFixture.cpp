@@ -155,6 +155,14 @@ QStringList FormFixture::rowTexts() const
     return texts;
 }
 
+QStringList FormFixture::driveTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < Form1->CBCopyTo->count(); ++i)
+        texts.append(Form1->CBCopyTo->itemText(i));
+    return texts;
+}
+
 QList<Qt::CheckState> FormFixture::rowStates() const
 {
     QList<Qt::CheckState> states;

@@ -72,6 +72,8 @@ public:
     void chooseDrive(int index);
     QString status() const;
     QStringList rowTexts() const;
+    // The texts of CBCopyTo's rows, the destination drives.
+    QStringList driveTexts() const;
     QList<Qt::CheckState> rowStates() const;
 
     FakeSystem system;

@@ -1,10 +1,8 @@
 #pragma once
-#include "tests/harness/UDisksStandIn.h"
+#include "tests/harness/ServiceStandIn.h"
 
 #include <QList>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 // One notification as the service received it.
 struct ReceivedNotification {
@@ -17,19 +15,11 @@ struct ReceivedNotification {
 
 // The notification service stand-in (tests/helper_notifications) serving on a private bus,
 // and the notifications it received, in order.
-class NotificationsStandIn {
+class NotificationsStandIn : public ServiceStandIn {
 public:
     explicit NotificationsStandIn(const PrivateBus& bus);
-    ~NotificationsStandIn();
 
     // False when it does not come up.
-    bool start();
-    // Ends it and waits until the bus has dropped its name.
-    void stop();
+    bool start() { return ServiceStandIn::start({}); }
     QList<ReceivedNotification> received() const;
-
-private:
-    const PrivateBus& m_bus;
-    QTemporaryDir m_dir;
-    QProcess m_process;
 };

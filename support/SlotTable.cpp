@@ -1,0 +1,20 @@
+#include "support/SlotTable.h"
+
+#include <algorithm>
+
+void SlotTable::makeRoom(size_t count, size_t minimum)
+{
+    if (2 * count <= m_slots.size())
+        return;
+    std::vector<quint64> table(std::max(minimum, m_slots.size() * 2), 0);
+    const size_t mask = table.size() - 1;
+    for (const quint64 slot : m_slots) {
+        if (slot == 0)
+            continue;
+        size_t i = (slot >> 32) & mask;
+        while (table[i] != 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    m_slots.swap(table);
+}

@@ -184,11 +184,6 @@ void TForm1::buildMenus()
     MHAbout = addItem(MHelp, "MHAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"), &TForm1::MHAboutClick);
 }
 
-template <class F> void TForm1::guarded(F&& handler)
-{
-    Guarded(prompts(), this, std::forward<F>(handler));
-}
-
 void TForm1::FormCreate()
 {
     // The destination drives; none chosen. The list follows the mount table.

@@ -213,7 +213,7 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                      void (TForm1::*handler)());
     // Runs a handler; an error it raises goes to the general error report.
-    template <class F> void guarded(F&& handler);
+    template <class F> void guarded(F&& handler) { Guarded(prompts(), this, std::forward<F>(handler)); }
     void clearRows();
     // Moves and sizes the window within the available area of its screen.
     void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
@@ -291,5 +291,6 @@ private:
 // The main window, the program's single instance.
 extern TForm1* Form1;
 
-// The status line's text during the folder walk: the folder without its final "/" (a mount point keeps it), then "  検索中".
+// The status line's text during the folder walk: the folder without its final "/" (a mount
+// point keeps it), then "  検索中".
 QString FolderSearchText(const QByteArray& folder);

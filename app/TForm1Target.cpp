@@ -82,8 +82,10 @@ std::optional<RemovableDrive> TForm1::AwaitChosenMedium()
         QEventLoop loop;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!FRunning || deadline.hasExpired() || (medium = MountedChosenMedium(tried)))
-                loop.quit();
+            guarded([&] {
+                if (!FRunning || deadline.hasExpired() || (medium = MountedChosenMedium(tried)))
+                    loop.quit();
+            });
         });
         poll.start(kMediumPollMs);
         loop.exec();

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-void SlotTable::makeRoom(size_t count, size_t minimum)
+void SlotTable::grow(size_t minimum)
 {
-    if (2 * count <= m_slots.size())
-        return;
     std::vector<quint64> table(std::max(minimum, m_slots.size() * 2), 0);
     const size_t mask = table.size() - 1;
     for (const quint64 slot : m_slots) {

@@ -10,7 +10,11 @@ class SlotTable {
 public:
     bool isEmpty() const { return m_slots.empty(); }
     // Grows so that Count entries leave it at most half full, to Minimum slots at least.
-    void makeRoom(size_t count, size_t minimum);
+    void makeRoom(size_t count, size_t minimum)
+    {
+        if (2 * count > m_slots.size())
+            grow(minimum);
+    }
     // The slot of the entry with Hash that IsEntry(index) accepts, else the free slot where
     // such an entry belongs. Not on an empty table.
     template <class IsEntry> size_t find(quint32 hash, const IsEntry& isEntry) const
@@ -32,6 +36,7 @@ public:
     void clear() { m_slots.clear(); }
 
 private:
+    void grow(size_t minimum);
     static size_t entryOf(quint64 slot) { return size_t(slot & 0xFFFFFFFF) - 1; }
 
     std::vector<quint64> m_slots;

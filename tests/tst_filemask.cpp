@@ -137,6 +137,24 @@ private slots:
         QCOMPARE(fileBytes(app.settingsFile()), settings);
     }
 
+    // The dialog hands back its rows as they are: a mask that holds a line break (a quoted
+    // item of a mask file) stays one mask when another is added.
+    void maskWithALineBreakStaysOne()
+    {
+        FormFixture app;
+        app.writeFile(u"src/BRINDLEMAR.ELF"_s, "\"a\nb\",*.c");
+        app.start();
+        app.chooseSource(app.dir() + u"/src"_s);
+        TForm1* f = app.form();
+        QCOMPARE(f->FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s}));
+        f->FSized = true;
+        app.modals.answer(u"BOK"_s, [](QDialog* d) { runSteps(d, {u"+*.h"_s}); });
+        app.choose("MSExt");
+        QCOMPARE(app.modals.shown(), 1);
+        QCOMPARE(f->FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s, u"*.h"_s}));
+        QVERIFY(!f->FSized);
+    }
+
     void cancelDropsTheWorkingCopy()
     {
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");

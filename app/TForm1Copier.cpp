@@ -1,6 +1,6 @@
 // The media-spanning copier: files onto the medium in batches made durable together, the
 // next medium when one is full.
-#include "app/BackgroundCall.h"
+#include "app/AwaitPumping.h"
 #include "app/CopySession.h"
 #include "app/Forms.h"
 #include "app/TForm1.h"
@@ -15,22 +15,6 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <cerrno>
-
-namespace {
-// Outcomes after which the copier asks for the next medium and tries the file again.
-bool asksForNextMedium(CopyOutcome outcome)
-{
-    return outcome == CopyOutcome::Exists || outcome == CopyOutcome::ReadOnly
-        || outcome == CopyOutcome::NoMedium || outcome == CopyOutcome::CreateFailed
-        || outcome == CopyOutcome::WriteFailed;
-}
-
-bool isSkipCause(CopyOutcome outcome)
-{
-    return outcome == CopyOutcome::SourceUnreadable || outcome == CopyOutcome::SourceChanged
-        || outcome == CopyOutcome::NameRefused || outcome == CopyOutcome::TooLarge;
-}
-}
 
 MediumPath TForm1::DestinationOf(const QByteArray& source, const RemovableDrive& target) const
 {
@@ -131,8 +115,8 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
         && result.error != EIO) {
         const FailedCopy failure{result.outcome, result.copied.size, port().DiskFree(target->mountPoint),
                                  port().DiskCapacity(target->mountPoint), session.fresh};
-        if (const CopyOutcome skip = SkipCause(failure); skip != CopyOutcome::Copied)
-            return skip;
+        if (const std::optional<CopyOutcome> skip = SkipCause(failure))
+            return *skip;
     }
     return result.outcome;
 }
@@ -204,7 +188,7 @@ CopyOutcome TForm1::CopySpanning(const QByteArray& source, int row)
         session.lastFailure = {outcome, EIO, ExtractFileName(source), 0};
     else
         outcome = CopyOnto(source, true, target, row);
-    while (asksForNextMedium(outcome) && FRunning) {
+    while (AsksForNextMedium(outcome) && FRunning) {
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
         // lost is taken back and copied again.
         (void)CommitBatch();
@@ -239,7 +223,7 @@ CopyOutcome TForm1::CopyEntry(const QByteArray& source, int index, int count, in
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
     const CopyOutcome outcome = CopySpanning(source, row);
     if (outcome != CopyOutcome::Copied) {
-        if (isSkipCause(outcome))
+        if (IsSkipCause(outcome))
             session.skipped.append({source, SkipReasonOf(outcome)});
         session.history.fileDropped(row);
         // No longer part of the run's bytes.

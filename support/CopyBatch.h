@@ -31,8 +31,6 @@ public:
     // Opens the flush handle on Medium unless the filling batch has it open there already;
     // before the first write of a batch, so that its flush reports every error of its writes.
     void open(const RemovableDrive& medium);
-    bool isEmpty() const { return m_filling.copies.isEmpty(); }
-    qsizetype size() const { return m_filling.copies.size(); }
     void add(const PendingCopy& copy);
     // Whether a batch not yet committed holds a file whose name on a medium that ignores
     // letter case would be Dst's: it must have its name before Dst is written.

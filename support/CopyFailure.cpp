@@ -1,6 +1,6 @@
 #include "support/CopyFailure.h"
 
-CopyOutcome SkipCause(const FailedCopy& failure)
+std::optional<CopyOutcome> SkipCause(const FailedCopy& failure)
 {
     const auto size = static_cast<qint64>(failure.size);
     if (failure.fresh) {
@@ -15,19 +15,18 @@ CopyOutcome SkipCause(const FailedCopy& failure)
     // refuses this file for another reason than its size.
     if (failure.free && *failure.free >= size + size / 32 + (64 << 10))
         return CopyOutcome::NameRefused;
-    return CopyOutcome::Copied;
+    return std::nullopt;
 }
 
-FailureMeaning MeaningOf(CopyOutcome outcome)
+bool AsksForNextMedium(CopyOutcome outcome)
 {
-    switch (outcome) {
-    case CopyOutcome::Exists:
-    case CopyOutcome::ReadOnly:
-    case CopyOutcome::NoMedium:
-    case CopyOutcome::CreateFailed:
-    case CopyOutcome::WriteFailed:
-        return FailureMeaning::NextMedium;
-    default:
-        return FailureMeaning::Skip;
-    }
+    return outcome == CopyOutcome::Exists || outcome == CopyOutcome::ReadOnly
+        || outcome == CopyOutcome::NoMedium || outcome == CopyOutcome::CreateFailed
+        || outcome == CopyOutcome::WriteFailed;
+}
+
+bool IsSkipCause(CopyOutcome outcome)
+{
+    return outcome == CopyOutcome::SourceUnreadable || outcome == CopyOutcome::SourceChanged
+        || outcome == CopyOutcome::NameRefused || outcome == CopyOutcome::TooLarge;
 }

@@ -53,9 +53,3 @@ QList<CopiedFile> RowHistory::takeReady()
     }
     return lines;
 }
-
-void RowHistory::clear()
-{
-    m_first += static_cast<int>(m_rows.size());
-    m_rows.clear();
-}

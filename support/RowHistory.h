@@ -30,7 +30,6 @@ public:
     bool hasReady() const;
     // The lines of the ready rows, in row order; the rows are forgotten.
     QList<CopiedFile> takeReady();
-    void clear();
 
 private:
     struct Row {

@@ -1,5 +1,6 @@
 // What a copy promises on real media: every file reported copied is whole on a medium, and
 // every file or folder left behind is named.
+#include "support/CopyFailure.h"
 #include "support/History.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/FormFixture.h"
@@ -89,6 +90,39 @@ private slots:
     {
         if (!TestMedium::Available())
             QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    // A failure the medium gave no cause for: full (the next medium), or skipped, and why.
+    void failureWithoutACause_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<bool>("created"); // else the data could not be written
+        QTest::addColumn<qint64>("free");     // -1: the medium does not tell
+        QTest::addColumn<qint64>("capacity"); // -1: the medium does not tell
+        QTest::addColumn<int>("skip");        // -1: full, ask for the next medium
+        const qint64 mb = 1 << 20;
+        const int tooLarge = int(CopyOutcome::TooLarge), refused = int(CopyOutcome::NameRefused);
+        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << tooLarge;
+        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << tooLarge;
+        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << refused;
+        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << refused;
+        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << refused;
+        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << -1;
+        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << -1;
+        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << -1;
+    }
+    void failureWithoutACause()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(bool, created);
+        QFETCH(qint64, free);
+        QFETCH(qint64, capacity);
+        QFETCH(int, skip);
+        auto known = [](qint64 v) { return v < 0 ? std::nullopt : std::optional<qint64>(v); };
+        const FailedCopy failure{created ? CopyOutcome::WriteFailed : CopyOutcome::CreateFailed,
+                                 2 << 20, known(free), known(capacity), fresh};
+        const std::optional<CopyOutcome> cause = SkipCause(failure);
+        QCOMPARE(cause ? int(*cause) : -1, skip);
     }
 
     void foldersThatCannotBeReadAreNamed_data()

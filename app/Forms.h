@@ -1,19 +1,8 @@
 #pragma once
 #include "app/TForm1.h"
 
-class TFAbout;
-class TFExt;
-class TFDiskEject;
-class TFSound;
-class TFProgramSetting;
+#include <memory>
 
-// The program's six forms, each created once, the main window first.
-extern TFAbout* FAbout;
-extern TFExt* FExt;
-extern TFDiskEject* FDiskEject;
-extern TFSound* FSound;
-extern TFProgramSetting* FProgramSetting;
-
-// Sets the application title and icon, then creates the forms in their order.
-void CreateForms(const FormContext& context);
-void DestroyForms();
+// Sets the application title and icon, then creates the main window, which creates its
+// dialogs after itself.
+std::unique_ptr<TForm1> CreateForms(const FormContext& context);

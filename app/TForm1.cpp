@@ -1,7 +1,11 @@
 // The main window: its controls and menu, start-up, the busy switch, Exit and Abort.
 #include "app/TForm1.h"
-#include "app/CopySession.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/TFAbout.h"
+#include "dialogs/TFDiskEject.h"
+#include "dialogs/TFExt.h"
+#include "dialogs/TFProgramSetting.h"
+#include "dialogs/TFSound.h"
 #include "support/CommaText.h"
 #include "support/misc.h"
 #include "support/WindowBounds.h"
@@ -22,8 +26,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-TForm1* Form1 = nullptr;
-
 FolderRow::FolderRow(const QByteArray& path) : QListWidgetItem(DisplayPath(path)), m_path(path)
 {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -43,13 +45,27 @@ TForm1::TForm1(const FormContext& context, QWidget* parent)
     buildMenus();
     describeControls();
     FormCreate();
+    createDialogs();
 }
 
 TForm1::~TForm1()
 {
     port().WatchMounts({});
-    if (Form1 == this)
-        Form1 = nullptr;
+}
+
+void TForm1::createDialogs()
+{
+    FAbout = new TFAbout(this, prompts());
+    FExt = new TFExt(this, prompts());
+    FDiskEject = new TFDiskEject(this, prompts());
+    FSound = new TFSound(this, prompts());
+    FProgramSetting = new TFProgramSetting(this, prompts());
+    // The dialogs' requests, answered under the general error report over the dialog, as
+    // one of its own buttons would be.
+    connect(FDiskEject, &TFDiskEject::ejectRequested, this,
+            [this] { Guarded(prompts(), FDiskEject, [this] { EjectTarget(); }); });
+    connect(FSound, &TFSound::soundTestRequested, this,
+            [this](const QString& sound) { Guarded(prompts(), FSound, [&] { PlaySoundSpec(sound); }); });
 }
 
 void TForm1::buildControls()
@@ -290,6 +306,7 @@ void TForm1::MFExitClick()
 void TForm1::MEAbortClick()
 {
     FRunning = false;
+    m_run.Abort();
 }
 
 void TForm1::PumpMessages()

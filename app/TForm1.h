@@ -1,10 +1,12 @@
 #pragma once
 #include "dialogs/Prompts.h"
+#include "engine/RunHost.h"
+#include "engine/RunPlan.h"
+#include "engine/RunResult.h"
+#include "engine/RunThread.h"
 #include "support/FileDir.h"
-#include "support/RowHistory.h"
 #include "support/ProgramFiles.h"
 #include "support/RepaintThrottle.h"
-#include "support/RunSummary.h"
 #include "support/Settings.h"
 #include "winglue/Port.h"
 
@@ -23,9 +25,12 @@ class QMenu;
 class QProgressBar;
 class QStatusBar;
 class Prompts;
+class TFAbout;
+class TFDiskEject;
+class TFExt;
 class TFileDrop;
-struct CopySession;
-struct SpanRules;
+class TFProgramSetting;
+class TFSound;
 
 // The per-folder record of the size calculation.
 class TFolderItem {
@@ -54,8 +59,9 @@ struct FormContext {
     QString programFile;  // the program file, beside which the help text lies
 };
 
-// The main window and all state that the commands share.
-class TForm1 : public QMainWindow {
+// The main window and all state that the commands share. A copy run or a differential copy
+// goes on a thread of its own; the window shows it and answers it as its view.
+class TForm1 : public QMainWindow, private RunView {
     Q_OBJECT
 public:
     explicit TForm1(const FormContext& context, QWidget* parent = nullptr);
@@ -128,18 +134,11 @@ public:
     // Scrolls so that row FFolderIndex stands about a third down the visible rows.
     void ScrollToFolderIndex();
 
-    // --- Copy run, copier, history ---
+    // --- Copy run and differential copy ---
     void MExecuteCopyClick();
-    void CopyFiles(const QByteArrayList& files);
-    void WriteHistory(const QList<CopiedFile>& files);
-    // The destination on the medium of a source path below the source folder.
-    MediumPath DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
     // The history file dialog, starting in the history folder.
     FileDialogRequest LogOpenDialog(FileDialogRequest::Mode mode) const;
-
-    // --- Differential copy ---
     void MRDiffCopyClick();
-    void CopyNewFiles(const QByteArrayList& files);
 
     // --- Sizes ---
     void MEFileSizeClick();
@@ -147,9 +146,9 @@ public:
     void ShowSummary();
 
     // --- Sound ---
-    void NotifyDone();
-    // The end of a run that was not aborted: the desktop notification, then NotifyDone.
-    void NotifyRunEnd(bool differential);
+    // The delay, then the notification sound; Then runs after it. The window takes input
+    // meanwhile.
+    void NotifyDone(std::function<void()> then = {});
     void PlaySoundSpec(const QString& text);
 
     // --- Folder list commands ---
@@ -178,17 +177,11 @@ public:
     void EjectTarget();
     // The chosen drive as the combo box row holds it, or none.
     std::optional<RemovableDrive> ChosenDrive() const;
-    // After a media exchange: the medium now in the chosen drive, wherever it is mounted.
+    // The medium now in the chosen drive, wherever it is mounted.
     std::optional<RemovableDrive> ResolveChosenDrive();
     // The mount table changed, or the drop-down opens: reads the drives again, or once the
     // busy state ends.
     void MountTableChange();
-    // Notes the drives and their media as the exchange dialog is shown.
-    void NoteDrivesAtExchange();
-    // After OK in the exchange dialog: the medium mounted in the chosen drive, waiting for
-    // one while the slot is empty; else the one medium put into another drive meanwhile,
-    // which the chosen row then follows. None when no medium came.
-    std::optional<RemovableDrive> AwaitChosenMedium();
 
     // --- Settings, masks, help ---
     void MSProgramClick();
@@ -230,66 +223,44 @@ private:
     void ListDrives();
     // The chosen row shows Drive.
     void ShowChosenDrive(const RemovableDrive& drive);
-    // The medium mounted in the chosen drive's slot; a file system there that no one has
-    // mounted is mounted first, unless its device is in Tried (it is added).
-    std::optional<RemovableDrive> MountedChosenMedium(QByteArrayList& tried);
-    // Restores the caption and status line and leaves the busy state after a run.
-    void EndRun();
-    // --- Copying onto media, shared by the copy run and the differential copy ---
-    // Starts a run's copying on the medium now in the chosen drive.
-    void BeginRun(const SpanRules& rules);
-    // The progress bar spans the run's bytes from now on.
-    void StartProgress(qint64 totalBytes);
-    // The bar shows the run's progress: a few times a second, or Now.
-    void ShowProgress(bool now);
-    // The bytes of the files of the checked rows, as the copy run takes them.
-    qint64 CheckedRowBytes();
-    // Commits what is still pending, copies again what a failed commit lost, and reports
-    // what was skipped.
-    void FinishCopies();
-    // One entry of a copier's list: status line, copy across media, bookkeeping, message loop.
-    CopyOutcome CopyEntry(const QByteArray& source, int index, int count, int row);
-    // Copies Source, asking for the next medium while the medium cannot take it, until it
-    // is copied, skipped, or the user aborts. The outcome of the last attempt.
-    CopyOutcome CopySpanning(const QByteArray& source, int row);
-    // One attempt of Source onto Target: Copied (pending in the batch), a skip cause, or an
-    // outcome that asks for the next medium.
-    CopyOutcome CopyOnto(const QByteArray& source, bool failIfExists,
-                         const std::optional<RemovableDrive>& target, int row);
-    // The files that a failed commit lost, copied again.
-    void CopyTakenBack(int index, int count);
-    // Makes every batch durable (off the user-interface thread); then the files count as
-    // copied and the history lines of finished rows are written. False when one failed.
-    [[nodiscard]] bool CommitBatch();
-    // Starts committing the filling batch while the copying goes on.
-    void CommitInBackground();
-    // Takes the outcome of the batch in flight, if any, waiting for it: its files count as
-    // copied or are taken back. False when it failed.
-    [[nodiscard]] bool TakeCommitted();
-    // A medium was put in: whether it held nothing.
-    void MediumPutIn(const std::optional<RemovableDrive>& target);
-    // The folder of a row (its relative path) on the medium of Target, with its parents.
-    void MakeRowFolder(const RemovableDrive& target, const QByteArray& row);
-    // Shows the media exchange dialog with Text; its result.
-    int AskForNextMedium(const QString& text);
-    // Adds the files of the row's folder for every mask, each once, as the copy commands
-    // take them; a folder that cannot be read is named in the report.
-    void FindRowFiles(const FolderRow& row, FileList& files);
+    void createDialogs();
+
+    // --- A copy run or a differential copy on its thread (TForm1Run.cpp) ---
+    // Starts the run of the checked rows with Rules; its end comes to RunEnded.
+    void StartRun(const SpanRules& rules, const QStringList& pickedHistories = {});
+    RunPlan PlanOfRun(const SpanRules& rules, const QStringList& pickedHistories) const;
+    // The run has ended: the notification, then the end of the busy state (the copy run),
+    // or the other way round (the differential copy).
+    void RunEnded(const RunResult& result, bool differential);
+    // The end of a run that was not aborted: the desktop notification, then NotifyDone.
+    void NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then);
+    // Tells what was skipped, restores the caption and status line and leaves the busy state.
+    void EndRun(const RunResult& result);
+    // What the run shows and asks.
+    void ShowStatus(const QString& text) override;
+    void ShowProgress(const ProgressView& progress) override;
+    void ShowCaption(const QString& caption) override;
+    void RowChanged(int row, RowState state) override;
+    void MediumChanged(const RemovableDrive& drive) override;
+    void AskForNextMedium(const ExchangeRequest& request,
+                          std::function<void(ExchangeAnswer)> answered) override;
+    void ShowMessage(const QString& text) override;
 
     FormContext m_context;
     SettingsStore m_settings; // read at start, written by the settings dialogs' OK
-    std::unique_ptr<CopySession> m_session; // while a copy run or differential copy goes
-    RunTally m_tally;                       // what the run copied so far
-    QList<RemovableDrive> m_drivesAtExchange; // as the exchange dialog was shown
     bool m_drivesStale = false;               // the mount table changed while busy
     bool m_placed = false; // placed again once shown, when its frame is known
     bool m_copying = false; // a copy run or differential copy holds the busy switch
     bool m_sizing = false;  // a size calculation holds it
     RepaintThrottle m_throttle;
+    // The dialogs, created once after the window, in this order.
+    TFAbout* FAbout = nullptr;
+    TFExt* FExt = nullptr;
+    TFDiskEject* FDiskEject = nullptr;
+    TFSound* FSound = nullptr;
+    TFProgramSetting* FProgramSetting = nullptr;
+    RunThread m_run{*this}; // last: a run under way ends before the window goes
 };
-
-// The main window, the program's single instance.
-extern TForm1* Form1;
 
 // The status line's text during the folder walk: the folder without its final "/" (a mount
 // point keeps it), then "  検索中".

@@ -7,10 +7,16 @@
 
 void TForm1::CBCopyToChange()
 {
+    // The medium in the chosen drive's slot; one that no one has mounted is mounted first.
+    const std::optional<RemovableDrive> chosen = ChosenDrive();
     QByteArrayList tried;
-    const std::optional<RemovableDrive> drive = MountedChosenMedium(tried);
-    std::optional<qint64> capacity;
+    std::optional<RemovableDrive> drive;
+    if (chosen)
+        drive = MountedMediumInSlot(port(), chosen->deviceKey, tried);
     if (drive)
+        ShowChosenDrive(*drive);
+    std::optional<qint64> capacity;
+    if (drive && MediumMounted(*drive))
         capacity = port().DiskCapacity(drive->mountPoint);
     if (!capacity) {
         CBCopyTo->setCurrentIndex(-1); // raises no change of its own
@@ -38,6 +44,7 @@ void TForm1::MountTableChange()
     // A run's drive and the rows it counts on stay as they are until it ends.
     if (IsBusy()) {
         m_drivesStale = true;
+        m_run.MountsChanged(); // a run that waits for a medium looks again
         return;
     }
     ListDrives();

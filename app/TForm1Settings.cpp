@@ -1,5 +1,5 @@
 // Settings dialogs, the mask dialog, the About box and the help text.
-#include "app/Forms.h"
+#include "app/TForm1.h"
 #include "dialogs/TFAbout.h"
 #include "dialogs/TFExt.h"
 #include "dialogs/TFProgramSetting.h"

@@ -1,32 +1,35 @@
 // The notification sound.
-#include "app/Forms.h"
-#include "app/CopySession.h"
 #include "app/TForm1.h"
 #include "dialogs/TFSound.h"
+#include "support/RunSummary.h"
 #include "support/AppError.h"
 #include "support/BeepScript.h"
 #include "winglue/Logging.h"
 
-void TForm1::NotifyDone()
+void TForm1::NotifyDone(std::function<void()> then)
 {
-    // The delay; the window stays frozen meanwhile.
-    port().Sleep(qint64(SettingKeys::DelaySecond.clamp(FDelaySecond)) * 1000);
-    // The sound. A script with a bad number stops there; the caller goes on regardless.
-    try {
-        PlaySoundSpec(FPlayBeep ? FBeepText : FWaveFile);
-    } catch (const AppError& error) {
-        qCWarning(lcBrindlemar).noquote() << "notification sound stopped:" << error.message();
-    }
+    // The delay, on a timer: the window keeps its state and takes input meanwhile.
+    const qint64 delay = qint64(SettingKeys::DelaySecond.clamp(FDelaySecond)) * 1000;
+    port().After(delay, this, [this, then = std::move(then)] {
+        // The sound. A script with a bad number stops there; the caller goes on regardless.
+        try {
+            PlaySoundSpec(FPlayBeep ? FBeepText : FWaveFile);
+        } catch (const AppError& error) {
+            qCWarning(lcBrindlemar).noquote() << "notification sound stopped:" << error.message();
+        }
+        if (then)
+            then();
+    });
 }
 
-void TForm1::NotifyRunEnd(bool differential)
+void TForm1::NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then)
 {
-    const qint64 elapsed = quint32(port().GetTickCount() - m_tally.startTick);
+    const qint64 elapsed = quint32(port().GetTickCount() - result.tally.startTick);
     qint64 skipped = 0;
-    for (const Skipped& s : m_session ? m_session->skipped : QList<Skipped>())
+    for (const Skipped& s : result.skipped)
         skipped += s.reason != SkipReason::NotRecorded; // copied, only not in the history
-    port().Notify(EndNoticeSummary(differential), EndNoticeBody(m_tally, elapsed, skipped));
-    NotifyDone();
+    port().Notify(EndNoticeSummary(differential), EndNoticeBody(result.tally, elapsed, skipped));
+    NotifyDone(std::move(then));
 }
 
 void TForm1::PlaySoundSpec(const QString& text)

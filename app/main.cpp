@@ -20,9 +20,7 @@ int main(int argc, char* argv[])
     LinuxPort port;
     Prompts prompts;
     const QString program = QApplication::applicationFilePath();
-    CreateForms({port, prompts, SettingsFilesOf(program), program});
+    const std::unique_ptr<TForm1> Form1 = CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
-    const int result = app.exec();
-    DestroyForms();
-    return result;
+    return app.exec();
 }

@@ -29,24 +29,30 @@ public:
         ini.write(settings);
         ini.close();
         const QString program = dir.path() + QStringLiteral("/brindlemar");
-        CreateForms({port, prompts, SettingsFilesOf(program), program});
-        Form1->show();
-        Form1->CBCopyTo->setCurrentIndex(0);
-        emit Form1->CBCopyTo->activated(0);
+        window = CreateForms({port, prompts, SettingsFilesOf(program), program});
+        window->show();
+        window->CBCopyTo->setCurrentIndex(0);
+        emit window->CBCopyTo->activated(0);
     }
-    ~BenchForms() { DestroyForms(); }
 
     void chooseSource(const QString& folder)
     {
         prompts.answer(folder);
-        Form1->MFFromFolder->trigger();
+        window->MFFromFolder->trigger();
+    }
+    // Chooses Item; a copy run or differential copy it starts has ended when it returns.
+    void choose(QAction* item)
+    {
+        item->trigger();
+        while (window->IsBusy(TForm1::BusyKind::Copy))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // Seconds that choosing Item takes.
     double time(QAction* item)
     {
         QElapsedTimer clock;
         clock.start();
-        item->trigger();
+        choose(item);
         return clock.nsecsElapsed() / 1e9;
     }
 
@@ -54,4 +60,5 @@ public:
     FakeSystem system;
     TestPort port;
     ScriptedPrompts prompts;
+    std::unique_ptr<TForm1> window;
 };

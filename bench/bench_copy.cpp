@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     stalls.start();
-    Form1->MRCopy->trigger();
+    forms.choose(forms.window->MRCopy);
     stalls.stop();
     const double copySeconds = clock.nsecsElapsed() / 1e9;
     // Whatever the run left unflushed counts in its time.
@@ -40,10 +40,10 @@ int main(int argc, char** argv)
         ++files;
     std::printf("%.3f %.1f\n", seconds, stalls.longestMs());
     std::fprintf(stderr, "%d files on the medium, %d exchange dialogs, copy run %.3f s, flush after it %.3f s\n",
-                 files, Form1->FMediaNo - 1, copySeconds, seconds - copySeconds);
+                 files, forms.window->FMediaNo - 1, copySeconds, seconds - copySeconds);
     for (const QString& text : forms.prompts.messages + forms.prompts.errors)
         std::fprintf(stderr, "reported: %s\n", qPrintable(text));
-    const bool clean = flushed && Form1->FMediaNo == 1 && files > 0 && forms.prompts.messages.isEmpty()
+    const bool clean = flushed && forms.window->FMediaNo == 1 && files > 0 && forms.prompts.messages.isEmpty()
         && forms.prompts.errors.isEmpty() && forms.prompts.unexpected == 0;
     return clean ? 0 : 1;
 }

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     resetPeakMemory();
     const long residentBefore = statusKiB("VmRSS");
     sinceTurn.start();
-    const double seconds = forms.time(Form1->MRDiffCopy);
+    const double seconds = forms.time(forms.window->MRDiffCopy);
     stallNs = std::max(stallNs, sinceTurn.nsecsElapsed());
     const long peak = statusKiB("VmHWM");
 

@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     LinuxPort port;
     BenchPrompts prompts;
     const QString program = home.filePath(QStringLiteral("brindlemar"));
-    CreateForms({port, prompts, SettingsFilesOf(program), program});
+    const std::unique_ptr<TForm1> Form1 = CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
     TForm1& form = *Form1;
 
@@ -130,6 +130,5 @@ int main(int argc, char** argv)
         std::printf("stop %.1f %s\n", worstStop(form, {5, 20, 40, 80}), argv[2]);
     }
     std::fflush(stdout);
-    DestroyForms();
     return 0;
 }

@@ -55,11 +55,11 @@ int main(int argc, char** argv)
     LinuxPort port;
     FolderAnswer prompts(tree);
     const QString program = dir.path() + QStringLiteral("/brindlemar");
-    CreateForms({port, prompts, SettingsFilesOf(program), program});
+    const std::unique_ptr<TForm1> Form1 = CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
     QCoreApplication::processEvents();
 
-    auto chooseSource = [] {
+    auto chooseSource = [&Form1] {
         QElapsedTimer clock;
         clock.start();
         Form1->MFFromFolder->trigger();
@@ -85,6 +85,5 @@ int main(int argc, char** argv)
     std::printf("rows %d\n", rows);
     std::printf("memory %.1f MB\n", (after - before) / 1024.0);
     std::printf("seconds %.4f\n", best);
-    DestroyForms();
     return 0;
 }

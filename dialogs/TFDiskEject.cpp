@@ -46,7 +46,6 @@ int TFDiskEject::Ask(const QString& text, const QString& cause)
 void TFDiskEject::FormShow()
 {
     BEject->setEnabled(true);
-    emit aboutToShow();
 }
 
 void TFDiskEject::BEjectClick()

@@ -20,8 +20,6 @@ public:
     QPushButton* BAbort;
 
 signals:
-    // Each time the dialog is shown, before it is on screen: the notification is due.
-    void aboutToShow();
     // The user asks for the medium to be ejected (once per showing).
     void ejectRequested();
 

@@ -34,3 +34,19 @@ std::optional<RemovableDrive> OnlyNewMedium(const QList<RemovableDrive>& before,
     }
     return found;
 }
+
+std::optional<RemovableDrive> MountedMediumInSlot(Port& port, const QByteArray& key, QByteArrayList& tried)
+{
+    std::optional<RemovableDrive> now = port.DriveInSlot(key);
+    if (now)
+        return now;
+    for (const RemovableDrive& medium : port.UnmountedMedia()) {
+        if (medium.deviceKey != key || tried.contains(medium.source))
+            continue;
+        tried.append(medium.source);
+        // Whether this mount or the desktop's own one won, the mount table tells.
+        (void)port.MountMedium(medium.source);
+        return port.DriveInSlot(key);
+    }
+    return std::nullopt;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "winglue/Port.h"
 
+#include <QByteArrayList>
 #include <QString>
 #include <optional>
 
@@ -9,6 +10,9 @@
 // Whether the drive's file system is still mounted at its mount point: once it is gone,
 // the bare folder left there would report the capacity of the disk it lies on.
 bool MediumMounted(const RemovableDrive& drive);
+// The drive in the slot Key with the medium there now; a file system in it that no one has
+// mounted is mounted first, unless its device is in Tried (it is added).
+std::optional<RemovableDrive> MountedMediumInSlot(Port& port, const QByteArray& key, QByteArrayList& tried);
 // A row's text: the mount point of a mounted medium; for a medium mounted nowhere
 // "未ﾏｳﾝﾄ: " and its label with its device in brackets, or its device alone.
 QString DriveRowText(const RemovableDrive& drive);

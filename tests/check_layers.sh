@@ -2,15 +2,19 @@
 # The include rules of the layers: check_layers.sh SOURCE-DIR LAYERS-FILE QT-INCLUDE-DIR
 #
 # LAYERS-FILE names the library each source file is built into (written by CMake from the
-# libraries' source lists): port (winglue/), support (support/) or window (app/, dialogs/ and
-# the drop target). A file may include our headers of its own library or of one below it, and
-# Qt headers of the modules its library links:
+# libraries' source lists): port (winglue/), support (support/), engine (engine/) or window
+# (app/, dialogs/ and the drop target), and what each library links. A file may include our
+# headers of its own library or of one below it, and Qt headers of the modules its library
+# links:
 #   port     winglue/                      QtCore, QtDBus, QtMultimedia, QtGui
 #   support  winglue/, support/            QtCore
+#   engine   winglue/, support/, engine/   QtCore
 #   window   all of ours                   any
-# Besides: dialogs/ includes nothing of app/ (the window uses its dialogs, not the other way
-# round), app/ and dialogs/ make no system calls of their own (no POSIX headers), and every
-# source file of the four folders is in a library's list.
+# Besides: no library below the window links Qt Widgets, even through another; dialogs/
+# includes nothing of app/ (the window uses its dialogs, not the other way round); app/ and
+# dialogs/ make no system calls of their own (no POSIX headers) and copy no file themselves
+# (no CopyFile of the port, no CopyBatch: copying is the engine's); and every source file of
+# the five folders is in a library's list.
 set -uo pipefail
 src=$1 layers=$2 qt=$3
 status=0
@@ -19,12 +23,36 @@ fail() {
   status=1
 }
 
-declare -A layer_of
-while read -r layer file; do
+declare -A layer_of links_of
+while read -r layer file rest; do
+  if [ "$layer" = links ]; then
+    links_of[$file]=$rest
+    continue
+  fi
   case $file in
     *.cpp | *.h) layer_of[${file#"$src"/}]=$layer ;;
   esac
 done <"$layers"
+
+# What a library links, with what the libraries of ours that it links link in turn.
+declare -A seen
+linked() { # LAYER
+  local link
+  seen[$1]=1
+  for link in ${links_of[$1]:-}; do
+    echo "$link"
+    if [[ $link == brindlemar_* && -z ${seen[${link#brindlemar_}]:-} ]]; then
+      linked "${link#brindlemar_}"
+    fi
+  done
+}
+for layer in port support engine; do
+  seen=()
+  links=$(linked $layer)
+  if grep -qx 'Qt6::Widgets' <<<"$links"; then
+    fail "the $layer library links Qt Widgets"
+  fi
+done
 
 # The Qt module of each header such as <QWidget>; <QtWidgets/QWidget> names its own.
 declare -A module_of
@@ -33,10 +61,10 @@ for path in "$qt"/Qt*/Q*; do
   module_of[${path##*/}]=${module##*/}
 done
 
-declare -A rank=([port]=0 [support]=1 [window]=2)
+declare -A rank=([port]=0 [support]=1 [engine]=2 [window]=3)
 
 cd "$src"
-for file in $(find winglue support dialogs app -name '*.cpp' -o -name '*.h' | sort); do
+for file in $(find winglue support engine dialogs app -name '*.cpp' -o -name '*.h' | sort); do
   [ "$file" = app/main.cpp ] && continue # the program's entry, in no library
   layer=${layer_of[$file]:-}
   if [ -z "$layer" ]; then
@@ -66,7 +94,7 @@ for file in $(find winglue support dialogs app -name '*.cpp' -o -name '*.h' | so
     esac
     if [ -n "$module" ]; then
       case $layer:$module in
-        port:QtCore | port:QtDBus | port:QtMultimedia | port:QtGui | support:QtCore | window:*) ;;
+        port:QtCore | port:QtDBus | port:QtMultimedia | port:QtGui | support:QtCore | engine:QtCore | window:*) ;;
         *) fail "$where: the $layer library does not link $module" ;;
       esac
     elif [[ $file == app/* || $file == dialogs/* ]]; then
@@ -76,6 +104,11 @@ for file in $(find winglue support dialogs app -name '*.cpp' -o -name '*.h' | so
       esac
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
+  if [[ $file == app/* || $file == dialogs/* ]]; then
+    while IFS= read -r hit; do
+      fail "$file:${hit%%:*}: copying belongs to the engine"
+    done < <(grep -nE '\b(CopyFile|CopyBatch)\b' "$file")
+  fi
 done
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

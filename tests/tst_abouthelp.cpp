@@ -40,7 +40,7 @@ private slots:
         QVERIFY(!line2.isEmpty());
         QCOMPARE(line3, QStringLiteral("ｿﾌﾄの感想のﾒｰﾙをお待ちしています"));
         QVERIFY(okFocused);
-        QVERIFY(!FAbout->isVisible());
+        QVERIFY(!app.dialog<TFAbout>("FAbout")->isVisible());
         QCOMPARE(app.status(), status);
         QVERIFY(!QFile::exists(app.settingsFile()));
     }
@@ -52,9 +52,9 @@ private slots:
         bool visibleAfterEnter = true;
         int result = 0;
         QTimer::singleShot(0, app.form(), [&] {
-            QTest::keyClick(FAbout->focusWidget(), Qt::Key_Return);
-            visibleAfterEnter = FAbout->isVisible();
-            result = FAbout->result();
+            QTest::keyClick(app.dialog<TFAbout>("FAbout")->focusWidget(), Qt::Key_Return);
+            visibleAfterEnter = app.dialog<TFAbout>("FAbout")->isVisible();
+            result = app.dialog<TFAbout>("FAbout")->result();
         });
         app.choose("MHAbout");
         QVERIFY(!visibleAfterEnter);

@@ -42,7 +42,7 @@ private slots:
         QFETCH(QString, description);
         FormFixture app;
         app.start();
-        QWidget* parent = form == QLatin1String("Form1") ? static_cast<QWidget*>(app.form()) : FSound;
+        QWidget* parent = form == QLatin1String("Form1") ? static_cast<QWidget*>(app.form()) : app.dialog<QWidget>("FSound");
         QAccessibleInterface* a = accessibleOf(parent, control);
         QVERIFY2(a, qPrintable(control));
         QCOMPARE(a->text(QAccessible::Name), name);

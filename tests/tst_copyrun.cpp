@@ -384,14 +384,17 @@ private slots:
         app.writeFile(QStringLiteral("src/d/two.txt"), "2");
         run.start();
         app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked);
-        QStringList seen, expected;
-        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
-            seen << app.status();
-            expected << QStringLiteral("(%1/2) %2 ｺﾋﾟｰ中").arg(expected.size() + 1).arg(QFile::decodeName(ExtractFileName(src)));
-        };
+        // The line is repainted a few dozen times a second: it shows the texts of the run,
+        // not each one (the engine's tests follow every text).
+        QStringList seen;
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { seen << app.status(); };
+        app.port.chunkPauseMs = 0;
         run.copy();
-        QCOMPARE(seen, expected);
         QCOMPARE(seen.size(), 2);
+        const QRegularExpression text(u"^(/d/ ﾌｧｲﾙ検索中|\\(\\d/2\\) (one|two)\\.txt ｺﾋﾟｰ中)$"_s);
+        for (const QString& status : std::as_const(seen))
+            QVERIFY2(text.match(status).hasMatch(), qPrintable(status));
+        QCOMPARE(app.status(), QString());
     }
 
     void pathsLongerThanAPathMayBe()

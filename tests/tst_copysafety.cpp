@@ -1,6 +1,6 @@
 // What a copy promises on real media: every file reported copied is whole on a medium, and
 // every file or folder left behind is named.
-#include "support/CopyFailure.h"
+#include "engine/CopyOutcomes.h"
 #include "support/History.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/FormFixture.h"

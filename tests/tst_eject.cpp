@@ -209,7 +209,7 @@ private slots:
             disabledAfterEject = !eject->isEnabled();
             QTest::mouseClick(eject, Qt::LeftButton); // does nothing now
         });
-        QCOMPARE(FDiskEject->ShowModal(), 1);
+        QCOMPARE(app->dialog<TFDiskEject>("FDiskEject")->ShowModal(), 1);
         QCOMPARE(app->modals.unexpected(), 0);
         QVERIFY(disabledAfterEject);
         QCOMPARE(m_udisks->calls(), calls);

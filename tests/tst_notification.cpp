@@ -255,15 +255,29 @@ private slots:
                 QFile::remove(QFile::decodeName(src));
         };
         const int beepsBefore = w.app.port.callsOf(QStringLiteral("beep")).size();
+        const int noticesBefore = w.app.port.callsOf(QStringLiteral("notify")).size();
         int beepsAtReport = -1, noticesAtReport = -1;
         w.app.prompts.onMessage = [&](const QString&) {
             beepsAtReport = w.app.port.callsOf(QStringLiteral("beep")).size();
             noticesAtReport = w.app.port.callsOf(QStringLiteral("notify")).size();
         };
+        bool idleAtSound = false;
+        QString statusAtSound = u"unset"_s;
+        w.app.port.onCall = [&](const QString& call) {
+            if (call.startsWith(QLatin1String("beep "))) {
+                idleAtSound = !w.app.form()->IsBusy();
+                statusAtSound = w.app.status();
+            }
+        };
         differential ? w.diff() : w.copy();
         QCOMPARE(w.app.prompts.messages.size(), 1);
-        QCOMPARE(beepsAtReport, beepsBefore + 1);
-        QCOMPARE(noticesAtReport, differential ? 2 : 1);
+        // The copy run sounds, then tells and ends; the differential copy ends, telling what
+        // it skipped, and then sounds.
+        QCOMPARE(beepsAtReport, beepsBefore + (differential ? 0 : 1));
+        QCOMPARE(noticesAtReport, noticesBefore + (differential ? 0 : 1));
+        QCOMPARE(idleAtSound, differential);
+        if (differential)
+            QCOMPARE(statusAtSound, QString());
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
     }
 };

@@ -220,15 +220,15 @@ private slots:
         };
         if (closeBox) {
             QTimer::singleShot(0, f, [&] {
-                changeEverything(FProgramSetting);
-                FProgramSetting->close();
+                changeEverything(app.dialog<TFProgramSetting>("FProgramSetting"));
+                app.dialog<TFProgramSetting>("FProgramSetting")->close();
             });
         } else {
             app.modals.answer(u"BCancel"_s, changeEverything);
         }
         app.choose("MSProgram");
-        QVERIFY(!FProgramSetting->isVisible());
-        QCOMPARE(FProgramSetting->result(), 2);
+        QVERIFY(!app.dialog<TFProgramSetting>("FProgramSetting")->isVisible());
+        QCOMPARE(app.dialog<TFProgramSetting>("FProgramSetting")->result(), 2);
         QCOMPARE(fileBytes(app.settingsFile()), settings);
         QCOMPARE(f->geometry(), bounds);
         QCOMPARE(f->FLogFolder, QStringLiteral("/srv/logs/"));

@@ -1,6 +1,6 @@
 // The progress of a whole run, and why the exchange dialog asks: the texts, and the window's
 // bar and dialog on real media.
-#include "support/ExchangeCause.h"
+#include "engine/CopyOutcomes.h"
 #include "support/RunProgress.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/FormFixture.h"
@@ -99,21 +99,19 @@ private slots:
     void exchangeCause_data()
     {
         QTest::addColumn<int>("outcome");
-        QTest::addColumn<bool>("failed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("full") << int(CopyOutcome::WriteFailed) << false << "ﾒﾃﾞｨｱがいっぱいです: 写真.jpg (1.5 MB) が入りません";
-        QTest::newRow("full, not even made") << int(CopyOutcome::CreateFailed) << false << "ﾒﾃﾞｨｱがいっぱいです: 写真.jpg (1.5 MB) が入りません";
-        QTest::newRow("no medium") << int(CopyOutcome::NoMedium) << false << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません";
-        QTest::newRow("write-protected") << int(CopyOutcome::ReadOnly) << false << "ﾒﾃﾞｨｱが書き込み禁止です";
-        QTest::newRow("there already") << int(CopyOutcome::Exists) << false << "ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: 写真.jpg";
-        QTest::newRow("the medium failed") << int(CopyOutcome::WriteFailed) << true << "ﾒﾃﾞｨｱに書き込めませんでした";
+        QTest::newRow("full") << int(CopyOutcome::WriteFailed) << "ﾒﾃﾞｨｱがいっぱいです: 写真.jpg (1.5 MB) が入りません";
+        QTest::newRow("full, not even made") << int(CopyOutcome::CreateFailed) << "ﾒﾃﾞｨｱがいっぱいです: 写真.jpg (1.5 MB) が入りません";
+        QTest::newRow("no medium") << int(CopyOutcome::NoMedium) << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません";
+        QTest::newRow("write-protected") << int(CopyOutcome::ReadOnly) << "ﾒﾃﾞｨｱが書き込み禁止です";
+        QTest::newRow("there already") << int(CopyOutcome::Exists) << "ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: 写真.jpg";
+        QTest::newRow("the medium failed") << int(CopyOutcome::MediumFailed) << "ﾒﾃﾞｨｱに書き込めませんでした";
     }
     void exchangeCause()
     {
         QFETCH(int, outcome);
-        QFETCH(bool, failed);
         QFETCH(QString, text);
-        QCOMPARE(ExchangeCause(CopyOutcome(outcome), failed, QByteArray("写真.jpg"), 1536 * 1024), text);
+        QCOMPARE(ExchangeCause(CopyOutcome(outcome), QByteArray("写真.jpg"), 1536 * 1024), text);
     }
 
     // The window, on real media.

@@ -229,7 +229,7 @@ private slots:
     {
         FormFixture app;
         app.start();
-        QDialog* d = FSound;
+        QDialog* d = app.dialog<TFSound>("FSound");
         const QList<std::pair<const char*, QString>> captions{
             {"RBBeep", u"ﾋﾞｰﾌﾟ音設定"_s}, {"RBWave", u"ｳｪｰﾌﾞﾌｧｲﾙ設定"_s}, {"BWave", u"設定..."_s},
             {"BSoundTest", u"ｻｳﾝﾄﾞﾃｽﾄ"_s},   {"BOK", u"OK"_s},               {"BCancel", u"ｷｬﾝｾﾙ"_s}};
@@ -304,7 +304,7 @@ private slots:
         });
         app.choose("MSSound");
         TForm1* f = app.form();
-        QCOMPARE(FSound->result(), 1);
+        QCOMPARE(app.dialog<TFSound>("FSound")->result(), 1);
         QCOMPARE(f->FBeepText, QStringLiteral("s880:100 \"x\""));
         QCOMPARE(f->FWaveFile, wave);
         QVERIFY(!f->FPlayBeep);
@@ -410,7 +410,7 @@ private slots:
         app.choose("MSSound");
         if (closeBox)
             QCOMPARE(closedWith, 2);
-        QCOMPARE(FSound->result(), 2);
+        QCOMPARE(app.dialog<TFSound>("FSound")->result(), 2);
         TForm1* f = app.form();
         QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
         QCOMPARE(f->FWaveFile, QStringLiteral("/snd/a.wav"));
@@ -548,7 +548,7 @@ private slots:
         app.prompts.errors.clear();
         app.modals.answer(u"BOK"_s, [](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w5")); });
         app.choose("MSSound");
-        QCOMPARE(FSound->result(), 1);
+        QCOMPARE(app.dialog<TFSound>("FSound")->result(), 1);
         QCOMPARE(app.form()->FBeepText, QStringLiteral("w5"));
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));

@@ -107,6 +107,7 @@ CopyOutcome writeFailure(int error)
 {
     return error == EFBIG ? CopyOutcome::TooLarge
         : error == EROFS  ? CopyOutcome::ReadOnly
+        : error == EIO    ? CopyOutcome::MediumFailed
                           : CopyOutcome::WriteFailed;
 }
 
@@ -167,7 +168,7 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
                         != 0
                     && errno == EIO) {
                     *error = errno;
-                    return CopyOutcome::WriteFailed;
+                    return CopyOutcome::MediumFailed;
                 }
                 waited = upTo;
             }
@@ -227,6 +228,8 @@ CopyOutcome createFailure(int folder, int error)
         return CopyOutcome::NameRefused;
     if (error == EROFS)
         return CopyOutcome::ReadOnly;
+    if (error == EIO)
+        return CopyOutcome::MediumFailed;
     if (error == EPERM || error == EACCES) {
         const QByteArray probe = TemporaryName("brindlemar-probe");
         const int fd = openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -407,7 +410,7 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, 
         return CopyOutcome::ReadOnly;
     if (nameRefusal(error) || error == EPERM)
         return CopyOutcome::NameRefused;
-    return CopyOutcome::WriteFailed;
+    return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
 }
 
 void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders)

@@ -11,8 +11,11 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -143,6 +146,12 @@ void LinuxPort::Sleep(qint64 ms)
 {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void LinuxPort::After(qint64 ms, QObject* context, std::function<void()> then)
+{
+    const int wait = static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+    QTimer::singleShot(wait, context, std::move(then));
 }
 
 void LinuxPort::Beep(int frequency, int ms)

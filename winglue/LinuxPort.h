@@ -42,6 +42,7 @@ public:
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;
     quint32 GetTickCount() override;
     void Sleep(qint64 ms) override;
+    void After(qint64 ms, QObject* context, std::function<void()> then) override;
     void Beep(int frequency, int ms) override;
     void PlaySound(const QString& waveFile) override;
     bool EjectMedia(const QByteArray& root) override;

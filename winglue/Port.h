@@ -11,6 +11,8 @@
 #include <optional>
 #include <sys/types.h>
 
+class QObject;
+
 // Every operating-system call the program's logic makes goes through this interface, so
 // tests can give the main window a drive table of their own media.
 
@@ -54,7 +56,8 @@ enum class CopyOutcome {
     ReadOnly,         // the medium is write-protected
     NoMedium,         // the medium's file system is not mounted there
     CreateFailed,     // the file could not be made (full, or refused for another reason)
-    WriteFailed,      // the data could not be written (full, or a failing medium)
+    WriteFailed,      // the data could not be written (full, or refused for another reason)
+    MediumFailed,     // the medium failed to write or to flush (an I/O error): it is worn out
 };
 
 // The folders of a medium that a run keeps open between files, so that the files of a folder
@@ -155,6 +158,9 @@ public:
     virtual quint32 GetTickCount() = 0;
     // A plain blocking wait; a negative count waits 0.
     virtual void Sleep(qint64 ms) = 0;
+    // Calls Then from the calling thread's event loop after Ms milliseconds (a negative count
+    // waits 0), without blocking it meanwhile; never once Context is gone.
+    virtual void After(qint64 ms, QObject* context, std::function<void()> then) = 0;
     // A tone; returns after Ms milliseconds, also without an audio device.
     virtual void Beep(int frequency, int ms) = 0;
     // Starts a wave file playing and returns at once; an unplayable file gives silence.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -39,14 +40,13 @@ FormFixture::~FormFixture()
 
 void FormFixture::start()
 {
-    CreateForms({port, prompts, SettingsFilesOf(programFile()), programFile()});
-    Form1->show();
+    m_form = CreateForms({port, prompts, SettingsFilesOf(programFile()), programFile()});
+    m_form->show();
 }
 
 void FormFixture::stop()
 {
-    if (Form1)
-        DestroyForms();
+    m_form.reset();
 }
 
 TestMedium& FormFixture::addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind)
@@ -82,7 +82,7 @@ TestMedium& FormFixture::addLoopMedium(const QString& name, qint64 sizeKiB)
 
 void FormFixture::mountsChanged()
 {
-    Form1->MountTableChange();
+    m_form->MountTableChange();
 }
 
 QByteArray FormFixture::writeFile(const QString& relative, const QByteArray& content)
@@ -103,12 +103,12 @@ QByteArray FormFixture::path(const QString& relative) const
 
 QAction* FormFixture::action(const char* name) const
 {
-    return Form1->findChild<QAction*>(QLatin1String(name));
+    return m_form->findChild<QAction*>(QLatin1String(name));
 }
 
 QMenu* FormFixture::menu(const char* name) const
 {
-    return Form1->findChild<QMenu*>(QLatin1String(name));
+    return m_form->findChild<QMenu*>(QLatin1String(name));
 }
 
 void FormFixture::choose(const char* actionName)
@@ -116,7 +116,7 @@ void FormFixture::choose(const char* actionName)
     QAction* item = action(actionName);
     if (!item)
         qFatal("no action %s", actionName);
-    for (QMenu* m : Form1->menuBar()->findChildren<QMenu*>()) {
+    for (QMenu* m : m_form->menuBar()->findChildren<QMenu*>()) {
         if (!m->actions().contains(item))
             continue;
         if (!m->menuAction()->isEnabled())
@@ -127,6 +127,19 @@ void FormFixture::choose(const char* actionName)
     }
     if (item->isVisible())
         item->trigger(); // does nothing when the item is disabled
+    if (qstrcmp(actionName, "MRCopy") == 0 || qstrcmp(actionName, "MRDiffCopy") == 0)
+        awaitIdle();
+}
+
+void FormFixture::awaitIdle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_form && m_form->IsBusy(TForm1::BusyKind::Copy)) {
+        if (waited.elapsed() > 300000)
+            qFatal("a run did not end within 300 s");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 void FormFixture::chooseSource(const QString& folder)
@@ -137,36 +150,36 @@ void FormFixture::chooseSource(const QString& folder)
 
 void FormFixture::chooseDrive(int index)
 {
-    QComboBox* box = Form1->CBCopyTo;
+    QComboBox* box = m_form->CBCopyTo;
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
 QString FormFixture::status() const
 {
-    return Form1->StatusText->text();
+    return m_form->StatusText->text();
 }
 
 QStringList FormFixture::rowTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < Form1->CLBFolderList->count(); ++i)
-        texts.append(Form1->CLBFolderList->item(i)->text());
+    for (int i = 0; i < m_form->CLBFolderList->count(); ++i)
+        texts.append(m_form->CLBFolderList->item(i)->text());
     return texts;
 }
 
 QStringList FormFixture::driveTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < Form1->CBCopyTo->count(); ++i)
-        texts.append(Form1->CBCopyTo->itemText(i));
+    for (int i = 0; i < m_form->CBCopyTo->count(); ++i)
+        texts.append(m_form->CBCopyTo->itemText(i));
     return texts;
 }
 
 QList<Qt::CheckState> FormFixture::rowStates() const
 {
     QList<Qt::CheckState> states;
-    for (int i = 0; i < Form1->CLBFolderList->count(); ++i)
-        states.append(Form1->CLBFolderList->item(i)->checkState());
+    for (int i = 0; i < m_form->CLBFolderList->count(); ++i)
+        states.append(m_form->CLBFolderList->item(i)->checkState());
     return states;
 }

@@ -36,7 +36,12 @@ public:
     QString programFile() const { return m_programFile; }
     // Where the program file lies (its folder decides where the settings live); before start().
     void setProgramFile(const QString& path) { m_programFile = path; }
-    TForm1* form() const { return Form1; }
+    TForm1* form() const { return m_form.get(); }
+    // The dialog of the window named Name ("FSound", ...).
+    template <class Dialog> Dialog* dialog(const char* name) const
+    {
+        return m_form->findChild<Dialog*>(QLatin1String(name));
+    }
 
     // Creates the forms (again, after stop()).
     void start();
@@ -64,8 +69,11 @@ public:
 
     QAction* action(const char* name) const;
     QMenu* menu(const char* name) const;
-    // Opens the menu that holds the action, as a user does, then chooses the action.
+    // Opens the menu that holds the action, as a user does, then chooses the action. A copy
+    // run or a differential copy that it starts has ended when it returns.
     void choose(const char* actionName);
+    // Lets the window's loop run until no copy run or differential copy holds it busy.
+    void awaitIdle();
     // Chooses the source folder through the File menu's dialog.
     void chooseSource(const QString& folder);
     // Chooses the drive at Index in CBCopyTo.
@@ -83,5 +91,6 @@ public:
 
 private:
     QString m_programFile = dir() + QStringLiteral("/brindlemar");
+    std::unique_ptr<TForm1> m_form;
     std::vector<std::unique_ptr<TestMedium>> m_media;
 };

@@ -1,7 +1,9 @@
 #pragma once
 #include "winglue/LinuxPort.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,11 +12,22 @@
 // performed (as "beep 440 100", "sleep 500", "wave /x.wav", "open /x.TXT"), so tests
 // neither wait nor need an audio device. Notifications are recorded ("notify SUMMARY\nBODY")
 // and sent on the fixture's bus. Everything else is the real port.
+// Runs Call on the thread of the test's event loop, waiting for it.
+template <class Call> void OnTestThread(Call&& call)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Call>(call), Qt::BlockingQueuedConnection);
+}
+
 class TestPort : public LinuxPort {
 public:
     using LinuxPort::LinuxPort;
 
     QStringList calls;
+    // Runs as each call is recorded.
+    std::function<void(const QString& call)> onCall;
     // Replaces the eject when set.
     std::function<bool(const QByteArray& root)> eject;
     // Runs before each file copy, as a user acting while the run goes on would.
@@ -27,42 +40,55 @@ public:
     // Whether the desktop has a viewer for documents.
     bool documentViewer = true;
 
+    // The hooks run on the test's thread, as a user's actions would, while the run waits.
     CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override
     {
         if (beforeCopy)
-            beforeCopy(src, dst.root + '/' + dst.relative);
+            OnTestThread([&] { beforeCopy(src, dst.root + '/' + dst.relative); });
         CopyRequest slowed = request;
         if (chunkPauseMs > 0 || afterChunk)
             slowed.progress = [this, src, progress = request.progress](qint64 done, qint64 total) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(chunkPauseMs));
                 if (afterChunk)
-                    afterChunk(src, done);
+                    OnTestThread([&] { afterChunk(src, done); });
                 if (progress)
                     progress(done, total);
             };
         return LinuxPort::CopyFile(src, dst, slowed);
     }
 
-    void Sleep(qint64 ms) override { calls.append(QStringLiteral("sleep %1").arg(ms)); }
+    void Sleep(qint64 ms) override { record(QStringLiteral("sleep %1").arg(ms)); }
+    // The wait is recorded as a sleep and Then runs at once.
+    void After(qint64 ms, QObject*, std::function<void()> then) override
+    {
+        Sleep(ms);
+        then();
+    }
     void Beep(int frequency, int ms) override
     {
-        calls.append(QStringLiteral("beep %1 %2").arg(frequency).arg(ms));
+        record(QStringLiteral("beep %1 %2").arg(frequency).arg(ms));
     }
-    void PlaySound(const QString& file) override { calls.append(QStringLiteral("wave ") + file); }
+    void PlaySound(const QString& file) override { record(QStringLiteral("wave ") + file); }
     bool OpenDocument(const QString& path) override
     {
-        calls.append(QStringLiteral("open ") + path);
+        record(QStringLiteral("open ") + path);
         return documentViewer;
     }
     void Notify(const QString& summary, const QString& body) override
     {
-        calls.append(QStringLiteral("notify ") + summary + QLatin1Char('\n') + body);
+        record(QStringLiteral("notify ") + summary + QLatin1Char('\n') + body);
         LinuxPort::Notify(summary, body);
     }
     bool EjectMedia(const QByteArray& root) override
     {
-        calls.append(QStringLiteral("eject ") + QString::fromUtf8(root));
+        record(QStringLiteral("eject ") + QString::fromUtf8(root));
         return eject ? eject(root) : LinuxPort::EjectMedia(root);
+    }
+    void record(const QString& call)
+    {
+        calls.append(call);
+        if (onCall)
+            onCall(call);
     }
     // The recorded calls of one kind ("beep", "sleep", ...).
     QStringList callsOf(const QString& kind) const

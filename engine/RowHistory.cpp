@@ -1,4 +1,4 @@
-#include "support/RowHistory.h"
+#include "engine/RowHistory.h"
 
 int RowHistory::openRow()
 {

@@ -1,4 +1,4 @@
-#include "support/CopyBatch.h"
+#include "engine/CopyBatch.h"
 #include "support/CaseFold.h"
 
 CopyBatch::~CopyBatch()
@@ -65,7 +65,7 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, FolderCache* folders, Batch bat
         outcome.flushed = false;
         for (const PendingCopy& copy : std::as_const(batch.copies)) {
             port.DiscardFile(copy.destination, copy.result.temporary, folders);
-            outcome.failed.append({copy, CopyOutcome::WriteFailed});
+            outcome.failed.append({copy, CopyOutcome::MediumFailed});
         }
         return outcome;
     }
@@ -80,7 +80,7 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, FolderCache* folders, Batch bat
     if (!port.FlushMedium(batch.handle)) {
         outcome.flushed = false;
         for (const PendingCopy& copy : std::as_const(outcome.committed))
-            outcome.failed.append({copy, CopyOutcome::WriteFailed});
+            outcome.failed.append({copy, CopyOutcome::MediumFailed});
         outcome.committed.clear();
     }
     return outcome;

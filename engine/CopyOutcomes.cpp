@@ -1,0 +1,83 @@
+#include "engine/CopyOutcomes.h"
+#include "support/FileDir.h"
+#include "support/RunSummary.h"
+
+OutcomeMeaning MeaningOf(CopyOutcome outcome)
+{
+    using M = OutcomeMeaning;
+    const QString full = QStringLiteral("ﾒﾃﾞｨｱがいっぱいです: %1 (%2) が入りません");
+    switch (outcome) {
+    case CopyOutcome::Copied:
+        return {M::Copied, {}};
+    case CopyOutcome::SourceUnreadable:
+        return {M::Skip, {}, SkipReason::FileUnreadable};
+    case CopyOutcome::SourceChanged:
+        return {M::Skip, {}, SkipReason::ChangedWhileCopied};
+    case CopyOutcome::NameRefused:
+        return {M::Skip, {}, SkipReason::NameRefused};
+    case CopyOutcome::TooLarge:
+        return {M::Skip, {}, SkipReason::TooLarge};
+    case CopyOutcome::Exists:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: %1")};
+    case CopyOutcome::ReadOnly:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱが書き込み禁止です")};
+    case CopyOutcome::NoMedium:
+        return {M::NextMedium, QStringLiteral("ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません")};
+    case CopyOutcome::CreateFailed:
+        return {M::NextMedium, full};
+    case CopyOutcome::WriteFailed:
+        return {M::NextMedium, full};
+    case CopyOutcome::MediumFailed:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱに書き込めませんでした")};
+    }
+    Q_UNREACHABLE();
+}
+
+QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size)
+{
+    QString cause = MeaningOf(outcome).cause;
+    if (cause.contains(QLatin1String("%1")))
+        cause = cause.arg(DisplayPath(fileName));
+    if (cause.contains(QLatin1String("%2")))
+        cause = cause.arg(ReadableBytes(qint64(size)));
+    return cause;
+}
+
+QString SkipHeading(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::FolderUnreadable:
+        return QStringLiteral("次のﾌｫﾙﾀﾞは読めなかったのでｺﾋﾟｰしていません:");
+    case SkipReason::FileUnreadable:
+        return QStringLiteral("次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:");
+    case SkipReason::ChangedWhileCopied:
+        return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰ中に書き換えられたのでｺﾋﾟｰしていません:");
+    case SkipReason::NameRefused:
+        return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに作れない名前なのでｺﾋﾟｰしていません:");
+    case SkipReason::TooLarge:
+        return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに入りきらないのでｺﾋﾟｰしていません:");
+    case SkipReason::NotWritten:
+        return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに書き込めなかったのでｺﾋﾟｰしていません:");
+    case SkipReason::NotRecorded:
+        return QStringLiteral("次のﾌｧｲﾙは名前に改行があるので履歴に記録していません:");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<CopyOutcome> SkipCause(const FailedCopy& failure)
+{
+    const auto size = static_cast<qint64>(failure.size);
+    if (failure.fresh) {
+        // An empty medium that cannot take the file: asking for another would never end.
+        if (failure.capacity && *failure.capacity < size)
+            return CopyOutcome::TooLarge;
+        if (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed)
+            return CopyOutcome::TooLarge;
+        return CopyOutcome::NameRefused;
+    }
+    // Room enough left, with slack for clusters and the file system's own blocks: the medium
+    // refuses this file for another reason than its size.
+    if (failure.free && *failure.free >= size + size / 32 + (64 << 10))
+        return CopyOutcome::NameRefused;
+    return std::nullopt;
+}

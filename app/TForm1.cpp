@@ -219,12 +219,10 @@ void TForm1::FormCreate()
     FMaskList = settings.masks;
     UseSound(settings.sound);
     SetStatus(QStringLiteral("File Mask : ") + WriteCommaText(FMaskList));
-    // The history folder, the folder list's sorting, the room per medium, the window's bounds.
-    FLogFolder = settings.program.logFolder;
-    CLBFolderList->setSortingEnabled(settings.program.folderSort);
+    // The room per medium; the history folder, the folder list's sorting and the window's
+    // bounds as the program settings dialog's OK applies them.
     FFreeSpace = settings.defaultDiskFreeSpace;
-    PlaceOnScreen(settings.program.left, settings.program.top, settings.program.width,
-                  settings.program.height);
+    UseProgramSettings(settings.program);
     // No sizes are known yet.
     FSized = false;
 }

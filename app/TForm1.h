@@ -14,6 +14,7 @@
 #include <QListWidgetItem>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,8 +60,9 @@ struct FormContext {
     QString programFile;  // the program file, beside which the help text lies
 };
 
-// The main window and all state that the commands share. A copy run or a differential copy
-// goes on a thread of its own; the window shows it and answers it as its view.
+// The main window and all state that the commands share. It creates its dialogs after
+// itself. A copy run or a differential copy goes on a thread of its own; the window shows
+// it and answers it as its view.
 class TForm1 : public QMainWindow, private RunView {
     Q_OBJECT
 public:
@@ -68,48 +70,6 @@ public:
     ~TForm1() override;
 
     enum class BusyKind { Copy, Size };
-
-    // --- State shared by the commands and the dialogs ---
-    QStringList FMaskList;
-    qint64 FFreeSpace = 0;
-    bool FRunning = false;
-    qint32 FFolderIndex = 0;
-    bool FSizeStop = false;
-    bool FSized = false;
-    qint32 FMediaNo = 0;
-    quint32 FStartTick = 0;
-    QString FLogFile;
-    QString FLogFolder;
-    QString FWaveFile;
-    QString FBeepText;
-    bool FPlayBeep = false;
-    qint32 FDelaySecond = 0;
-    QByteArray FFromFolder; // the bytes of LFromFolder's text
-    qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
-
-    // --- Controls ---
-    QWidget* Panel = nullptr;
-    QLabel* Label2 = nullptr;
-    QComboBox* CBCopyTo = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* LFromFolder = nullptr;
-    QListWidget* CLBFolderList = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    QLabel* StatusText = nullptr;
-    QProgressBar* CopyProgress = nullptr;
-    TFileDrop* FileDrop = nullptr;
-
-    QMenu *MFile, *MEdit, *MExecute, *MSetting, *MHelp;
-    QAction *MFFromFolder, *N1, *MFExit;
-    QAction *MEFolserListDelete, *N4, *MECheckAll, *MEClearAll, *MECheckAllSubFolder,
-        *MEClearAllSubFolder;
-    QAction *MRCopy, *MRDiffCopy, *MEAbort, *N2, *MEFileSize, *MEFileSizeStop, *MEEject;
-    QAction *MSProgram, *MSExt, *MSSound;
-    QAction *MHText, *N3, *MHAbout;
-
-    Port& port() { return m_context.port; }
-    Prompts& prompts() { return m_context.prompts; }
-    const QString& programFile() const { return m_context.programFile; }
 
     // --- Start-up, window state, busy switch ---
     void FormCreate();
@@ -121,23 +81,17 @@ public:
     bool IsBusy(BusyKind kind) const { return kind == BusyKind::Copy ? m_copying : m_sizing; }
     void MFExitClick();
     void MEAbortClick();
-    // Lets the message loop run (throttled, so long scans and copies stay fast).
+    // Lets the message loop run (throttled, so long scans stay fast).
     void PumpMessages();
-    // Repaints the status line at once (throttled).
-    void UpdateNow();
     // The status line.
     void SetStatus(const QString& text);
     QString Status() const;
     // Rows of the folder list.
     int RowCount() const;
     FolderRow* Row(int index) const;
-    // Scrolls so that row FFolderIndex stands about a third down the visible rows.
-    void ScrollToFolderIndex();
 
     // --- Copy run and differential copy ---
     void MExecuteCopyClick();
-    // The history file dialog, starting in the history folder.
-    FileDialogRequest LogOpenDialog(FileDialogRequest::Mode mode) const;
     void MRDiffCopyClick();
 
     // --- Sizes ---
@@ -161,13 +115,6 @@ public:
 
     // --- Source folder ---
     void MFFromFolderClick();
-    // Loads the folder's mask file, shows the folder and rebuilds the list from it.
-    void UseSourceFolder(const QByteArray& folder);
-    void RebuildFolderList(const QByteArray& root);
-    // The per-entry procedure of the folder walk: the status line follows it (throttled).
-    void ShowFolderSearch(const QByteArray& folder);
-    void MakeRelative(QByteArrayList& list) const;
-    void LoadMaskFile(const QByteArray& path);
     void FileDropFileDrop(QObject* sender, int num, const QByteArrayList& files, int x, int y);
 
     // --- Destination drive, Run menu, eject ---
@@ -177,8 +124,6 @@ public:
     void EjectTarget();
     // The chosen drive as the combo box row holds it, or none.
     std::optional<RemovableDrive> ChosenDrive() const;
-    // The medium now in the chosen drive, wherever it is mounted.
-    std::optional<RemovableDrive> ResolveChosenDrive();
     // The mount table changed, or the drop-down opens: reads the drives again, or once the
     // busy state ends.
     void MountTableChange();
@@ -199,18 +144,53 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class FormState; // the tests' one view of the state
+
+    Port& port() { return m_context.port; }
+    Prompts& prompts() { return m_context.prompts; }
+    const QString& programFile() const { return m_context.programFile; }
+    // Runs a handler; an error it raises goes to the general error report.
+    template <class F> void guarded(F&& handler) { Guarded(prompts(), this, std::forward<F>(handler)); }
+
+    // --- Building the window (TForm1.cpp, TForm1Accessible.cpp) ---
     void buildControls();
     void buildMenus();
+    void createDialogs();
     // Names and descriptions of the controls for assistive technology.
     void describeControls();
     QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                      void (TForm1::*handler)());
-    // Runs a handler; an error it raises goes to the general error report.
-    template <class F> void guarded(F&& handler) { Guarded(prompts(), this, std::forward<F>(handler)); }
-    void clearRows();
     // Moves and sizes the window within the available area of its screen.
     void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
-    // What the settings dialogs show, and what their OK puts into the window's state.
+    // Repaints the status line at once (throttled).
+    void UpdateNow();
+    // Scrolls so that row FFolderIndex stands about a third down the visible rows.
+    void ScrollToFolderIndex();
+    void clearRows();
+
+    // --- Source folder (TForm1Folders.cpp) ---
+    // Loads the folder's mask file, shows the folder and rebuilds the list from it.
+    void UseSourceFolder(const QByteArray& folder);
+    void RebuildFolderList(const QByteArray& root);
+    // The per-entry procedure of the folder walk: the status line follows it (throttled).
+    void ShowFolderSearch(const QByteArray& folder);
+    void MakeRelative(QByteArrayList& list) const;
+    void LoadMaskFile(const QByteArray& path);
+
+    // --- Sizes (TForm1Sizes.cpp) ---
+    // Collects the files of one folder for every mask, each file once. False when stopped.
+    bool CollectFiles(const QByteArray& folder, FileList& files);
+    // Sums the sizes of the files of Folder until the stop item is chosen.
+    qint64 SumSizes(const QByteArray& folder, const FileList& files);
+    // Gives every row a fresh record, up to a stop.
+    void MeasureRows();
+
+    // --- Folder list commands (TForm1FolderList.cpp) ---
+    // The selected row's folder and every folder below it.
+    void SetSubtreeChecked(bool checked);
+
+    // --- Settings (TForm1Settings.cpp, TForm1Sound.cpp) ---
+    // What the settings dialogs show, and what their OK and start-up put into the window.
     SoundSettings SoundNow() const;
     void UseSound(const SoundSettings& sound);
     ProgramSettings ProgramNow() const;
@@ -219,13 +199,20 @@ private:
     void ReportSettingsNotWritten();
     // The mask list is replaced: the sizes were summed with the old masks.
     void ReplaceMasks(const QStringList& masks);
+
+    // --- Drives (TForm1Drives.cpp, TForm1Target.cpp, TForm1Eject.cpp) ---
     // Fills CBCopyTo from the port; the chosen drive stays chosen while it has a medium.
     void ListDrives();
     // The chosen row shows Drive.
     void ShowChosenDrive(const RemovableDrive& drive);
-    void createDialogs();
+    // The medium now in the chosen drive, wherever it is mounted.
+    std::optional<RemovableDrive> ResolveChosenDrive();
+    // Ejects the medium that is in the chosen drive now.
+    bool EjectChosenMedium();
 
-    // --- A copy run or a differential copy on its thread (TForm1Run.cpp) ---
+    // --- A copy run or a differential copy on its thread (TForm1CopyRun.cpp, TForm1Run.cpp) ---
+    // The history file dialog, starting in the history folder.
+    FileDialogRequest LogOpenDialog(FileDialogRequest::Mode mode) const;
     // Starts the run of the checked rows with Rules; its end comes to RunEnded.
     void StartRun(const SpanRules& rules, const QStringList& pickedHistories = {});
     RunPlan PlanOfRun(const SpanRules& rules, const QStringList& pickedHistories) const;
@@ -246,20 +233,56 @@ private:
                           std::function<void(ExchangeAnswer)> answered) override;
     void ShowMessage(const QString& text) override;
 
-    FormContext m_context;
-    SettingsStore m_settings; // read at start, written by the settings dialogs' OK
-    bool m_drivesStale = false;               // the mount table changed while busy
-    bool m_placed = false; // placed again once shown, when its frame is known
-    bool m_copying = false; // a copy run or differential copy holds the busy switch
-    bool m_sizing = false;  // a size calculation holds it
-    RepaintThrottle m_throttle;
-    // The dialogs, created once after the window, in this order.
+    // --- State shared by the commands ---
+    QStringList FMaskList;
+    qint64 FFreeSpace = 0;
+    bool FRunning = false;
+    qint32 FFolderIndex = 0;
+    bool FSizeStop = false;
+    bool FSized = false;
+    qint32 FMediaNo = 0;
+    quint32 FStartTick = 0;
+    QString FLogFile;
+    QString FLogFolder;
+    SoundSettings m_sound;  // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
+    QByteArray FFromFolder; // the bytes of LFromFolder's text
+    qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
+
+    // --- Controls ---
+    QWidget* Panel = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* CBCopyTo = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* LFromFolder = nullptr;
+    QListWidget* CLBFolderList = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusText = nullptr;
+    QProgressBar* CopyProgress = nullptr;
+    TFileDrop* FileDrop = nullptr;
+
+    QMenu *MFile, *MEdit, *MExecute, *MSetting, *MHelp;
+    QAction *MFFromFolder, *N1, *MFExit;
+    QAction *MEFolserListDelete, *N4, *MECheckAll, *MEClearAll, *MECheckAllSubFolder,
+        *MEClearAllSubFolder;
+    QAction *MRCopy, *MRDiffCopy, *MEAbort, *N2, *MEFileSize, *MEFileSizeStop, *MEEject;
+    QAction *MSProgram, *MSExt, *MSSound;
+    QAction *MHText, *N3, *MHAbout;
+
+    // --- The dialogs, created once after the window, in this order ---
     TFAbout* FAbout = nullptr;
     TFExt* FExt = nullptr;
     TFDiskEject* FDiskEject = nullptr;
     TFSound* FSound = nullptr;
     TFProgramSetting* FProgramSetting = nullptr;
-    RunThread m_run{*this}; // last: a run under way ends before the window goes
+
+    FormContext m_context;
+    SettingsStore m_settings; // read at start, written by the settings dialogs' OK
+    bool m_drivesStale = false; // the mount table changed while busy
+    bool m_placed = false;      // placed again once shown, when its frame is known
+    bool m_copying = false;     // a copy run or differential copy holds the busy switch
+    bool m_sizing = false;      // a size calculation holds it
+    RepaintThrottle m_throttle;
+    RunThread m_run{*this};     // last: a run under way ends before the window goes
 };
 
 // The status line's text during the folder walk: the folder without its final "/" (a mount

@@ -5,19 +5,17 @@
 
 #include <QComboBox>
 
-namespace {
-// Ejects the medium that is in the chosen drive now: the one in its slot, wherever it is
-// mounted, so that a stale mount point never names another drive's medium.
-bool EjectChosenMedium(TForm1& form)
+// The one in its slot, wherever it is mounted, so that a stale mount point never names
+// another drive's medium.
+bool TForm1::EjectChosenMedium()
 {
-    const std::optional<RemovableDrive> drive = form.ResolveChosenDrive();
-    return drive && EjectMedia(form.port(), drive->mountPoint);
-}
+    const std::optional<RemovableDrive> drive = ResolveChosenDrive();
+    return drive && EjectMedia(port(), drive->mountPoint);
 }
 
 void TForm1::MEEjectClick()
 {
-    if (EjectChosenMedium(*this))
+    if (EjectChosenMedium())
         CBCopyTo->setCurrentIndex(-1); // not a user's choice: CBCopyToChange does not run
     else
         SetStatus(QStringLiteral("ｲｼﾞｪｸﾄできませんでした"));
@@ -26,6 +24,6 @@ void TForm1::MEEjectClick()
 void TForm1::EjectTarget()
 {
     // Asked from the exchange dialog, which goes on whatever came of it.
-    if (!EjectChosenMedium(*this))
+    if (!EjectChosenMedium())
         qCWarning(lcBrindlemar) << "the medium of the chosen drive could not be ejected";
 }

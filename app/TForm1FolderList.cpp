@@ -15,18 +15,18 @@ void SetChecked(FolderRow* row, bool checked)
         row->setCheckState(Qt::Unchecked);
 }
 
-// The selected row's folder and every folder below it: the rows whose path begins with the
-// selected row's path, byte for byte.
-void SetSubtreeChecked(TForm1& form, bool checked)
+}
+
+// The rows whose path begins with the selected row's path, byte for byte.
+void TForm1::SetSubtreeChecked(bool checked)
 {
-    const QList<QListWidgetItem*> selected = form.CLBFolderList->selectedItems();
+    const QList<QListWidgetItem*> selected = CLBFolderList->selectedItems();
     if (selected.isEmpty())
         throw AppError(QStringLiteral("ﾌｫﾙﾀﾞが選択されていません"));
     const QByteArray folder = static_cast<FolderRow*>(selected.first())->path();
-    for (int r = 0; r < form.RowCount(); ++r)
-        if (form.Row(r)->path().startsWith(folder))
-            SetChecked(form.Row(r), checked);
-}
+    for (int r = 0; r < RowCount(); ++r)
+        if (Row(r)->path().startsWith(folder))
+            SetChecked(Row(r), checked);
 }
 
 void TForm1::MECheckAllClick()
@@ -45,13 +45,13 @@ void TForm1::MEClearAllClick()
 
 void TForm1::PMCheckAllSubFolderClick()
 {
-    SetSubtreeChecked(*this, true);
+    SetSubtreeChecked(true);
     ShowSummary();
 }
 
 void TForm1::PMClearAllSubFolderClick()
 {
-    SetSubtreeChecked(*this, false);
+    SetSubtreeChecked(false);
     ShowSummary();
 }
 

@@ -23,14 +23,14 @@ void TForm1::MSProgramClick()
 
 ProgramSettings TForm1::ProgramNow() const
 {
-    return {x(), y(), width(), height(), CLBFolderList->isSortingEnabled(), FLogFolder};
+    return {.left = x(), .top = y(), .width = width(), .height = height(),
+            .folderSort = CLBFolderList->isSortingEnabled(), .FLogFolder = FLogFolder};
 }
 
 void TForm1::UseProgramSettings(const ProgramSettings& settings)
 {
-    move(settings.left, settings.top);
-    resize(settings.width, settings.height);
-    FLogFolder = settings.logFolder;
+    PlaceOnScreen(settings.left, settings.top, settings.width, settings.height);
+    FLogFolder = settings.FLogFolder;
     CLBFolderList->setSortingEnabled(settings.folderSort);
     if (settings.folderSort)
         CLBFolderList->sortItems(); // the present rows; later rows are inserted in order

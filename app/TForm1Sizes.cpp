@@ -12,65 +12,63 @@ namespace {
 // large folder does not run on to its end.
 struct SearchStopped {};
 
-// Collects the files of one folder for every mask, each file once. False when stopped; a
-// folder that cannot be read ends the calculation, as a file that cannot be opened does.
-bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
+}
+
+// A folder that cannot be read ends the calculation, as a file that cannot be opened does.
+bool TForm1::CollectFiles(const QByteArray& folder, FileList& files)
 {
-    const EntryProc eachEntry = [&form](const QByteArray&) {
-        form.PumpMessages();
-        if (form.FSizeStop)
+    const EntryProc eachEntry = [this](const QByteArray&) {
+        PumpMessages();
+        if (FSizeStop)
             throw SearchStopped{};
     };
     try {
-        for (const QString& mask : std::as_const(form.FMaskList)) {
-            if (form.FSizeStop)
+        for (const QString& mask : std::as_const(FMaskList)) {
+            if (FSizeStop)
                 break;
             if (!FindFiles(folder, mask, kFileSelection, files, eachEntry))
                 throw AppError(QStringLiteral("%1 を読めません").arg(DisplayPath(folder)));
-            form.PumpMessages();
+            PumpMessages();
         }
     } catch (const SearchStopped&) {
     }
-    return !form.FSizeStop;
+    return !FSizeStop;
 }
 
-// Sums the sizes of the files of Folder until the stop item is chosen.
-qint64 sumSizes(TForm1& form, const QByteArray& folder, const FileList& files)
+qint64 TForm1::SumSizes(const QByteArray& folder, const FileList& files)
 {
     const FolderSizes sizes(folder);
     qint64 bytes = 0;
-    for (qsizetype i = 0; i < files.size() && !form.FSizeStop; ++i) {
+    for (qsizetype i = 0; i < files.size() && !FSizeStop; ++i) {
         bytes += sizes.sizeOf(files.at(i));
-        form.PumpMessages();
+        PumpMessages();
     }
     return bytes;
 }
 
-// Gives every row a fresh record, up to a stop.
-void measureRows(TForm1& form)
+void TForm1::MeasureRows()
 {
     FileList files;
-    const int rows = form.RowCount();
+    const int rows = RowCount();
     for (int r = 0; r < rows; ++r) {
-        FolderRow* row = form.Row(r);
+        FolderRow* row = Row(r);
         // The pump is throttled: a screen shows a few dozen status texts a second, and
         // repainting one per folder would cost more than measuring the folder.
-        form.SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
-        form.PumpMessages();
-        const QByteArray folder = JoinPath(form.FFromFolder, row->path());
-        if (!collectFiles(form, folder, files))
+        SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
+        PumpMessages();
+        const QByteArray folder = JoinPath(FFromFolder, row->path());
+        if (!CollectFiles(folder, files))
             return; // the row keeps its old record
-        form.SetStatus(row->text() + QStringLiteral(" 容量計算中"));
-        form.PumpMessages();
+        SetStatus(row->text() + QStringLiteral(" 容量計算中"));
+        PumpMessages();
         auto item = std::make_unique<TFolderItem>();
-        item->TotalBytes = sumSizes(form, folder, files);
+        item->TotalBytes = SumSizes(folder, files);
         item->FileCount = static_cast<qint32>(files.size());
         row->item = std::move(item);
         files.clear();
-        if (form.FSizeStop)
+        if (FSizeStop)
             return;
     }
-}
 }
 
 void TForm1::MEFileSizeClick()
@@ -82,7 +80,7 @@ void TForm1::MEFileSizeClick()
     auto clearStatus = qScopeGuard([this] { SetStatus(QString()); });
     FSizeStop = false;
     FSized = false;
-    measureRows(*this);
+    MeasureRows();
     clearStatus.dismiss();
     if (FSizeStop) {
         SetStatus(QStringLiteral("計算中止"));

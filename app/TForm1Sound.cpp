@@ -9,11 +9,11 @@
 void TForm1::NotifyDone(std::function<void()> then)
 {
     // The delay, on a timer: the window keeps its state and takes input meanwhile.
-    const qint64 delay = qint64(SettingKeys::DelaySecond.clamp(FDelaySecond)) * 1000;
+    const qint64 delay = qint64(SettingKeys::DelaySecond.clamp(m_sound.FDelaySecond)) * 1000;
     port().After(delay, this, [this, then = std::move(then)] {
         // The sound. A script with a bad number stops there; the caller goes on regardless.
         try {
-            PlaySoundSpec(FPlayBeep ? FBeepText : FWaveFile);
+            PlaySoundSpec(m_sound.FPlayBeep ? m_sound.FBeepText : m_sound.FWaveFile);
         } catch (const AppError& error) {
             qCWarning(lcBrindlemar).noquote() << "notification sound stopped:" << error.message();
         }
@@ -62,13 +62,10 @@ void TForm1::MSSoundClick()
 
 SoundSettings TForm1::SoundNow() const
 {
-    return {FWaveFile, FBeepText, FPlayBeep, FDelaySecond};
+    return m_sound;
 }
 
 void TForm1::UseSound(const SoundSettings& sound)
 {
-    FWaveFile = sound.waveFile;
-    FBeepText = sound.beepText;
-    FPlayBeep = sound.playBeep;
-    FDelaySecond = sound.delaySecond;
+    m_sound = sound;
 }

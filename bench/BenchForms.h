@@ -3,6 +3,7 @@
 // removable medium, scripted file dialogs, and a clock.
 #include "app/Forms.h"
 #include "tests/harness/FakeSystem.h"
+#include "tests/harness/FormState.h"
 #include "tests/harness/ScriptedPrompts.h"
 #include "tests/harness/TestPort.h"
 
@@ -31,14 +32,15 @@ public:
         const QString program = dir.path() + QStringLiteral("/brindlemar");
         window = CreateForms({port, prompts, SettingsFilesOf(program), program});
         window->show();
-        window->CBCopyTo->setCurrentIndex(0);
-        emit window->CBCopyTo->activated(0);
+        auto* drives = ControlOf<QComboBox>(window.get(), "CBCopyTo");
+        drives->setCurrentIndex(0);
+        emit drives->activated(0);
     }
 
     void chooseSource(const QString& folder)
     {
         prompts.answer(folder);
-        window->MFFromFolder->trigger();
+        ControlOf<QAction>(window.get(), "MFFromFolder")->trigger();
     }
     // Chooses Item; a copy run or differential copy it starts has ended when it returns.
     void choose(QAction* item)

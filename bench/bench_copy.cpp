@@ -3,6 +3,7 @@
 // took and the longest stall of the message loop during the copy run in milliseconds.
 #include "bench/BenchForms.h"
 #include "bench/StallClock.h"
+#include "tests/harness/FormState.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     stalls.start();
-    forms.choose(forms.window->MRCopy);
+    forms.choose(ControlOf<QAction>(forms.window.get(), "MRCopy"));
     stalls.stop();
     const double copySeconds = clock.nsecsElapsed() / 1e9;
     // Whatever the run left unflushed counts in its time.
@@ -40,10 +41,10 @@ int main(int argc, char** argv)
         ++files;
     std::printf("%.3f %.1f\n", seconds, stalls.longestMs());
     std::fprintf(stderr, "%d files on the medium, %d exchange dialogs, copy run %.3f s, flush after it %.3f s\n",
-                 files, forms.window->FMediaNo - 1, copySeconds, seconds - copySeconds);
+                 files, FormState(*forms.window).FMediaNo - 1, copySeconds, seconds - copySeconds);
     for (const QString& text : forms.prompts.messages + forms.prompts.errors)
         std::fprintf(stderr, "reported: %s\n", qPrintable(text));
-    const bool clean = flushed && forms.window->FMediaNo == 1 && files > 0 && forms.prompts.messages.isEmpty()
+    const bool clean = flushed && FormState(*forms.window).FMediaNo == 1 && files > 0 && forms.prompts.messages.isEmpty()
         && forms.prompts.errors.isEmpty() && forms.prompts.unexpected == 0;
     return clean ? 0 : 1;
 }

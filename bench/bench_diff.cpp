@@ -4,6 +4,7 @@
 // added ("memory MB"). Fails when anything was copied, since HISTORY records every file of
 // SRC.
 #include "bench/BenchForms.h"
+#include "tests/harness/FormState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     resetPeakMemory();
     const long residentBefore = statusKiB("VmRSS");
     sinceTurn.start();
-    const double seconds = forms.time(forms.window->MRDiffCopy);
+    const double seconds = forms.time(ControlOf<QAction>(forms.window.get(), "MRDiffCopy"));
     stallNs = std::max(stallNs, sinceTurn.nsecsElapsed());
     const long peak = statusKiB("VmHWM");
 

@@ -7,6 +7,7 @@
 //   stop MILLISECONDS TREE            the slowest answer to the stop item in that tree
 #include "app/Forms.h"
 #include "dialogs/Prompts.h"
+#include "tests/harness/FormState.h"
 #include "winglue/LinuxPort.h"
 
 #include <QAction>
@@ -60,12 +61,12 @@ void chooseSource(BenchPrompts& prompts, TForm1& form, const QString& folder)
 // Seconds of one complete calculation.
 double timeCalculation(TForm1& form)
 {
-    form.FSized = false;
+    FormState(form).FSized = false;
     QElapsedTimer clock;
     clock.start();
     form.MEFileSizeClick();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (!form.FSized) {
+    if (!FormState(form).FSized) {
         std::fprintf(stderr, "bench_size: the calculation did not finish\n");
         std::exit(1);
     }
@@ -76,17 +77,17 @@ double timeCalculation(TForm1& form)
 // queue) to the end of the calculation.
 double stopLatency(TForm1& form, int afterMs)
 {
-    form.FSized = false;
+    FormState(form).FSized = false;
     QTimer stop; // gone with this run, also when the calculation ends before it is due
     stop.setSingleShot(true);
     stop.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stop, &QTimer::timeout, &form, [&form] { form.MEFileSizeStop->trigger(); });
+    QObject::connect(&stop, &QTimer::timeout, &form, [&form] { ControlOf<QAction>(&form, "MEFileSizeStop")->trigger(); });
     QElapsedTimer clock;
     stop.start(afterMs);
     clock.start();
     form.MEFileSizeClick();
     const double elapsed = clock.nsecsElapsed() / 1e6;
-    if (form.FSized)
+    if (FormState(form).FSized)
         return -1; // finished before the stop was due
     return elapsed - afterMs;
 }

@@ -4,6 +4,7 @@
 #include "app/Forms.h"
 #include "dialogs/Prompts.h"
 #include "winglue/LinuxPort.h"
+#include "tests/harness/FormState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
     auto chooseSource = [&Form1] {
         QElapsedTimer clock;
         clock.start();
-        Form1->MFFromFolder->trigger();
-        Form1->CLBFolderList->repaint();
+        ControlOf<QAction>(Form1.get(), "MFFromFolder")->trigger();
+        ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->repaint();
         QCoreApplication::processEvents();
         return clock.nsecsElapsed() / 1e9;
     };
@@ -71,15 +72,15 @@ int main(int argc, char** argv)
     const long before = residentKiB();
     chooseSource(); // warm-up: caches, and the first list
     const long after = residentKiB();
-    const int rows = Form1->CLBFolderList->count();
+    const int rows = ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->count();
     double best = 0;
     for (int i = 0; i < runs; ++i) {
         const double t = chooseSource();
         if (i == 0 || t < best)
             best = t;
     }
-    if (Form1->CLBFolderList->count() != rows) {
-        std::fprintf(stderr, "row count changed: %d then %d\n", rows, Form1->CLBFolderList->count());
+    if (ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->count() != rows) {
+        std::fprintf(stderr, "row count changed: %d then %d\n", rows, ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->count());
         return 1;
     }
     std::printf("rows %d\n", rows);

@@ -13,8 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// What the position fields offer.
-constexpr int kMaxPosition = 32767;
 
 // The folder part of a path, without its final "/" ("/" itself stays).
 QString FolderOf(const QString& path)
@@ -33,13 +31,13 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
 
     GroupBox1 = Named(new QGroupBox(QStringLiteral("起動時位置指定"), this), "GroupBox1");
     Label1 = Named(new QLabel(QStringLiteral("左位置"), GroupBox1), "Label1");
-    UDLeft = UpDown(GroupBox1, "UDLeft", "ELeft", 0, kMaxPosition, &ELeft);
+    UDLeft = UpDown(GroupBox1, "UDLeft", "ELeft", SettingKeys::Left.min, SettingKeys::Left.max, &ELeft);
     Label2 = Named(new QLabel(QStringLiteral("上位置"), GroupBox1), "Label2");
-    UDTop = UpDown(GroupBox1, "UDTop", "ETop", 0, kMaxPosition, &ETop);
+    UDTop = UpDown(GroupBox1, "UDTop", "ETop", SettingKeys::Top.min, SettingKeys::Top.max, &ETop);
     Label3 = Named(new QLabel(QStringLiteral("横幅"), GroupBox1), "Label3");
-    UDWidth = UpDown(GroupBox1, "UDWidth", "EWidth", 0, kMaxPosition, &EWidth);
+    UDWidth = UpDown(GroupBox1, "UDWidth", "EWidth", SettingKeys::Width.min, SettingKeys::Width.max, &EWidth);
     Label4 = Named(new QLabel(QStringLiteral("縦幅"), GroupBox1), "Label4");
-    UDHeight = UpDown(GroupBox1, "UDHeight", "EHeight", 0, kMaxPosition, &EHeight);
+    UDHeight = UpDown(GroupBox1, "UDHeight", "EHeight", SettingKeys::Height.min, SettingKeys::Height.max, &EHeight);
     Label1->setBuddy(UDLeft);
     Label2->setBuddy(UDTop);
     Label3->setBuddy(UDWidth);
@@ -99,15 +97,16 @@ void TFProgramSetting::setSettings(const ProgramSettings& settings)
     UDLeft->setValue(settings.left);
     UDWidth->setValue(settings.width);
     UDHeight->setValue(settings.height);
-    ELogFolder->setText(settings.logFolder);
+    ELogFolder->setText(settings.FLogFolder);
     CBFolderSort->setChecked(settings.folderSort);
 }
 
 ProgramSettings TFProgramSetting::settings() const
 {
     // A spin box's value is always within its range, whatever was typed into its edit.
-    return {UDLeft->value(), UDTop->value(), UDWidth->value(), UDHeight->value(),
-            CBFolderSort->isChecked(), ELogFolder->text()};
+    return {.left = UDLeft->value(), .top = UDTop->value(), .width = UDWidth->value(),
+            .height = UDHeight->value(), .folderSort = CBFolderSort->isChecked(),
+            .FLogFolder = ELogFolder->text()};
 }
 
 bool TFProgramSetting::eventFilter(QObject* watched, QEvent* event)

@@ -92,16 +92,17 @@ TFSound::TFSound(QWidget* parent, Prompts& prompts)
 
 void TFSound::setSettings(const SoundSettings& settings)
 {
-    RBBeep->setChecked(settings.playBeep);
-    RBWave->setChecked(!settings.playBeep);
-    EBeep->setText(settings.beepText);
-    EWave->setText(settings.waveFile);
-    UDSleepSecond->setValue(settings.delaySecond);
+    RBBeep->setChecked(settings.FPlayBeep);
+    RBWave->setChecked(!settings.FPlayBeep);
+    EBeep->setText(settings.FBeepText);
+    EWave->setText(settings.FWaveFile);
+    UDSleepSecond->setValue(settings.FDelaySecond);
 }
 
 SoundSettings TFSound::settings() const
 {
-    return {EWave->text(), EBeep->text(), RBBeep->isChecked(), UDSleepSecond->value()};
+    return {.FWaveFile = EWave->text(), .FBeepText = EBeep->text(), .FPlayBeep = RBBeep->isChecked(),
+            .FDelaySecond = UDSleepSecond->value()};
 }
 
 void TFSound::FormShow()

@@ -4,6 +4,8 @@
 #include "support/stru3.h"
 #include "winglue/Logging.h"
 
+#include <tuple>
+
 namespace {
 // The shipped file under the user's, read key by key with the key's own reader.
 class Layers {
@@ -50,6 +52,58 @@ private:
     IniFile m_user;
 };
 
+// A key bound to the field of Values that holds it.
+template <class Values, class Field> struct Bound {
+    const SettingKey& key;
+    Field Values::*field;
+};
+
+using namespace SettingKeys;
+// Each key and its field, once; a dialog's OK writes its keys in this order.
+constexpr std::tuple kStartKeys{
+    Bound<Settings, QStringList>{ListMask, &Settings::masks},
+    Bound<Settings, qint32>{DefaultDiskFreeSpace, &Settings::defaultDiskFreeSpace},
+};
+constexpr std::tuple kProgramKeys{
+    Bound<ProgramSettings, qint32>{Left, &ProgramSettings::left},
+    Bound<ProgramSettings, qint32>{Top, &ProgramSettings::top},
+    Bound<ProgramSettings, qint32>{Width, &ProgramSettings::width},
+    Bound<ProgramSettings, qint32>{Height, &ProgramSettings::height},
+    Bound<ProgramSettings, bool>{FolderSort, &ProgramSettings::folderSort},
+    Bound<ProgramSettings, QString>{LogFolder, &ProgramSettings::FLogFolder},
+};
+constexpr std::tuple kSoundKeys{
+    Bound<SoundSettings, QString>{DiskFullWave, &SoundSettings::FWaveFile},
+    Bound<SoundSettings, QString>{DiskFullBeep, &SoundSettings::FBeepText},
+    Bound<SoundSettings, bool>{PlayBeep, &SoundSettings::FPlayBeep},
+    Bound<SoundSettings, qint32>{DelaySecond, &SoundSettings::FDelaySecond},
+};
+
+void read(const Layers& file, const SettingKey& key, QString& value)
+{
+    value = file.text(key);
+}
+
+void read(const Layers& file, const SettingKey& key, QStringList& value)
+{
+    value = ReadCommaText(file.bytes(key));
+}
+
+void read(const Layers& file, const SettingKey& key, qint32& value)
+{
+    value = file.integer(key);
+}
+
+void read(const Layers& file, const SettingKey& key, bool& value)
+{
+    value = file.boolean(key);
+}
+
+template <class Values, class Keys> void readAll(const Layers& file, const Keys& keys, Values& values)
+{
+    std::apply([&](const auto&... bound) { (read(file, bound.key, values.*bound.field), ...); }, keys);
+}
+
 void write(IniFile& ini, const SettingKey& key, const QString& value)
 {
     const QByteArray bytes = value.toUtf8();
@@ -65,45 +119,34 @@ void write(IniFile& ini, const SettingKey& key, bool value)
 {
     ini.WriteBool(key.section, key.name, value);
 }
+
+template <class Values, class Keys> bool writeAll(const QString& user, const Keys& keys, const Values& values)
+{
+    IniFile ini(user);
+    std::apply([&](const auto&... bound) { (write(ini, bound.key, values.*bound.field), ...); }, keys);
+    return ini.Save();
+}
 }
 
 Settings SettingsStore::Read(QStringList* unreadable) const
 {
-    using namespace SettingKeys;
     const Layers file(m_files);
     *unreadable = file.unreadable();
     for (const QString& name : std::as_const(*unreadable))
         qCWarning(lcBrindlemar) << "settings file" << name << "cannot be read: its keys take their defaults";
     Settings settings;
-    settings.masks = ReadCommaText(file.bytes(ListMask));
-    settings.defaultDiskFreeSpace = file.integer(DefaultDiskFreeSpace);
-    settings.program = {file.integer(Left), file.integer(Top), file.integer(Width), file.integer(Height),
-                        file.boolean(FolderSort), file.text(LogFolder)};
-    settings.sound = {file.text(DiskFullWave), file.text(DiskFullBeep), file.boolean(PlayBeep),
-                      file.integer(DelaySecond)};
+    readAll(file, kStartKeys, settings);
+    readAll(file, kProgramKeys, settings.program);
+    readAll(file, kSoundKeys, settings.sound);
     return settings;
 }
 
 bool SettingsStore::Write(const ProgramSettings& values) const
 {
-    using namespace SettingKeys;
-    IniFile ini(m_files.user);
-    write(ini, Left, values.left);
-    write(ini, Top, values.top);
-    write(ini, Width, values.width);
-    write(ini, Height, values.height);
-    write(ini, FolderSort, values.folderSort);
-    write(ini, LogFolder, values.logFolder);
-    return ini.Save();
+    return writeAll(m_files.user, kProgramKeys, values);
 }
 
 bool SettingsStore::Write(const SoundSettings& values) const
 {
-    using namespace SettingKeys;
-    IniFile ini(m_files.user);
-    write(ini, DiskFullWave, values.waveFile);
-    write(ini, DiskFullBeep, values.beepText);
-    write(ini, PlayBeep, values.playBeep);
-    write(ini, DelaySecond, values.delaySecond);
-    return ini.Save();
+    return writeAll(m_files.user, kSoundKeys, values);
 }

@@ -30,6 +30,8 @@ struct SettingKey {
 };
 
 namespace SettingKeys {
+// The window's bounds as the program settings dialog offers them.
+inline constexpr qint32 kMaxPosition = 32767;
 inline constexpr SettingKey ListMask{"Program", "ListMask", SettingKey::LineText, "*.*"};
 inline constexpr SettingKey LogFolder{"Program", "LogFolder", SettingKey::Text, ""};
 inline constexpr SettingKey FolderSort{"Program", "FolderSort", SettingKey::Bool, "0"};
@@ -39,18 +41,18 @@ inline constexpr SettingKey DiskFullBeep{"Sound", "DiskFullBeep", SettingKey::Qu
 inline constexpr SettingKey PlayBeep{"Sound", "PlayBeep", SettingKey::Bool, "1"};
 // Seconds before the notification sound; the sound dialog offers the same range.
 inline constexpr SettingKey DelaySecond{"Sound", "DelaySecond", SettingKey::Integer, "0", 0, 600};
-inline constexpr SettingKey Left{"Position", "Left", SettingKey::Integer, "0"};
-inline constexpr SettingKey Top{"Position", "Top", SettingKey::Integer, "0"};
-inline constexpr SettingKey Width{"Position", "Width", SettingKey::Integer, "560"};
-inline constexpr SettingKey Height{"Position", "Height", SettingKey::Integer, "340"};
+inline constexpr SettingKey Left{"Position", "Left", SettingKey::Integer, "0", 0, kMaxPosition};
+inline constexpr SettingKey Top{"Position", "Top", SettingKey::Integer, "0", 0, kMaxPosition};
+inline constexpr SettingKey Width{"Position", "Width", SettingKey::Integer, "560", 0, kMaxPosition};
+inline constexpr SettingKey Height{"Position", "Height", SettingKey::Integer, "340", 0, kMaxPosition};
 }
 
 // What the sound settings dialog shows and hands back: the notification sound.
 struct SoundSettings {
-    QString waveFile;
-    QString beepText;
-    bool playBeep = true;
-    qint32 delaySecond = 0;
+    QString FWaveFile;       // the wave file
+    QString FBeepText;       // the beep script
+    bool FPlayBeep = true;   // the beep script sounds, else the wave file
+    qint32 FDelaySecond = 0; // seconds before the sound
 };
 
 // What the program settings dialog shows and hands back: the window's bounds for the next
@@ -61,13 +63,14 @@ struct ProgramSettings {
     qint32 width = 0;
     qint32 height = 0;
     bool folderSort = false;
-    QString logFolder;
+    QString FLogFolder; // ends with "/"; empty: no history
 };
 
-// Everything start-up reads.
+// Everything start-up reads. Each key of SettingKeys is bound to its field once, in
+// Settings.cpp.
 struct Settings {
-    QStringList masks;
-    qint32 defaultDiskFreeSpace = 0;
+    QStringList masks;               // the file masks at start
+    qint32 defaultDiskFreeSpace = 0; // the room of a medium until a drive is chosen
     ProgramSettings program;
     SoundSettings sound;
 };

@@ -61,10 +61,11 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QAccessibleInterface* a = accessibleOf(app.form(), QStringLiteral("LFromFolder"));
         QCOMPARE(a->text(QAccessible::Name), QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ"));
-        QCOMPARE(a->text(QAccessible::Description), app.form()->LFromFolder->text());
+        QCOMPARE(a->text(QAccessible::Description), app.widget<QLabel>("LFromFolder")->text());
         QVERIFY(a->text(QAccessible::Description).endsWith(QStringLiteral("/src")));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(AccessibleTest)
 #include "tst_accessible.moc"
+#include "tests/harness/FormState.h"

@@ -73,7 +73,7 @@ private slots:
         app.start();
         QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(medium.path()), u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s,
                                          u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
-        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }
 
@@ -95,10 +95,10 @@ private slots:
         sticksAndADisk(app, "/media/ann/STICK");
         app.start();
         const QString status = app.status();
-        app.chooseDrive(app.form()->CBCopyTo->findText(u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s));
+        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s));
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount sdc1"_s});
-        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
-        QCOMPARE(app.form()->FFreeSpace, 1000);
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
+        QCOMPARE(app.state().FFreeSpace, 1000);
         QCOMPARE(app.status(), status);
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -117,13 +117,13 @@ private slots:
         app.writeFile(QStringLiteral("src/a/1.txt"), "1");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.form()->CBCopyTo;
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: NEXT (%1)").arg(loop));
         QVERIFY(row >= 0);
         app.chooseDrive(row);
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
         QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
-        QCOMPARE(app.form()->FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
+        QCOMPARE(app.state().FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
         app.choose("MRCopy");
         QCOMPARE(medium.files(), QStringList{u"a/1.txt"_s});
     }
@@ -138,7 +138,7 @@ private slots:
         const QString loop = QString::fromLatin1(medium.loopDevice());
         QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
         app.start();
-        QComboBox* box = app.form()->CBCopyTo;
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         app.chooseDrive(box->findText(QFile::decodeName(medium.path())));
         QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
         QVERIFY(medium.unmountKeepingDevice());
@@ -162,8 +162,8 @@ private slots:
             app.writeFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(app.form()->CBCopyTo->findText(QFile::decodeName(medium.path())));
-        app.form()->FMediaWaitMs = 2000;
+        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path())));
+        app.state().FMediaWaitMs = 2000;
         QStringList first;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             first = medium.files();
@@ -183,4 +183,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(AutoMountTest)
 #include "tst_automount.moc"
+#include "tests/harness/FormState.h"
 

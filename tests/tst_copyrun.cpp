@@ -58,11 +58,11 @@ private slots:
         // The row being copied is grayed, rows done unchecked, rows ahead still checked.
         QCOMPARE(seen, (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
-        QCOMPARE(app.form()->FFolderIndex, 4);
-        QCOMPARE(app.form()->FMediaNo, 1);
+        QCOMPARE(app.state().FFolderIndex, 4);
+        QCOMPARE(app.state().FMediaNo, 1);
         QCOMPARE(app.status(), QString());
         QCOMPARE(app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
-        QVERIFY(!app.form()->FRunning);
+        QVERIFY(!app.state().FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QCOMPARE(ReadHistoryLines(run.log),
@@ -104,7 +104,7 @@ private slots:
         TakeMedium(*run.medium, shelf);
 
         QVERIFY2(shelf.size() >= 4, qPrintable(QString::number(shelf.size())));
-        QCOMPARE(app.form()->FMediaNo, shelf.size());
+        QCOMPARE(app.state().FMediaNo, shelf.size());
         QStringList labels;
         for (int n = 2; n <= shelf.size(); ++n)
             labels << QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください").arg(n);
@@ -154,7 +154,7 @@ private slots:
         app.writeFile(QStringLiteral("src/b/3.txt"), "3");
         app.writeFile(QStringLiteral("src/c/4.txt"), "4");
         run.start();
-        app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked); // "/" itself
+        app.widget<QListWidget>("CLBFolderList")->item(0)->setCheckState(Qt::Unchecked); // "/" itself
         app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
             if (src.contains("/b/"))
                 app.choose("MEAbort"); // taken between files
@@ -162,10 +162,10 @@ private slots:
         run.copy();
         QCOMPARE(app.rowStates(), (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
         QVERIFY(!QFile::exists(run.log));
-        QCOMPARE(app.form()->FLogFile, run.log);
+        QCOMPARE(app.state().FLogFile, run.log);
         QVERIFY(app.port.callsOf(QStringLiteral("beep")).isEmpty());
         QCOMPARE(run.medium->files().size(), 2); // a/1.txt and the file under way
-        QVERIFY(!app.form()->FRunning);
+        QVERIFY(!app.state().FRunning);
         // The grayed row is skipped by the next run until the user checks it.
         app.port.beforeCopy = {};
         run.medium->clear();
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         QCOMPARE(run.medium->read(QStringLiteral("a.txt")), QByteArray("new a"));
         QCOMPARE(run.medium->read(QStringLiteral("b.txt")), QByteArray("new b"));
-        QCOMPARE(app.form()->FMediaNo, 2);
+        QCOMPARE(app.state().FMediaNo, 2);
         QVERIFY(app.prompts.dialogs.size() == 1); // no history dialog without a history folder
     }
 
@@ -282,7 +282,7 @@ private slots:
         // Nothing was written where the medium had been while it was away.
         if (fault == QLatin1String("elsewhere"))
             QCOMPARE(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
-        QCOMPARE(app.form()->CBCopyTo->currentText(),
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(),
                  QFile::decodeName(fault == QLatin1String("elsewhere") ? other.path() : run.medium->path()));
     }
 
@@ -299,7 +299,7 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(other.files(), QStringList{u"a/1.txt"_s});
-        QCOMPARE(app.form()->CBCopyTo->currentText(), QFile::decodeName(other.path()));
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()));
     }
 
     void sourceEditedWhileTheRunGoesOn()
@@ -383,7 +383,7 @@ private slots:
         app.writeFile(QStringLiteral("src/d/one.txt"), "1");
         app.writeFile(QStringLiteral("src/d/two.txt"), "2");
         run.start();
-        app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked);
+        app.widget<QListWidget>("CLBFolderList")->item(0)->setCheckState(Qt::Unchecked);
         // The line is repainted a few dozen times a second: it shows the texts of the run,
         // not each one (the engine's tests follow every text).
         QStringList seen;
@@ -502,7 +502,7 @@ private slots:
         FormFixture& app = run.app;
         app.writeFile(QStringLiteral("src/a.txt"), "a");
         run.start();
-        app.form()->CLBFolderList->item(0)->setCheckState(Qt::Unchecked);
+        app.widget<QListWidget>("CLBFolderList")->item(0)->setCheckState(Qt::Unchecked);
         run.copy();
         QVERIFY(QFile::exists(run.log));
         QCOMPARE(QFileInfo(run.log).size(), 0);
@@ -519,7 +519,7 @@ private slots:
         app.prompts.cancel();
         run.copy(false);
         QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
-        QCOMPARE(app.form()->FLogFile, QString());
+        QCOMPARE(app.state().FLogFile, QString());
         QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
     }
 
@@ -534,7 +534,7 @@ private slots:
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(QStringLiteral("/no/such/folder/run.log")));
         QVERIFY(run.medium->files().isEmpty());
-        QVERIFY(!app.form()->FRunning);
+        QVERIFY(!app.state().FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::Checked});
@@ -573,7 +573,7 @@ private slots:
         run.start();
         app.port.chunkPauseMs = 20; // a slow medium: 16 chunks take over 300 ms
         QList<int> values;
-        QObject::connect(app.form()->CopyProgress, &QProgressBar::valueChanged, [&](int v) { values << v; });
+        QObject::connect(app.widget<QProgressBar>("CopyProgress"), &QProgressBar::valueChanged, [&](int v) { values << v; });
         int ticks = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -582,11 +582,12 @@ private slots:
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks))); // the message loop ran meanwhile
         QVERIFY(values.size() >= 3);
         QVERIFY(std::is_sorted(values.begin(), values.end()));
-        QVERIFY(!app.form()->CopyProgress->isVisible());
+        QVERIFY(!app.widget<QProgressBar>("CopyProgress")->isVisible());
         QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(16 << 20, 3));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(CopyRunTest)
 #include "tst_copyrun.moc"
+#include "tests/harness/FormState.h"
 

@@ -181,7 +181,7 @@ private slots:
         ::chmod(closed.constData(), 0755);
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(closed)), qPrintable(app.prompts.errors.first()));
-        QVERIFY(!app.form()->FSized);
+        QVERIFY(!app.state().FSized);
         QVERIFY(app.action("MEFileSize")->isVisible());
     }
 
@@ -407,7 +407,7 @@ private slots:
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(fifo)), qPrintable(app.prompts.errors.first()));
         QVERIFY(run.medium->files().isEmpty());
-        QVERIFY(!app.form()->FRunning);
+        QVERIFY(!app.state().FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
     }
 
@@ -465,7 +465,7 @@ private slots:
         for (const char* name : {"*draft*.txt", "notes.txt", "README", "image.png", "a*b"})
             app.writeFile(QStringLiteral("src/") + QLatin1String(name), name);
         run.start();
-        QCOMPARE(app.form()->FMaskList, (QStringList{u"*.txt"_s, u"*."_s}));
+        QCOMPARE(app.state().FMaskList, (QStringList{u"*.txt"_s, u"*."_s}));
         run.copy();
         QCOMPARE(run.medium->files(), (QStringList{u"*draft*.txt"_s, u"README"_s, u"a*b"_s, u"notes.txt"_s}));
         QCOMPARE(ReadHistoryLines(run.log).size(), 4);
@@ -488,4 +488,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(CopySafetyTest)
 #include "tst_copysafety.moc"
+#include "tests/harness/FormState.h"
 

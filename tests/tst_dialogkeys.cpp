@@ -27,7 +27,7 @@ private slots:
         QFETCH(QString, control);
         FormFixture app;
         app.start();
-        const QStringList masks = app.form()->FMaskList;
+        const QStringList masks = app.state().FMaskList;
         bool stillShown = false;
         app.modals.answer(QStringLiteral("BCancel"), [&](QDialog* d) {
             QWidget* target = control.isEmpty() ? d->focusWidget() : d->findChild<QWidget*>(control);
@@ -41,10 +41,11 @@ private slots:
         QVERIFY(stillShown);
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(app.form()->FMaskList, masks);
+        QCOMPARE(app.state().FMaskList, masks);
         QVERIFY(!QFile::exists(app.settingsFile()));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(DialogKeysTest)
 #include "tst_dialogkeys.moc"
+#include "tests/harness/FormState.h"

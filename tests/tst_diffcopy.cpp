@@ -58,8 +58,8 @@ class DiffCopyTest : public QObject {
             app.prompts.answer(fullLog);
             app.choose("MRCopy");
             medium->clear();
-            for (int i = 0; i < app.form()->CLBFolderList->count(); ++i)
-                app.form()->CLBFolderList->item(i)->setCheckState(Qt::Checked);
+            for (int i = 0; i < app.widget<QListWidget>("CLBFolderList")->count(); ++i)
+                app.widget<QListWidget>("CLBFolderList")->item(i)->setCheckState(Qt::Checked);
         }
         void diff(const QStringList& logs)
         {
@@ -87,11 +87,11 @@ private slots:
         s.diff({s.fullLog});
         QVERIFY(s.medium->files().isEmpty());
         QCOMPARE(s.app.modals.shown(), 0);
-        QCOMPARE(s.app.form()->FMediaNo, 1);
-        QCOMPARE(s.app.form()->FLogFile, QString());
+        QCOMPARE(s.app.state().FMediaNo, 1);
+        QCOMPARE(s.app.state().FLogFile, QString());
         QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
         QCOMPARE(s.app.status(), QString());
-        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(!s.app.state().FRunning);
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));
         QCOMPARE(s.app.prompts.dialogs.last().mode, FileDialogRequest::ExistingFiles);
         // The rows keep their check states; the history file is only read.
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(taken, (QStringList{u"a/big0.bin"_s, u"a/big1.bin"_s, u"a/big2.bin"_s}));
         QCOMPARE(s.app.modals.labels(), (QStringList{u"追加分 2枚目のﾒﾃﾞｨｱを挿入してください"_s,
                                                      u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
-        QCOMPARE(s.app.form()->FMediaNo, 3);
+        QCOMPARE(s.app.state().FMediaNo, 3);
         QCOMPARE(s.app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
     }
 
@@ -155,7 +155,7 @@ private slots:
                                                      u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QCOMPARE(s.medium->read(QStringLiteral("edit.txt")), QByteArray("old"));
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).size() == 2); // the two dialogs, no end sound
-        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(!s.app.state().FRunning);
     }
 
     void eachRecordedLineAnswersForOneFile_data()
@@ -180,7 +180,7 @@ private slots:
         for (int i = 0; i < logs; ++i)
             picked << QFile::decodeName(s.app.writeFile(QStringLiteral("logs/%1.log").arg(i), line + "\r\n"));
         s.start();
-        s.app.form()->FMaskList = QStringList{u"A.TXT"_s};
+        s.app.state().FMaskList = QStringList{u"A.TXT"_s};
         s.diff(picked);
         QCOMPARE(s.medium->files().size(), copied);
     }
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(s.app.prompts.errors.first().contains(bad));
         QVERIFY(s.medium->files().isEmpty());
         QCOMPARE(s.app.status(), QString());
-        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(!s.app.state().FRunning);
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!s.app.action("MEAbort")->isEnabled());
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
@@ -251,7 +251,7 @@ private slots:
         s.diff({s.app.dir() + QStringLiteral("/logs/empty.log")});
         QCOMPARE(s.medium->files().size(), 2); // the first, and the one under way
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
-        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(!s.app.state().FRunning);
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         QCOMPARE(s.app.status(), QString());
     }
@@ -263,7 +263,7 @@ private slots:
         s.app.prompts.cancel();
         s.app.choose("MRDiffCopy");
         QVERIFY(s.medium->files().isEmpty());
-        QVERIFY(!s.app.form()->FRunning);
+        QVERIFY(!s.app.state().FRunning);
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         s.app.choose("MRCopy"); // still offered
         QVERIFY(!s.medium->files().isEmpty());
@@ -272,4 +272,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DiffCopyTest)
 #include "tst_diffcopy.moc"
+#include "tests/harness/FormState.h"
 

@@ -11,12 +11,12 @@
 namespace {
 int rowOf(const FormFixture& app, const TestMedium& medium)
 {
-    return app.form()->CBCopyTo->findText(QFile::decodeName(medium.path()));
+    return app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path()));
 }
 
 QString chosenText(const FormFixture& app)
 {
-    return app.form()->CBCopyTo->currentIndex() < 0 ? QString() : app.form()->CBCopyTo->currentText();
+    return app.widget<QComboBox>("CBCopyTo")->currentIndex() < 0 ? QString() : app.widget<QComboBox>("CBCopyTo")->currentText();
 }
 
 bool copyOffered(const FormFixture& app)
@@ -52,10 +52,10 @@ private slots:
         TestMedium& stick = app.addLoopMedium(QStringLiteral("STICK"), 1024);
         QVERIFY(stick.mounted());
         QTRY_VERIFY(rowOf(app, stick) >= 0);
-        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         app.chooseDrive(rowOf(app, stick));
         QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
-        const qint64 room = f->FFreeSpace;
+        const qint64 room = FormState(*f).FFreeSpace;
         QVERIFY(room > 900 * 1024);
 
         TestMedium& card = app.addLoopMedium(QStringLiteral("CARD"), 2048);
@@ -65,9 +65,9 @@ private slots:
         // The chosen medium unmounted: it leaves the list and no drive is chosen.
         QVERIFY(stick.unmount());
         QTRY_VERIFY(rowOf(app, stick) < 0);
-        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         QVERIFY(rowOf(app, card) >= 0);
-        QCOMPARE(f->FFreeSpace, room);
+        QCOMPARE(FormState(*f).FFreeSpace, room);
         QVERIFY(!copyOffered(app));
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -84,9 +84,9 @@ private slots:
         TestMedium stick(app.dir() + QStringLiteral("/media/A"), 1440);
         app.system.addUsbStick("sdx1", "usb1/1-9", stick.path(), stick.device());
         QCOMPARE(app.driveTexts().size(), 1);
-        app.form()->CBCopyTo->showPopup();
+        app.widget<QComboBox>("CBCopyTo")->showPopup();
         QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(stick.path()), QFile::decodeName(first.path())}));
-        app.form()->CBCopyTo->hidePopup();
+        app.widget<QComboBox>("CBCopyTo")->hidePopup();
     }
 
     // A drive listed before the chosen one moves its row, not the choice; a new medium in
@@ -100,13 +100,13 @@ private slots:
         app.start();
         app.chooseDrive(0);
         TForm1* f = app.form();
-        const qint64 room = f->FFreeSpace;
+        const qint64 room = FormState(*f).FFreeSpace;
         const QString status = app.status();
         TestMedium before(app.dir() + QStringLiteral("/media/A"), 2880);
         app.system.addUsbStick("sdx1", "usb1/1-9", before.path(), before.device());
         app.mountsChanged();
         QCOMPARE(app.driveTexts().size(), 2);
-        QCOMPARE(f->CBCopyTo->currentIndex(), 1);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 1);
         QCOMPARE(chosenText(app), QFile::decodeName(chosen.path()));
 
         TestMedium next(app.dir() + QStringLiteral("/media/Z"), 1440);
@@ -115,7 +115,7 @@ private slots:
         app.mountsChanged();
         QCOMPARE(chosenText(app), QFile::decodeName(next.path()));
         QCOMPARE(f->ChosenDrive()->mountPoint, next.path());
-        QCOMPARE(f->FFreeSpace, room);
+        QCOMPARE(FormState(*f).FFreeSpace, room);
         QCOMPARE(app.status(), status);
     }
 
@@ -130,13 +130,13 @@ private slots:
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(rowOf(app, gone));
-        const qint64 room = app.form()->FFreeSpace;
+        const qint64 room = app.state().FFreeSpace;
         QVERIFY(gone.unmount());
         app.system.removeMount(app.sourceOf(gone));
         app.mountsChanged();
         QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(stays.path())});
-        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
-        QCOMPARE(app.form()->FFreeSpace, room);
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
+        QCOMPARE(app.state().FFreeSpace, room);
         QVERIFY(!copyOffered(app));
     }
 
@@ -171,8 +171,8 @@ private slots:
             changed = true;
             app.system.addUsbStick("sdx1", "usb1/1-9", other.path(), other.device());
             app.mountsChanged();
-            app.form()->CBCopyTo->showPopup();
-            app.form()->CBCopyTo->hidePopup();
+            app.widget<QComboBox>("CBCopyTo")->showPopup();
+            app.widget<QComboBox>("CBCopyTo")->hidePopup();
             during = app.driveTexts();
             chosenDuring = chosenText(app);
         };
@@ -198,3 +198,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DriveListTest)
 #include "tst_drivelist.moc"
+#include "tests/harness/FormState.h"

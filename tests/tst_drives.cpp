@@ -62,7 +62,7 @@ bool startReadyToCopy(FormFixture& app)
 
 int driveIndex(const FormFixture& app, const TestMedium& medium)
 {
-    return app.form()->CBCopyTo->findText(QFile::decodeName(medium.path()));
+    return app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path()));
 }
 }
 Q_DECLARE_METATYPE(RunMenu)
@@ -117,12 +117,12 @@ private slots:
             QSKIP("cannot mount media here");
         TForm1* f = app.form();
 
-        f->FRunning = true; // as the copy run starts
+        FormState(*f).FRunning = true; // as the copy run starts
         f->SetBusy(true);
         QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
         QVERIFY(app.action("MEAbort")->isEnabled());
         app.choose("MEAbort");
-        QVERIFY(!f->FRunning);
+        QVERIFY(!FormState(*f).FRunning);
         QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
 
         f->SetBusy(false); // the run ends
@@ -148,7 +148,7 @@ private slots:
         }
         QCOMPARE(during, (QList<RunMenu>{{false, false, false, false}}));
         QVERIFY(stopShown);
-        QVERIFY(app.form()->FSized);
+        QVERIFY(app.state().FSized);
         QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, false}));
         // A new source folder makes the sizes unknown again.
         app.chooseSource(app.dir() + QStringLiteral("/src"));
@@ -170,14 +170,14 @@ private slots:
         QVERIFY(QStorageInfo(QFile::decodeName(full.path())).bytesFree() < 8192);
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(f->FFreeSpace, 1000); // the setting, until a drive is chosen
+        QCOMPARE(FormState(*f).FFreeSpace, 1000); // the setting, until a drive is chosen
 
         app.chooseDrive(driveIndex(app, full));
-        QCOMPARE(f->FFreeSpace, kFloppyBytes);
-        f->FFreeSpace = 1000;
+        QCOMPARE(FormState(*f).FFreeSpace, kFloppyBytes);
+        FormState(*f).FFreeSpace = 1000;
         app.chooseDrive(driveIndex(app, empty));
-        QCOMPARE(f->FFreeSpace, kFloppyBytes);
-        QCOMPARE(f->CBCopyTo->currentIndex(), driveIndex(app, empty));
+        QCOMPARE(FormState(*f).FFreeSpace, kFloppyBytes);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), driveIndex(app, empty));
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.*")); // no sizes, no summary
     }
 
@@ -227,8 +227,8 @@ private slots:
             app.system.write();
         }
         app.chooseDrive(driveIndex(app, gone));
-        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
-        QCOMPARE(f->FFreeSpace, 2 * kFloppyBytes);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
+        QCOMPARE(FormState(*f).FFreeSpace, 2 * kFloppyBytes);
         QCOMPARE(app.status(), summary);
         QVERIFY(app.prompts.errors.isEmpty());
         QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
@@ -237,4 +237,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DrivesTest)
 #include "tst_drives.moc"
+#include "tests/harness/FormState.h"
 

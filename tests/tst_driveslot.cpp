@@ -202,7 +202,7 @@ private slots:
         app.writeFile(QStringLiteral("src/2.txt"), "2");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.form()->CBCopyTo;
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         const QString chosen = QFile::decodeName(second.path());
         QVERIFY(box->findText(QFile::decodeName(first.path())) >= 0);
         app.chooseDrive(box->findText(chosen));
@@ -228,7 +228,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
         TForm1* f = app.form();
-        QCOMPARE(f->CBCopyTo->currentText(), QFile::decodeName(old.path()));
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentText(), QFile::decodeName(old.path()));
 
         TestMedium stick(app.dir() + QStringLiteral("/media/NEW"), 1024);
         QVERIFY(old.unmount());
@@ -239,10 +239,11 @@ private slots:
         app.choose("MRCopy");
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(stick.files(), QStringList{u"a/1.txt"_s});
-        QCOMPARE(f->CBCopyTo->currentText(), QFile::decodeName(stick.path()));
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentText(), QFile::decodeName(stick.path()));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(DriveSlotTest)
 #include "tst_driveslot.moc"
+#include "tests/harness/FormState.h"
 

@@ -125,14 +125,14 @@ private slots:
     {
         auto app = windowWithChosenStick({u"/dev/sdb1=stick"_s});
         TForm1* f = app->form();
-        QCOMPARE(f->CBCopyTo->currentIndex(), 0);
-        f->FFreeSpace = 1474560;
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 0);
+        FormState(*f).FFreeSpace = 1474560;
         const QString status = app->status();
         app->choose("MEEject");
         QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
-        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
-        QCOMPARE(f->CBCopyTo->count(), 1);
-        QCOMPARE(f->FFreeSpace, 1474560);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->count(), 1);
+        QCOMPARE(FormState(*f).FFreeSpace, 1474560);
         QCOMPARE(app->status(), status);
         QVERIFY(app->prompts.errors.isEmpty());
     }
@@ -154,7 +154,7 @@ private slots:
         TForm1* f = app->form();
         app->choose("MEEject");
         QCOMPARE(app->port.callsOf(QStringLiteral("eject")).size(), 1);
-        QCOMPARE(f->CBCopyTo->currentIndex(), 0);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 0);
         QCOMPARE(app->status(), kEjectFailed);
         QVERIFY(app->prompts.errors.isEmpty());
     }
@@ -175,7 +175,7 @@ private slots:
         app.system.remount("/dev/sdc1", first.path(), first.device());
         app.choose("MEEject");
         QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
-        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
     }
 
     void menuEjectWithTheMediumPulled()
@@ -184,7 +184,7 @@ private slots:
         app->system.removeMount("/dev/sdb1");
         app->choose("MEEject");
         QCOMPARE(m_udisks->calls(), QStringList());
-        QCOMPARE(app->form()->CBCopyTo->currentIndex(), 0);
+        QCOMPARE(app->widget<QComboBox>("CBCopyTo")->currentIndex(), 0);
         QCOMPARE(app->status(), kEjectFailed);
     }
 
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(app->modals.unexpected(), 0);
         QVERIFY(disabledAfterEject);
         QCOMPARE(m_udisks->calls(), calls);
-        QCOMPARE(app->form()->CBCopyTo->currentIndex(), 0);
+        QCOMPARE(app->widget<QComboBox>("CBCopyTo")->currentIndex(), 0);
         QCOMPARE(app->status(), status);
         QVERIFY(app->prompts.errors.isEmpty());
     }
@@ -221,4 +221,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(EjectTest)
 #include "tst_eject.moc"
+#include "tests/harness/FormState.h"
 

@@ -117,8 +117,8 @@ private slots:
         FormFixture app("[Program]\r\nListMask=" + listMask + "\r\n");
         app.start();
         TForm1* f = app.form();
-        f->FSized = true; // as after a finished size calculation
-        const QStringList before = f->FMaskList;
+        FormState(*f).FSized = true; // as after a finished size calculation
+        const QStringList before = FormState(*f).FMaskList;
         const QString status = app.status();
         const QByteArray settings = fileBytes(app.settingsFile());
         app.modals.answer(u"BOK"_s, [&](QDialog* d) {
@@ -126,13 +126,13 @@ private slots:
             QCOMPARE(rows(d), before);
             QCOMPARE(d->focusWidget(), child<QWidget>(d, "EExt"));
             runSteps(d, steps);
-            QCOMPARE(f->FMaskList, before); // nothing reaches the window before OK
+            QCOMPARE(FormState(*f).FMaskList, before); // nothing reaches the window before OK
         });
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(f->FMaskList, masks);
-        QCOMPARE(f->FSized, sized);
+        QCOMPARE(FormState(*f).FMaskList, masks);
+        QCOMPARE(FormState(*f).FSized, sized);
         QCOMPARE(app.status(), status);
         QCOMPARE(fileBytes(app.settingsFile()), settings);
     }
@@ -146,13 +146,13 @@ private slots:
         app.start();
         app.chooseSource(app.dir() + u"/src"_s);
         TForm1* f = app.form();
-        QCOMPARE(f->FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s}));
-        f->FSized = true;
+        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s}));
+        FormState(*f).FSized = true;
         app.modals.answer(u"BOK"_s, [](QDialog* d) { runSteps(d, {u"+*.h"_s}); });
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 1);
-        QCOMPARE(f->FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s, u"*.h"_s}));
-        QVERIFY(!f->FSized);
+        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s, u"*.h"_s}));
+        QVERIFY(!FormState(*f).FSized);
     }
 
     void cancelDropsTheWorkingCopy()
@@ -160,7 +160,7 @@ private slots:
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
         app.start();
         TForm1* f = app.form();
-        f->FSized = true;
+        FormState(*f).FSized = true;
         app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             runSteps(d, {u"-0"_s, u"+*.txt"_s});
             QTest::keyClicks(child<QLineEdit>(d, "EExt"), u"*.md"_s); // typed, not added
@@ -170,13 +170,13 @@ private slots:
             QCOMPARE(child<QLineEdit>(d, "EExt")->text(), QStringLiteral("*.md"));
         });
         app.choose("MSExt");
-        QCOMPARE(f->FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
-        QVERIFY(f->FSized);
+        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
+        QVERIFY(FormState(*f).FSized);
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 2);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(f->FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
-        QVERIFY(f->FSized);
+        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
+        QVERIFY(FormState(*f).FSized);
     }
 
     void deleteLeftEnabledDeletesNothing()
@@ -184,7 +184,7 @@ private slots:
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
         app.start();
         TForm1* f = app.form();
-        f->FSized = true;
+        FormState(*f).FSized = true;
         app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             selectRows(d, {1});
             QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
@@ -197,8 +197,8 @@ private slots:
         app.choose("MSExt");
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 2);
-        QCOMPARE(f->FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
-        QVERIFY(f->FSized);
+        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
+        QVERIFY(FormState(*f).FSized);
     }
 
     void keyboardOnly()
@@ -228,7 +228,7 @@ private slots:
             QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("EExt"));
         });
         app.choose("MSExt");
-        QCOMPARE(app.form()->FMaskList, left);
+        QCOMPARE(app.state().FMaskList, left);
     }
 
     // SetMaskText takes the lines of a text; only a different text is a change.
@@ -252,14 +252,15 @@ private slots:
         QFETCH(bool, sized);
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
         app.start();
-        app.form()->FSized = true;
+        app.state().FSized = true;
         app.form()->SetMaskText(text);
-        QCOMPARE(app.form()->FMaskList, masks);
-        QCOMPARE(app.form()->FSized, sized);
+        QCOMPARE(app.state().FMaskList, masks);
+        QCOMPARE(app.state().FSized, sized);
         QCOMPARE(SplitLines(RowsText(masks)), masks);
     }
 };
 
 BRINDLEMAR_TEST_MAIN(FileMaskTest)
 #include "tst_filemask.moc"
+#include "tests/harness/FormState.h"
 

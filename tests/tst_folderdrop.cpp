@@ -69,9 +69,9 @@ struct Snapshot {
     QString status;
 
     explicit Snapshot(const FormFixture& app)
-        : label(app.form()->FFromFolder), labelText(app.form()->LFromFolder->text()),
-          rows(app.rowTexts()), states(app.rowStates()), masks(app.form()->FMaskList),
-          sized(app.form()->FSized), status(app.status())
+        : label(app.state().FFromFolder), labelText(app.widget<QLabel>("LFromFolder")->text()),
+          rows(app.rowTexts()), states(app.rowStates()), masks(app.state().FMaskList),
+          sized(app.state().FSized), status(app.status())
     {
     }
     bool operator==(const Snapshot&) const = default;
@@ -91,10 +91,12 @@ struct DropFixture {
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
         app.form()->Row(1)->setCheckState(Qt::Unchecked);
-        app.form()->FSized = true;
+        app.state().FSized = true;
         app.form()->SetStatus(QStringLiteral("before the drop"));
     }
     TForm1* form() const { return app.form(); }
+    FormState state() const { return app.state(); }
+    template <class Control> Control* widget(const char* name) const { return app.widget<Control>(name); }
     QByteArray otherFolder() const { return other.root().chopped(1); }
 };
 
@@ -110,12 +112,12 @@ private slots:
         fx.other.file("BRINDLEMAR.ELF", "*.txt,*.doc");
         QVERIFY(dragEnter(fx.form(), fileUrls({fx.otherFolder()})));
         QVERIFY(drop(fx.form(), QByteArrayList{fx.otherFolder(), fx.src.root().chopped(1)}));
-        QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
-        QCOMPARE(fx.form()->LFromFolder->text(), QFile::decodeName(fx.otherFolder()));
+        QCOMPARE(fx.state().FFromFolder, fx.otherFolder());
+        QCOMPARE(fx.widget<QLabel>("LFromFolder")->text(), QFile::decodeName(fx.otherFolder()));
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/x/"_s}));
         QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
-        QCOMPARE(fx.form()->FMaskList, (QStringList{u"*.txt"_s, u"*.doc"_s}));
-        QVERIFY(!fx.form()->FSized);
+        QCOMPARE(fx.state().FMaskList, (QStringList{u"*.txt"_s, u"*.doc"_s}));
+        QVERIFY(!fx.state().FSized);
         QCOMPARE(fx.app.status(), QString());
         QVERIFY(fx.app.prompts.errors.isEmpty());
     }
@@ -149,7 +151,7 @@ private slots:
         DropFixture fx;
         drop(fx.form(), QByteArrayList{"/"});
         QCOMPARE(fx.app.status(), kOnlyFolders);
-        QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.state().FFromFolder, fx.src.root().chopped(1));
     }
 
     void dropWhileBusyChangesNothing_data()
@@ -173,7 +175,7 @@ private slots:
         // Once the command is over, drops work again.
         fx.form()->SetBusy(false, kind);
         drop(fx.form(), QByteArrayList{fx.otherFolder()});
-        QCOMPARE(fx.form()->FFromFolder, fx.otherFolder());
+        QCOMPARE(fx.state().FFromFolder, fx.otherFolder());
     }
 
     void errorReportedAndLaterDropsWork()
@@ -185,14 +187,14 @@ private slots:
         QVERIFY2(fx.app.prompts.errors[0].contains(QFile::decodeName(fx.other.root() + "BRINDLEMAR.ELF")),
                  qPrintable(fx.app.prompts.errors[0]));
         // Nothing changed: the label still names the folder of the rows.
-        QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.state().FFromFolder, fx.src.root().chopped(1));
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s}));
-        QCOMPARE(fx.form()->FMaskList, QStringList{u"*.c"_s});
-        QVERIFY(fx.form()->FSized);
+        QCOMPARE(fx.state().FMaskList, QStringList{u"*.c"_s});
+        QVERIFY(fx.state().FSized);
 
         QVERIFY(drop(fx.form(), QByteArrayList{fx.src.root().chopped(1)}));
         QCOMPARE(fx.app.prompts.errors.size(), 1);
-        QCOMPARE(fx.form()->FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.state().FFromFolder, fx.src.root().chopped(1));
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s}));
         QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>(3, Qt::Checked)));
     }
@@ -206,7 +208,7 @@ private slots:
         const QByteArray folder = deep.root().chopped(1);
         QVERIFY(folder.size() > 400);
         QVERIFY(drop(fx.form(), QByteArrayList{folder}));
-        QCOMPARE(fx.form()->FFromFolder, folder);
+        QCOMPARE(fx.state().FFromFolder, folder);
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/sub/"_s}));
         QCOMPARE(fx.app.status(), QString());
     }
@@ -219,8 +221,8 @@ private slots:
         odd.folder("\x93\xfa\x96\x7b");
         const QByteArray folder = odd.root().chopped(1);
         QVERIFY(drop(fx.form(), QByteArrayList{folder}));
-        QCOMPARE(fx.form()->FFromFolder, folder);
-        QCOMPARE(fx.form()->LFromFolder->text(), DisplayPath(folder));
+        QCOMPARE(fx.state().FFromFolder, folder);
+        QCOMPARE(fx.widget<QLabel>("LFromFolder")->text(), DisplayPath(folder));
         QCOMPARE(fx.form()->RowCount(), 2);
         QCOMPARE(fx.form()->Row(1)->path(), QByteArray("/\x93\xfa\x96\x7b/"));
     }
@@ -234,7 +236,7 @@ private slots:
         FolderTree(medium.path()).folder("photos");
         app.start();
         QVERIFY(drop(app.form(), QByteArrayList{medium.path()}));
-        QCOMPARE(app.form()->FFromFolder, medium.path() + '/');
+        QCOMPARE(app.state().FFromFolder, medium.path() + '/');
         QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"photos/"_s}));
     }
 
@@ -314,4 +316,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FolderDropTest)
 #include "tst_folderdrop.moc"
+#include "tests/harness/FormState.h"
 

@@ -46,14 +46,14 @@ int rowOf(const FormFixture& app, const QString& text)
 // The row becomes the selected one, as by the arrow keys.
 void selectRow(const FormFixture& app, int row)
 {
-    app.form()->CLBFolderList->setCurrentRow(row);
+    app.widget<QListWidget>("CLBFolderList")->setCurrentRow(row);
 }
 
 // The space key toggles the selected row, as a user does.
 void toggleRow(const FormFixture& app, int row)
 {
     selectRow(app, row);
-    QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space);
+    QTest::keyClick(app.widget<QListWidget>("CLBFolderList"), Qt::Key_Space);
 }
 
 QStringList checkedRows(const FormFixture& app)
@@ -191,7 +191,7 @@ private slots:
         FormFixture app;
         SizedTree tree(app);
         QCOMPARE(app.status(), QStringLiteral("6 ﾌｧｲﾙ 111,111 ﾊﾞｲﾄ"));
-        QSignalSpy clicks(static_cast<CheckListDelegate*>(app.form()->CLBFolderList->itemDelegate()),
+        QSignalSpy clicks(static_cast<CheckListDelegate*>(app.widget<QListWidget>("CLBFolderList")->itemDelegate()),
                           &CheckListDelegate::clickCheck);
 
         app.choose("MEClearAll");
@@ -249,7 +249,7 @@ private slots:
             app.form()->Row(2)->setCheckState(Qt::PartiallyChecked);
         const QList<Qt::CheckState> before = app.rowStates();
         const QString status = app.status();
-        QCOMPARE(app.form()->CLBFolderList->selectedItems().size(), 0);
+        QCOMPARE(app.widget<QListWidget>("CLBFolderList")->selectedItems().size(), 0);
 
         app.choose(command.constData());
         QCOMPARE(app.prompts.errors.size(), 1);
@@ -269,8 +269,8 @@ private slots:
         app.choose("MEFolserListDelete");
         QCOMPARE(app.form()->RowCount(), 0);
         QCOMPARE(app.status(), summary);
-        QVERIFY(app.form()->FSized);
-        QCOMPARE(app.form()->LFromFolder->text(), app.dir() + QStringLiteral("/src"));
+        QVERIFY(app.state().FSized);
+        QCOMPARE(app.widget<QLabel>("LFromFolder")->text(), app.dir() + QStringLiteral("/src"));
         app.choose("MEFolserListDelete"); // an empty list: nothing happens
         app.choose("MECheckAll");
         QCOMPARE(app.status(), QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ"));
@@ -280,4 +280,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FolderListTest)
 #include "tst_folderlist.moc"
+#include "tests/harness/FormState.h"
 

@@ -111,7 +111,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
         TForm1* f = app.form();
-        f->FMediaWaitMs = 600;
+        FormState(*f).FMediaWaitMs = 600;
         const QByteArray device = app.sourceOf(medium);
         Shelf shelf;
         WaitWatch watch(app);
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(app.modals.labels(), (QStringList{kAsk.arg(2), kAsk.arg(2)}));
         QCOMPARE(app.modals.unexpected(), 0);
         QCOMPARE(watch.waits, 1);
-        QCOMPARE(f->FMediaNo, 2);
+        QCOMPARE(FormState(*f).FMediaNo, 2);
         TakeMedium(medium, shelf);
         QCOMPARE(shelf.size(), 2);
         everyFileOnExactlyOneMedium(app, source, shelf);
@@ -152,7 +152,7 @@ private slots:
         });
         copy(app);
         QCOMPARE(app.modals.shown(), 1); // no dialog after the wait
-        QVERIFY(!app.form()->FRunning);
+        QVERIFY(!app.state().FRunning);
         QVERIFY(!QFile::exists(app.dir() + QStringLiteral("/logs/run.log")));
         QCOMPARE(app.status(), QString());
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
@@ -169,7 +169,7 @@ private slots:
         const QStringList source = writeSource(app, 7);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(app.form()->CBCopyTo->findText(QFile::decodeName(medium.path())));
+        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path())));
         Shelf shelf;
         WaitWatch watch(app);
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
@@ -181,7 +181,7 @@ private slots:
         TakeMedium(medium, shelf);
         QCOMPARE(app.modals.labels(), (QStringList{kAsk.arg(2), kAsk.arg(3)}));
         QCOMPARE(watch.waits, 2);
-        QCOMPARE(app.form()->FMediaNo, 3);
+        QCOMPARE(app.state().FMediaNo, 3);
         QCOMPARE(shelf.size(), 3);
         everyFileOnExactlyOneMedium(app, source, shelf);
         QCOMPARE(historyLines(app), 7);
@@ -200,9 +200,9 @@ private slots:
         const QStringList source = writeSource(app, 4);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.form()->CBCopyTo;
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         app.chooseDrive(box->findText(QFile::decodeName(first.path())));
-        app.form()->FMediaWaitMs = 3000;
+        app.state().FMediaWaitMs = 3000;
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             TakeMedium(first, shelf);
@@ -235,9 +235,9 @@ private slots:
         writeSource(app, 4);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.form()->CBCopyTo;
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         app.chooseDrive(box->findText(QFile::decodeName(first.path())));
-        app.form()->FMediaWaitMs = 1000;
+        app.state().FMediaWaitMs = 1000;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             QVERIFY(first.unmountKeepingDevice());
             QVERIFY(b.mount() && b.markRemovable());
@@ -248,9 +248,10 @@ private slots:
         QCOMPARE(app.modals.labels(), (QStringList{kAsk.arg(2), kAsk.arg(2)}));
         QCOMPARE(b.files(), QStringList());
         QCOMPARE(c.files(), QStringList());
-        QCOMPARE(app.form()->FMediaNo, 2);
+        QCOMPARE(app.state().FMediaNo, 2);
     }
 };
 
 BRINDLEMAR_TEST_MAIN(MediaWaitTest)
 #include "tst_mediawait.moc"
+#include "tests/harness/FormState.h"

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(medium.mounted());
         app.writeFile(QStringLiteral("src/a.txt"), "a");
         app.start();
-        QComboBox* box = app.form()->CBCopyTo;
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         const int index = box->findText(QFile::decodeName(medium.path()));
         QVERIFY(index >= 0);
         QCOMPARE(box->itemData(index).value<RemovableDrive>().mountPoint, medium.path());
@@ -108,4 +108,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(MountInfoTest)
 #include "tst_mountinfo.moc"
+#include "tests/harness/FormState.h"
 

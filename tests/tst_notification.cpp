@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), 1);
         QVERIFY(w.app.prompts.errors.isEmpty());
         QVERIFY(w.app.prompts.messages.isEmpty());
-        QVERIFY(!w.app.form()->FRunning);
+        QVERIFY(!w.app.state().FRunning);
         QVERIFY(SendDesktopNotification(bus(), kCopyDone, QStringLiteral("body")));
         QVERIFY(!SendDesktopNotification(QDBusConnection(QStringLiteral("never connected")), kCopyDone, QString()));
     }
@@ -284,4 +284,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(NotificationTest)
 #include "tst_notification.moc"
+#include "tests/harness/FormState.h"
 

@@ -92,15 +92,15 @@ private slots:
                      + logDir.toUtf8() + "/\r\n");
         QCOMPARE(f->pos(), QPoint(120, 80));
         QCOMPARE(f->size(), QSize(600, 400));
-        QCOMPARE(f->FLogFolder, logDir + QLatin1Char('/'));
-        QVERIFY(f->CLBFolderList->isSortingEnabled());
+        QCOMPARE(FormState(*f).FLogFolder, logDir + QLatin1Char('/'));
+        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
 
         app.restart();
         f = app.form();
         QCOMPARE(f->pos(), QPoint(120, 80));
         QCOMPARE(f->size(), QSize(600, 400));
-        QCOMPARE(f->FLogFolder, logDir + QLatin1Char('/'));
-        QVERIFY(f->CLBFolderList->isSortingEnabled());
+        QCOMPARE(FormState(*f).FLogFolder, logDir + QLatin1Char('/'));
+        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
 
         // The next opening shows the values in force.
         app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
@@ -231,8 +231,8 @@ private slots:
         QCOMPARE(app.dialog<TFProgramSetting>("FProgramSetting")->result(), 2);
         QCOMPARE(fileBytes(app.settingsFile()), settings);
         QCOMPARE(f->geometry(), bounds);
-        QCOMPARE(f->FLogFolder, QStringLiteral("/srv/logs/"));
-        QVERIFY(!f->CLBFolderList->isSortingEnabled());
+        QCOMPARE(FormState(*f).FLogFolder, QStringLiteral("/srv/logs/"));
+        QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
 
         // What was changed and cancelled is gone at the next opening.
         app.modals.answer(u"BCancel"_s, [](QDialog* d) {
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(app.prompts.dialogs.size(), 1);
         QCOMPARE(app.prompts.dialogs.first().mode, FileDialogRequest::Folder);
         QCOMPARE(app.prompts.dialogs.first().directory, startsIn);
-        QCOMPARE(app.form()->FLogFolder, result);
+        QCOMPARE(app.state().FLogFolder, result);
         QVERIFY(fileBytes(app.settingsFile()).contains("\r\nLogFolder=" + result.toUtf8() + "\r\n"));
     }
 
@@ -294,11 +294,11 @@ private slots:
             QCOMPARE(edit->toolTip(), QString());
         });
         app.choose("MSProgram");
-        QCOMPARE(app.form()->FLogFolder, QString());
+        QCOMPARE(app.state().FLogFolder, QString());
         QVERIFY(fileBytes(app.settingsFile()).startsWith("[Program]\r\nLogFolder=\r\nFolderSort=0\r\n[Position]\r\n"));
 
         app.restart();
-        QCOMPARE(app.form()->FLogFolder, QString());
+        QCOMPARE(app.state().FLogFolder, QString());
     }
 
     void sortingSwitchKeepsChecksAndRecords()
@@ -341,7 +341,7 @@ private slots:
             click(d, "CBFolderSort");
         });
         app.choose("MSProgram");
-        QVERIFY(!f->CLBFolderList->isSortingEnabled());
+        QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
         QCOMPARE(app.rowTexts(), sorted);
         QCOMPARE(rowsByText(), before);
     }
@@ -398,4 +398,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(ProgramSettingTest)
 #include "tst_programsetting.moc"
+#include "tests/harness/FormState.h"
 

@@ -139,7 +139,7 @@ private slots:
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
             for (const QString& f : run.medium->files())
                 onMedia += run.medium->read(f).size();
-            const QProgressBar* bar = app.form()->CopyProgress;
+            const QProgressBar* bar = app.widget<QProgressBar>("CopyProgress");
             values << bar->value() << int(onMedia * 10000 / total);
             texts << bar->text();
             tips << bar->toolTip();
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(values[1] > 0 && values.last() < 10000);
         QVERIFY2(texts.first().endsWith(QStringLiteral(" / 3.4 MB")), qPrintable(texts.first()));
         QCOMPARE(tips.first(), QStringLiteral("2枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)"));
-        QVERIFY(!app.form()->CopyProgress->isVisible());
+        QVERIFY(!app.widget<QProgressBar>("CopyProgress")->isVisible());
     }
 
     void dialogSaysWhy_data()
@@ -202,3 +202,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(RunProgressTest)
 #include "tst_runprogress.moc"
+#include "tests/harness/FormState.h"

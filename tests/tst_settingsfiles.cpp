@@ -129,12 +129,12 @@ private slots:
         // The first start: the shipped values.
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(f->FMaskList, QStringList{u"*.txt"_s});
-        QCOMPARE(f->FLogFolder, QStringLiteral("/srv/shipped/"));
-        QVERIFY(f->CLBFolderList->isSortingEnabled());
-        QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
-        QCOMPARE(f->FWaveFile, QStringLiteral("/srv/shipped.wav"));
-        QVERIFY(!f->FPlayBeep);
+        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.txt"_s});
+        QCOMPARE(FormState(*f).FLogFolder, QStringLiteral("/srv/shipped/"));
+        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100"));
+        QCOMPARE(FormState(*f).FWaveFile, QStringLiteral("/srv/shipped.wav"));
+        QVERIFY(!FormState(*f).FPlayBeep);
         QCOMPARE(f->size(), QSize(600, 400));
 
         // OK of the program settings writes the user's file, made with its folder.
@@ -149,9 +149,9 @@ private slots:
         app.restart();
         f = app.form();
         QCOMPARE(f->size(), QSize(700, 400));
-        QCOMPARE(f->FLogFolder, QString());
-        QCOMPARE(f->FMaskList, QStringList{u"*.txt"_s});
-        QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
+        QCOMPARE(FormState(*f).FLogFolder, QString());
+        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.txt"_s});
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100"));
 
         // OK of the sound settings adds its section to the user's file.
         app.modals.answer(u"BOK"_s, [](QDialog* d) { typeInto(d, "EBeep", QStringLiteral("w1")); });
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(fileBytes(user).endsWith("[Sound]\r\nDiskFullWave=\"/srv/shipped.wav\"\r\nDiskFullBeep=\"w1\"\r\n"
                                          "PlayBeep=0\r\nDelaySecond=0\r\n"));
         app.restart();
-        QCOMPARE(app.form()->FBeepText, QStringLiteral("w1"));
+        QCOMPARE(app.state().FBeepText, QStringLiteral("w1"));
         QCOMPARE(fileBytes(shipped), shippedBytes);
     }
 
@@ -201,7 +201,7 @@ private slots:
             QVERIFY2(!watchdog.fired(), "start-up blocked opening the FIFO");
         }
         QCOMPARE(app.prompts.errors, QStringList{QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(app.settingsFile())});
-        QCOMPARE(app.form()->FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.state().FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.form()->size(), QSize(560, 340));
     }
 
@@ -235,4 +235,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SettingsFilesTest)
 #include "tst_settingsfiles.moc"
+#include "tests/harness/FormState.h"
 

@@ -90,7 +90,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
         QCOMPARE(app.status(), status);
-        QVERIFY(app.form()->FSized);
+        QVERIFY(app.state().FSized);
         QVERIFY(app.prompts.errors.isEmpty());
         verifyIdle(app);
     }
@@ -101,7 +101,7 @@ private slots:
         app.start();
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
-        QVERIFY(app.form()->FSized);
+        QVERIFY(app.state().FSized);
     }
 
     // Every row gets its own record; the masks and the attribute selection decide what counts.
@@ -157,7 +157,7 @@ private slots:
         app.chooseSource(QFile::decodeName(source.path()));
         QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"big/"_s}));
         app.chooseDrive(0);
-        QCOMPARE(app.form()->FFreeSpace, 1LL << 30);
+        QCOMPARE(app.state().FFreeSpace, 1LL << 30);
         app.choose("MEFileSize");
         QVERIFY(app.prompts.errors.isEmpty());
         QCOMPARE(record(app, u"big/"_s), qMakePair(1LL, fiveGiB));
@@ -197,7 +197,7 @@ private slots:
         app.writeFile(u"src/x2"_s, "xx");
         app.writeFile(u"src/a/a2"_s, QByteArray(20, 'a'));
         app.writeFile(u"src/b/b2"_s, QByteArray(200, 'b'));
-        app.form()->FSized = false;
+        app.state().FSized = false;
         int stops = 0;
         {
             EveryPass watch([&] {
@@ -210,15 +210,15 @@ private slots:
         }
         QCOMPARE(stops, 1);
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
-        QVERIFY(!app.form()->FSized);
+        QVERIFY(!app.state().FSized);
         verifyIdle(app);
         const QStringList rows{u"/"_s, u"/a/"_s, u"/b/"_s};
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(record(app, rows[i]), qMakePair(files[i], bytes[i]));
 
         // No summary until a calculation runs through.
-        app.form()->CLBFolderList->setCurrentRow(1);
-        QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space);
+        app.widget<QListWidget>("CLBFolderList")->setCurrentRow(1);
+        QTest::keyClick(app.widget<QListWidget>("CLBFolderList"), Qt::Key_Space);
         QCOMPARE(app.form()->Row(1)->checkState(), Qt::Unchecked);
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
         app.choose("MEFileSize");
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(!QFile::exists(QFile::decodeName(gone)));
         QVERIFY(app.prompts.errors.isEmpty());
         QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 10 ﾊﾞｲﾄ"));
-        QVERIFY(app.form()->FSized);
+        QVERIFY(app.state().FSized);
     }
 
     // A file that cannot be opened ends the calculation with a report that names it; the
@@ -268,15 +268,15 @@ private slots:
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(locked)),
                  qPrintable(app.prompts.errors.first()));
-        QVERIFY(!app.form()->FSized);
+        QVERIFY(!app.state().FSized);
         verifyIdle(app);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(record(app, u"/c/"_s), qMakePair(-1LL, -1LL));
         QVERIFY(!app.status().contains(QStringLiteral("ﾊﾞｲﾄ")));
         // A click on a check box shows no summary from the broken run.
-        app.form()->CLBFolderList->setCurrentRow(0);
-        QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space);
+        app.widget<QListWidget>("CLBFolderList")->setCurrentRow(0);
+        QTest::keyClick(app.widget<QListWidget>("CLBFolderList"), Qt::Key_Space);
         QVERIFY(!app.status().contains(QStringLiteral("ﾊﾞｲﾄ")));
 
         // Readable again: the next run goes through.
@@ -297,12 +297,13 @@ private slots:
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 111 ﾊﾞｲﾄ"));
         app.form()->Row(2)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
-        app.form()->CLBFolderList->setCurrentRow(1);
-        QTest::keyClick(app.form()->CLBFolderList, Qt::Key_Space); // uncheck /a/
+        app.widget<QListWidget>("CLBFolderList")->setCurrentRow(1);
+        QTest::keyClick(app.widget<QListWidget>("CLBFolderList"), Qt::Key_Space); // uncheck /a/
         QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 1 ﾊﾞｲﾄ"));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(SizesTest)
 #include "tst_sizes.moc"
+#include "tests/harness/FormState.h"
 

@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(raised, bad);
 
         app.port.calls.clear();
-        f->FPlayBeep = true;
-        f->FBeepText = text;
+        FormState(*f).FPlayBeep = true;
+        FormState(*f).FBeepText = text;
         f->NotifyDone();
         QCOMPARE(app.port.calls, QStringList{u"sleep 0"_s} + calls);
         QVERIFY(app.prompts.errors.isEmpty());
@@ -199,10 +199,10 @@ private slots:
         FormFixture app;
         app.start();
         TForm1* f = app.form();
-        f->FPlayBeep = playBeep;
-        f->FBeepText = beep;
-        f->FWaveFile = wave;
-        f->FDelaySecond = delay;
+        FormState(*f).FPlayBeep = playBeep;
+        FormState(*f).FBeepText = beep;
+        FormState(*f).FWaveFile = wave;
+        FormState(*f).FDelaySecond = delay;
         f->NotifyDone();
         QCOMPARE(app.port.calls, calls);
         QVERIFY(app.prompts.errors.isEmpty());
@@ -254,16 +254,16 @@ private slots:
         FormFixture app;
         app.start();
         TForm1* f = app.form();
-        f->FPlayBeep = false;
-        f->FBeepText = QStringLiteral("s1000:50");
-        f->FWaveFile = QStringLiteral("/snd/a.wav");
-        f->FDelaySecond = 42;
+        FormState(*f).FPlayBeep = false;
+        FormState(*f).FBeepText = QStringLiteral("s1000:50");
+        FormState(*f).FWaveFile = QStringLiteral("/snd/a.wav");
+        FormState(*f).FDelaySecond = 42;
         QStringList tabChain;
         app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             QVERIFY(!child<QRadioButton>(d, "RBBeep")->isChecked());
             QVERIFY(child<QRadioButton>(d, "RBWave")->isChecked());
-            QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), f->FBeepText);
-            QCOMPARE(child<QLineEdit>(d, "EWave")->text(), f->FWaveFile);
+            QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), FormState(*f).FBeepText);
+            QCOMPARE(child<QLineEdit>(d, "EWave")->text(), FormState(*f).FWaveFile);
             QCOMPARE(child<QSpinBox>(d, "UDSleepSecond")->value(), 42);
             QCOMPARE(child<QLineEdit>(d, "ESleepSecond")->text(), QStringLiteral("42"));
             d->activateWindow();
@@ -305,10 +305,10 @@ private slots:
         app.choose("MSSound");
         TForm1* f = app.form();
         QCOMPARE(app.dialog<TFSound>("FSound")->result(), 1);
-        QCOMPARE(f->FBeepText, QStringLiteral("s880:100 \"x\""));
-        QCOMPARE(f->FWaveFile, wave);
-        QVERIFY(!f->FPlayBeep);
-        QCOMPARE(f->FDelaySecond, 5);
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s880:100 \"x\""));
+        QCOMPARE(FormState(*f).FWaveFile, wave);
+        QVERIFY(!FormState(*f).FPlayBeep);
+        QCOMPARE(FormState(*f).FDelaySecond, 5);
         QCOMPARE(contents(app.settingsFile()),
                  soundSection('"' + wave.toUtf8() + '"', "\"s880:100 \"\"x\"\"\"", false, 5));
         QVERIFY(app.port.calls.isEmpty());
@@ -327,10 +327,10 @@ private slots:
 
         app.restart();
         f = app.form();
-        QCOMPARE(f->FBeepText, QStringLiteral("s880:100 \"x\""));
-        QCOMPARE(f->FWaveFile, wave);
-        QVERIFY(!f->FPlayBeep);
-        QCOMPARE(f->FDelaySecond, 5);
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s880:100 \"x\""));
+        QCOMPARE(FormState(*f).FWaveFile, wave);
+        QVERIFY(!FormState(*f).FPlayBeep);
+        QCOMPARE(FormState(*f).FDelaySecond, 5);
     }
 
     // The dialog writes its four keys in place and leaves the rest of the file as it was.
@@ -371,13 +371,13 @@ private slots:
         QFETCH(QString, afterRestart);
         FormFixture app;
         app.start();
-        app.form()->FBeepText = QStringLiteral("old");
+        app.state().FBeepText = QStringLiteral("old");
         app.modals.answer(u"BOK"_s, [&](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(typed); });
         app.choose("MSSound");
-        QCOMPARE(app.form()->FBeepText, typed);
+        QCOMPARE(app.state().FBeepText, typed);
         QCOMPARE(contents(app.settingsFile()), soundSection("\"\"", stored, true, 0));
         app.restart();
-        QCOMPARE(app.form()->FBeepText, afterRestart);
+        QCOMPARE(app.state().FBeepText, afterRestart);
     }
 
     // Cancel and the close box change neither the file nor the state.
@@ -412,10 +412,10 @@ private slots:
             QCOMPARE(closedWith, 2);
         QCOMPARE(app.dialog<TFSound>("FSound")->result(), 2);
         TForm1* f = app.form();
-        QCOMPARE(f->FBeepText, QStringLiteral("s440:100"));
-        QCOMPARE(f->FWaveFile, QStringLiteral("/snd/a.wav"));
-        QVERIFY(f->FPlayBeep);
-        QCOMPARE(f->FDelaySecond, 2);
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100"));
+        QCOMPARE(FormState(*f).FWaveFile, QStringLiteral("/snd/a.wav"));
+        QVERIFY(FormState(*f).FPlayBeep);
+        QCOMPARE(FormState(*f).FDelaySecond, 2);
         QCOMPARE(contents(app.settingsFile()), settings);
 
         // The next opening shows the program's values again, not the cancelled ones.
@@ -477,8 +477,8 @@ private slots:
         FormFixture app;
         app.start();
         TForm1* f = app.form();
-        f->FDelaySecond = 3;
-        f->FBeepText = QStringLiteral("s100:100");
+        FormState(*f).FDelaySecond = 3;
+        FormState(*f).FBeepText = QStringLiteral("s100:100");
         if (!text.isEmpty() && !beep)
             app.prompts.answer(text);
         app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
@@ -495,8 +495,8 @@ private slots:
         // No delay, and nothing applied or stored.
         QCOMPARE(app.port.calls, calls);
         QCOMPARE(app.prompts.errors.size(), error ? 1 : 0);
-        QCOMPARE(f->FBeepText, QStringLiteral("s100:100"));
-        QVERIFY(f->FPlayBeep);
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s100:100"));
+        QVERIFY(FormState(*f).FPlayBeep);
         QVERIFY(!QFile::exists(app.settingsFile()));
     }
 
@@ -525,7 +525,7 @@ private slots:
         QFETCH(int, stored);
         FormFixture app;
         app.start();
-        app.form()->FDelaySecond = start;
+        app.state().FDelaySecond = start;
         app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             auto* field = child<QLineEdit>(d, "ESleepSecond");
             if (!typed.isEmpty() || key == Qt::Key_Backspace) {
@@ -536,7 +536,7 @@ private slots:
                 QTest::keyClick(field, Qt::Key(key));
         });
         app.choose("MSSound");
-        QCOMPARE(app.form()->FDelaySecond, stored);
+        QCOMPARE(app.state().FDelaySecond, stored);
         QVERIFY(contents(app.settingsFile()).endsWith("DelaySecond=" + QByteArray::number(stored) + "\r\n"));
     }
 
@@ -549,7 +549,7 @@ private slots:
         app.modals.answer(u"BOK"_s, [](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w5")); });
         app.choose("MSSound");
         QCOMPARE(app.dialog<TFSound>("FSound")->result(), 1);
-        QCOMPARE(app.form()->FBeepText, QStringLiteral("w5"));
+        QCOMPARE(app.state().FBeepText, QStringLiteral("w5"));
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
     }
@@ -557,4 +557,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SoundTest)
 #include "tst_sound.moc"
+#include "tests/harness/FormState.h"
 

@@ -70,7 +70,7 @@ struct ChosenOnce {
         for (int i = 0; i < f->RowCount(); ++i)
             f->Row(i)->item = std::make_unique<TFolderItem>();
         f->Row(1)->setCheckState(Qt::Unchecked);
-        f->FSized = true;
+        FormState(*f).FSized = true;
     }
 };
 }
@@ -95,16 +95,16 @@ private slots:
         QCOMPARE(app.prompts.dialogs[0].mode, FileDialogRequest::Folder);
         QCOMPARE(app.prompts.dialogs[0].fileName, QString());
         const QByteArray label = src.root().chopped(1);
-        QCOMPARE(f->FFromFolder, label);
-        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(label));
+        QCOMPARE(FormState(*f).FFromFolder, label);
+        QCOMPARE(ControlOf<QLabel>(f, "LFromFolder")->text(), QFile::decodeName(label));
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QVERIFY(allChecked(app));
         QVERIFY(noRecords(f));
         QCOMPARE(app.status(), QString());
-        QVERIFY(!f->FSized);
-        QCOMPARE(f->CLBFolderList->currentRow(), -1);
-        QVERIFY(f->CLBFolderList->selectedItems().isEmpty());
-        QCOMPARE(f->FMaskList, QStringList{u"*.*"_s});
+        QVERIFY(!FormState(*f).FSized);
+        QCOMPARE(ControlOf<QListWidget>(f, "CLBFolderList")->currentRow(), -1);
+        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->selectedItems().isEmpty());
+        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.*"_s});
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -161,7 +161,7 @@ private slots:
         src.folder("a");
         app.start();
         QVERIFY(QTest::qWaitForWindowExposed(app.form()));
-        PaintedTexts painted(app.form()->StatusText);
+        PaintedTexts painted(app.widget<QLabel>("StatusText"));
         app.chooseSource(QFile::decodeName(src.root()));
         QVERIFY(!painted.texts.isEmpty());
         QCOMPARE(painted.texts.first(), QFile::decodeName(src.root().chopped(1)) + QStringLiteral("  検索中"));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s, u"/d/"_s}));
         QVERIFY(allChecked(once.app));
         QVERIFY(noRecords(f));
-        QVERIFY(!f->FSized);
+        QVERIFY(!FormState(*f).FSized);
     }
 
     void cancelChangesNothing()
@@ -187,11 +187,11 @@ private slots:
         f->SetStatus(QStringLiteral("kept"));
         once.app.prompts.cancel();
         once.app.choose("MFFromFolder");
-        QCOMPARE(f->FFromFolder, once.src.root().chopped(1));
+        QCOMPARE(FormState(*f).FFromFolder, once.src.root().chopped(1));
         QCOMPARE(f->RowCount(), 4);
         QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
         QVERIFY(f->Row(0)->item);
-        QVERIFY(f->FSized);
+        QVERIFY(FormState(*f).FSized);
         QCOMPARE(once.app.status(), QStringLiteral("kept"));
     }
 
@@ -210,7 +210,7 @@ private slots:
             FolderTree(folder).file("only-a-file.txt");
         app.start();
         app.chooseSource(QFile::decodeName(folder));
-        QCOMPARE(app.form()->FFromFolder, folder);
+        QCOMPARE(app.state().FFromFolder, folder);
         QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
         QVERIFY(allChecked(app));
         QVERIFY(app.prompts.errors.isEmpty());
@@ -226,12 +226,12 @@ private slots:
         app.start();
         app.chooseSource(QFile::decodeName(medium.path()));
         TForm1* f = app.form();
-        QCOMPARE(f->FFromFolder, medium.path() + '/');
-        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(medium.path()) + QLatin1Char('/'));
+        QCOMPARE(FormState(*f).FFromFolder, medium.path() + '/');
+        QCOMPARE(ControlOf<QLabel>(f, "LFromFolder")->text(), QFile::decodeName(medium.path()) + QLatin1Char('/'));
         QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"a/"_s, u"a/b/"_s}));
         QVERIFY(allChecked(app));
         // Label and row still join to the folder's full path.
-        QCOMPARE(f->FFromFolder + f->Row(2)->path(), medium.path() + "/a/b/");
+        QCOMPARE(FormState(*f).FFromFolder + f->Row(2)->path(), medium.path() + "/a/b/");
     }
 
     void oddNamesListedAsTheyAre()
@@ -286,7 +286,7 @@ private slots:
         std::sort(expected.begin(), expected.end());
         QCOMPARE(app.rowTexts(), expected);
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a b/"_s, u"/a/"_s, u"/a/x/"_s}));
-        QVERIFY(app.form()->CLBFolderList->isSortingEnabled());
+        QVERIFY(app.widget<QListWidget>("CLBFolderList")->isSortingEnabled());
         QVERIFY(allChecked(app));
     }
 
@@ -328,7 +328,7 @@ private slots:
         const QByteArray iniBefore = ini.readAll();
         ini.close();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.form()->FMaskList, masks);
+        QCOMPARE(app.state().FMaskList, masks);
         QCOMPARE(app.status(), QString());
         QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
         QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -370,7 +370,7 @@ private slots:
         }
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.form()->FMaskList, masks);
+        QCOMPARE(app.state().FMaskList, masks);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -381,7 +381,7 @@ private slots:
         src.folder("BRINDLEMAR.ELF");
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.form()->FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.state().FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/BRINDLEMAR.ELF/"_s}));
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -413,15 +413,15 @@ private slots:
         QVERIFY2(once.app.prompts.errors[0].contains(QFile::decodeName(maskFile)),
                  qPrintable(once.app.prompts.errors[0]));
         // Label, rows, masks and FSized are those of before: the label names the rows' folder.
-        QCOMPARE(f->FFromFolder, once.src.root().chopped(1));
-        QCOMPARE(f->LFromFolder->text(), QFile::decodeName(once.src.root().chopped(1)));
+        QCOMPARE(FormState(*f).FFromFolder, once.src.root().chopped(1));
+        QCOMPARE(ControlOf<QLabel>(f, "LFromFolder")->text(), QFile::decodeName(once.src.root().chopped(1)));
         QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
         QVERIFY(f->Row(0)->item);
-        QCOMPARE(f->FMaskList, QStringList{u"*.c"_s});
-        QVERIFY(f->FSized);
+        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.c"_s});
+        QVERIFY(FormState(*f).FSized);
         // The window goes on working.
-        QVERIFY(f->MFFromFolder->isEnabled());
+        QVERIFY(ControlOf<QAction>(f, "MFFromFolder")->isEnabled());
         once.app.chooseSource(QFile::decodeName(once.src.root()));
         QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QVERIFY(allChecked(once.app));
@@ -444,4 +444,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SourceFolderTest)
 #include "tst_sourcefolder.moc"
+#include "tests/harness/FormState.h"
 

@@ -25,21 +25,21 @@ private slots:
         app.start();
         TForm1* f = app.form();
         QCOMPARE(f->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
-        QCOMPARE(f->FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.*"));
         QCOMPARE(f->pos(), QPoint(0, 0));
         QCOMPARE(f->size(), QSize(560, 340));
-        QCOMPARE(f->FFreeSpace, 0);
-        QVERIFY(f->FPlayBeep);
-        QCOMPARE(f->FBeepText, QString());
-        QCOMPARE(f->FDelaySecond, 0);
-        QCOMPARE(f->FLogFolder, QString());
-        QVERIFY(!f->CLBFolderList->isSortingEnabled());
-        QVERIFY(!f->FSized);
+        QCOMPARE(FormState(*f).FFreeSpace, 0);
+        QVERIFY(FormState(*f).FPlayBeep);
+        QCOMPARE(FormState(*f).FBeepText, QString());
+        QCOMPARE(FormState(*f).FDelaySecond, 0);
+        QCOMPARE(FormState(*f).FLogFolder, QString());
+        QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
+        QVERIFY(!FormState(*f).FSized);
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QVERIFY(!app.action("MEFileSizeStop")->isVisible());
-        QCOMPARE(f->CBCopyTo->count(), 0);
-        QCOMPARE(f->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->count(), 0);
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -52,15 +52,15 @@ private slots:
                         "[Position]\r\nTop=40\r\nLeft=30\r\nWidth=600\r\nHeight=400\r\n");
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(f->FMaskList, (QStringList{u"*.txt"_s, u"a b"_s}));
+        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.txt"_s, u"a b"_s}));
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.txt,\"a b\""));
-        QCOMPARE(f->FLogFolder, QStringLiteral("/var/log/bm/"));
-        QVERIFY(f->CLBFolderList->isSortingEnabled());
-        QCOMPARE(f->FFreeSpace, 1457664);
-        QCOMPARE(f->FWaveFile, QStringLiteral("/s/alarm.wav"));
-        QCOMPARE(f->FBeepText, QStringLiteral("s440:100 \"q\""));
-        QVERIFY(!f->FPlayBeep);
-        QCOMPARE(f->FDelaySecond, 3);
+        QCOMPARE(FormState(*f).FLogFolder, QStringLiteral("/var/log/bm/"));
+        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
+        QCOMPARE(FormState(*f).FFreeSpace, 1457664);
+        QCOMPARE(FormState(*f).FWaveFile, QStringLiteral("/s/alarm.wav"));
+        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100 \"q\""));
+        QVERIFY(!FormState(*f).FPlayBeep);
+        QCOMPARE(FormState(*f).FDelaySecond, 3);
         QCOMPARE(f->pos(), QPoint(30, 40));
         QCOMPARE(f->size(), QSize(600, 400));
     }
@@ -86,9 +86,9 @@ private slots:
         QFETCH(int, delay);
         FormFixture app(settings);
         app.start();
-        QCOMPARE(app.form()->FMaskList, masks);
-        QCOMPARE(app.form()->FDelaySecond, delay);
-        QCOMPARE(app.form()->FBeepText, QString());
+        QCOMPARE(app.state().FMaskList, masks);
+        QCOMPARE(app.state().FDelaySecond, delay);
+        QCOMPARE(app.state().FBeepText, QString());
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -179,7 +179,7 @@ private slots:
         app.start();
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
-        QCOMPARE(app.form()->FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.state().FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.form()->size(), QSize(560, 340));
     }
 
@@ -206,14 +206,14 @@ private slots:
             QVERIFY(!app.action("MEAbort")->isEnabled());
             QVERIFY(!app.action("MRCopy")->isEnabled());
             QVERIFY(!app.action("MEEject")->isEnabled());
-            QVERIFY(f->CBCopyTo->isEnabled());
-            QVERIFY(f->CLBFolderList->isEnabled());
+            QVERIFY(ControlOf<QComboBox>(f, "CBCopyTo")->isEnabled());
+            QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isEnabled());
         } else {
             QVERIFY(!app.action("MEFileSize")->isEnabled());
             QVERIFY(!app.action("MEFileSizeStop")->isVisible());
             QVERIFY(app.action("MEAbort")->isEnabled());
-            QVERIFY(!f->CBCopyTo->isEnabled());
-            QVERIFY(!f->CLBFolderList->isEnabled());
+            QVERIFY(!ControlOf<QComboBox>(f, "CBCopyTo")->isEnabled());
+            QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isEnabled());
         }
         QVERIFY(!f->close());
         QVERIFY(f->isVisible());
@@ -229,10 +229,10 @@ private slots:
     {
         FormFixture app;
         app.start();
-        app.form()->FRunning = true;
+        app.state().FRunning = true;
         app.action("MEAbort")->setEnabled(true);
         app.choose("MEAbort");
-        QVERIFY(!app.form()->FRunning);
+        QVERIFY(!app.state().FRunning);
         app.choose("MFExit");
         QVERIFY(!app.form()->isVisible());
     }
@@ -252,13 +252,13 @@ private slots:
         app.start();
         TForm1* f = app.form();
         for (int i = 0; i < 300; ++i)
-            f->CLBFolderList->addItem(new FolderRow("/d" + QByteArray::number(i) + "/"));
-        f->FFolderIndex = index;
+            ControlOf<QListWidget>(f, "CLBFolderList")->addItem(new FolderRow("/d" + QByteArray::number(i) + "/"));
+        FormState(*f).FFolderIndex = index;
         f->resize(560, 420);
         QCoreApplication::processEvents();
-        const int visible = f->CLBFolderList->height() / f->CLBFolderList->sizeHintForRow(0);
+        const int visible = ControlOf<QListWidget>(f, "CLBFolderList")->height() / ControlOf<QListWidget>(f, "CLBFolderList")->sizeHintForRow(0);
         QVERIFY(visible > 3);
-        const QScrollBar* bar = f->CLBFolderList->verticalScrollBar();
+        const QScrollBar* bar = ControlOf<QListWidget>(f, "CLBFolderList")->verticalScrollBar();
         QCOMPARE(bar->value(), std::min(std::max(index - visible / 3, 0), bar->maximum()));
     }
 
@@ -287,7 +287,7 @@ private slots:
         // sr0 reports removable media, but it sits on the ATA bus: a CD-ROM is not offered.
         app.start();
         QCOMPARE(app.driveTexts(), (QStringList{u"/media/ann/DATA"_s, u"/media/ann/SD CARD"_s, u"/media/ann/STICK"_s}));
-        QCOMPARE(app.form()->CBCopyTo->currentIndex(), -1);
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
     }
 
     void mountInfoOddEntries()
@@ -307,4 +307,5 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(StartupTest)
 #include "tst_startup.moc"
+#include "tests/harness/FormState.h"
 

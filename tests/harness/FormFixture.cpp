@@ -1,4 +1,5 @@
 #include "tests/harness/FormFixture.h"
+#include "tests/harness/FormState.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -150,36 +151,36 @@ void FormFixture::chooseSource(const QString& folder)
 
 void FormFixture::chooseDrive(int index)
 {
-    QComboBox* box = m_form->CBCopyTo;
+    QComboBox* box = ControlOf<QComboBox>(m_form.get(), "CBCopyTo");
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
 QString FormFixture::status() const
 {
-    return m_form->StatusText->text();
+    return ControlOf<QLabel>(m_form.get(), "StatusText")->text();
 }
 
 QStringList FormFixture::rowTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < m_form->CLBFolderList->count(); ++i)
-        texts.append(m_form->CLBFolderList->item(i)->text());
+    for (int i = 0; i < ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->count(); ++i)
+        texts.append(ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->item(i)->text());
     return texts;
 }
 
 QStringList FormFixture::driveTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < m_form->CBCopyTo->count(); ++i)
-        texts.append(m_form->CBCopyTo->itemText(i));
+    for (int i = 0; i < ControlOf<QComboBox>(m_form.get(), "CBCopyTo")->count(); ++i)
+        texts.append(ControlOf<QComboBox>(m_form.get(), "CBCopyTo")->itemText(i));
     return texts;
 }
 
 QList<Qt::CheckState> FormFixture::rowStates() const
 {
     QList<Qt::CheckState> states;
-    for (int i = 0; i < m_form->CLBFolderList->count(); ++i)
-        states.append(m_form->CLBFolderList->item(i)->checkState());
+    for (int i = 0; i < ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->count(); ++i)
+        states.append(ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->item(i)->checkState());
     return states;
 }

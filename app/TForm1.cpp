@@ -11,7 +11,7 @@
 #include "support/WindowBounds.h"
 #include "app/CheckListDelegate.h"
 #include "app/DriveComboBox.h"
-#include "winglue/NewCtrls.h"
+#include "app/NewCtrls.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -64,7 +64,7 @@ std::optional<RemovableDrive> MediumFinder::AwaitChosenMedium(const std::functio
     if (medium || !running())
         return medium;
 
-    // The next stick went into another port: as a freed drive letter goes to it.
+    // The next stick went into another port: the run goes on in that drive.
     const std::optional<RemovableDrive> other = OnlyNewMedium(
         m_drivesAtExchange, m_port.RemovableDrives() + m_port.UnmountedMedia(), m_chosen.deviceKey);
     if (!other || (other->mountPoint.isEmpty() && !m_port.MountMedium(other->source)))

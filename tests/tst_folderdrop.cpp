@@ -3,7 +3,7 @@
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
-#include "winglue/NewCtrls.h"
+#include "app/NewCtrls.h"
 
 #include <QLabel>
 #include <QListWidget>

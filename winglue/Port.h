@@ -17,7 +17,7 @@ class QObject;
 // tests can give the main window a drive table of their own media.
 
 struct RemovableDrive {
-    QByteArray mountPoint; // where the medium is mounted now (empty: nowhere); plays the role of "A:"
+    QByteArray mountPoint; // where the medium is mounted now (empty: nowhere); the root of every destination path
     QByteArray deviceKey;  // the drive's slot (its sysfs device path); stays across media
     QByteArray source;     // the mounted device, such as /dev/sdb1
     dev_t fsDevice = 0;    // st_dev of the mounted file system

@@ -1,4 +1,4 @@
-#include "winglue/NewCtrls.h"
+#include "app/NewCtrls.h"
 #include "winglue/Logging.h"
 
 #include <QDragEnterEvent>

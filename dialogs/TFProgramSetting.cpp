@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 // What the position fields offer.
@@ -40,10 +41,13 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     UDWidth = UpDown(GroupBox1, "UDWidth", "EWidth", 0, kMaxPosition, &EWidth);
     Label4 = Named(new QLabel(QStringLiteral("縦幅"), GroupBox1), "Label4");
     UDHeight = UpDown(GroupBox1, "UDHeight", "EHeight", 0, kMaxPosition, &EHeight);
-    Label1->setBuddy(UDLeft);
-    Label2->setBuddy(UDTop);
-    Label3->setBuddy(UDWidth);
-    Label4->setBuddy(UDHeight);
+    // Each label names its spin box, and the field inside, which assistive technology
+    // reaches on its own, by the same name.
+    for (auto [label, box, edit] : {std::tuple{Label1, UDLeft, ELeft}, std::tuple{Label2, UDTop, ETop},
+                                    std::tuple{Label3, UDWidth, EWidth}, std::tuple{Label4, UDHeight, EHeight}}) {
+        label->setBuddy(box);
+        edit->setAccessibleName(label->text());
+    }
     auto* grid = new QGridLayout(GroupBox1);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(UDLeft, 0, 1);
@@ -63,6 +67,8 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     ELogFolder->installEventFilter(this);
     Label5->setBuddy(ELogFolder);
     BLogFolder = Named(new QPushButton(QStringLiteral("..."), this), "BLogFolder");
+    BLogFolder->setAccessibleName(QStringLiteral("履歴ﾌｫﾙﾀﾞ指定")); // its caption "..." says nothing
+    BLogFolder->setAccessibleDescription(QStringLiteral("履歴ﾌｫﾙﾀﾞを選びます"));
     BLogFolder->setFixedWidth(BLogFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(Label5);

@@ -133,7 +133,7 @@ void TFProgramSetting::BLogFolderClick()
     FileDialogRequest request;
     request.mode = FileDialogRequest::Folder;
     request.title = QStringLiteral("履歴ﾌｫﾙﾀﾞ指定");
-    request.directory = FolderOf(ELogFolder->text());
+    request.directory = StartFolder(FolderOf(ELogFolder->text()));
     const QStringList chosen = prompts().FileDialog(this, request);
     if (!chosen.isEmpty())
         ELogFolder->setText(WithFinalSlash(chosen.first()));

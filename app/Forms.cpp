@@ -52,7 +52,10 @@ void CreateForms(const FormContext& context)
     FProgramSetting = new TFProgramSetting(Form1, prompts);
 
     answer(FDiskEject, &TFDiskEject::aboutToShow, prompts, [] { Form1->NotifyDone(); });
-    answer(FDiskEject, &TFDiskEject::ejectRequested, prompts, [] { Form1->EjectTarget(); });
+    answer(FDiskEject, &TFDiskEject::ejectRequested, prompts, [] {
+        if (const QString failure = Form1->EjectTarget(); !failure.isEmpty())
+            FDiskEject->EjectFailed(failure);
+    });
     answer(FSound, &TFSound::soundTestRequested, prompts,
            [](const QString& sound) { Form1->PlaySoundSpec(sound); });
 }

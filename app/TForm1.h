@@ -175,7 +175,9 @@ public:
     void CBCopyToChange();
     void MRunClick();
     void MEEjectClick();
-    void EjectTarget();
+    // Ejects the chosen drive's medium for the exchange dialog; what went wrong, as the
+    // status line now tells it, or empty when it was ejected.
+    QString EjectTarget();
     // The chosen drive as the combo box row holds it, or none.
     std::optional<RemovableDrive> ChosenDrive() const;
     // After a media exchange: the medium now in the chosen drive, wherever it is mounted.

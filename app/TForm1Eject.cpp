@@ -1,7 +1,6 @@
 // Ejecting the medium of the chosen drive.
 #include "app/TForm1.h"
 #include "support/misc.h"
-#include "winglue/Logging.h"
 
 #include <QComboBox>
 
@@ -13,6 +12,13 @@ bool EjectChosenMedium(TForm1& form)
     const std::optional<RemovableDrive> drive = form.ResolveChosenDrive();
     return drive && EjectMedia(form.port(), drive->mountPoint);
 }
+
+// What the user is told of a failed eject: why, when it is that the disk service is missing.
+QString EjectFailure(Port& port)
+{
+    return port.HasDiskService() ? QStringLiteral("ｲｼﾞｪｸﾄできませんでした")
+                                 : QStringLiteral("UDisks2 がないのでｲｼﾞｪｸﾄできません");
+}
 }
 
 void TForm1::MEEjectClick()
@@ -20,12 +26,15 @@ void TForm1::MEEjectClick()
     if (EjectChosenMedium(*this))
         CBCopyTo->setCurrentIndex(-1); // not a user's choice: CBCopyToChange does not run
     else
-        SetStatus(QStringLiteral("ｲｼﾞｪｸﾄできませんでした"));
+        SetStatus(EjectFailure(port()));
 }
 
-void TForm1::EjectTarget()
+QString TForm1::EjectTarget()
 {
-    // Asked from the exchange dialog, which goes on whatever came of it.
-    if (!EjectChosenMedium(*this))
-        qCWarning(lcBrindlemar) << "the medium of the chosen drive could not be ejected";
+    // Asked from the exchange dialog: the drive stays chosen, for the copy goes on with it.
+    if (EjectChosenMedium(*this))
+        return QString();
+    const QString failure = EjectFailure(port());
+    SetStatus(failure);
+    return failure;
 }

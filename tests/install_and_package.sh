@@ -92,6 +92,16 @@ zcat "$prefix/share/doc/brindlemar/changelog.gz" >"$work/changelog"
 changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>"$work/changelog.log") \
   || fail "changelog.gz is no Debian changelog:\n$(cat "$work/changelog.log")"
 grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo licence is not MIT"
+grep -q '<p xml:lang="ja">' "$metainfo" || fail "metainfo has no Japanese description"
+grep -q '<release version="1.40"' "$metainfo" || fail "metainfo has no release 1.40"
+grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "metainfo has no content rating"
+# Its screenshots are pictures of the source tree, which the README shows too.
+images=$(sed -n 's|.*<image>https://[^<]*/\(desktop/screenshots/[^<]*\.png\)</image>.*|\1|p' "$metainfo")
+[ "$(wc -w <<<"$images")" -ge 2 ] || fail "metainfo names no screenshots of desktop/screenshots/"
+for image in $images; do
+  file "$source/$image" | grep -q 'PNG image data' || fail "screenshot $image is no PNG of the source tree"
+  grep -qF "]($image)" "$source/README.md" || fail "README does not show $image"
+done
 
 # --- the Debian package ---
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \

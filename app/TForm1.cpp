@@ -62,8 +62,12 @@ void TForm1::createDialogs()
     FProgramSetting = new TFProgramSetting(this, prompts());
     // The dialogs' requests, answered under the general error report over the dialog, as
     // one of its own buttons would be.
-    connect(FDiskEject, &TFDiskEject::ejectRequested, this,
-            [this] { Guarded(prompts(), FDiskEject, [this] { EjectTarget(); }); });
+    connect(FDiskEject, &TFDiskEject::ejectRequested, this, [this] {
+        Guarded(prompts(), FDiskEject, [this] {
+            if (const QString failure = EjectTarget(); !failure.isEmpty())
+                FDiskEject->EjectFailed(failure);
+        });
+    });
     connect(FSound, &TFSound::soundTestRequested, this,
             [this](const QString& sound) { Guarded(prompts(), FSound, [&] { PlaySoundSpec(sound); }); });
 }

@@ -121,7 +121,9 @@ public:
     void CBCopyToChange();
     void MRunClick();
     void MEEjectClick();
-    void EjectTarget();
+    // Ejects the medium of the chosen drive for the exchange dialog; why it failed, or
+    // empty when it is ejected.
+    QString EjectTarget();
     // The chosen drive as the combo box row holds it, or none.
     std::optional<RemovableDrive> ChosenDrive() const;
     // The mount table changed, or the drop-down opens: reads the drives again, or once the

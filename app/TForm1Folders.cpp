@@ -33,15 +33,13 @@ void TForm1::ShowFolderSearch(const QByteArray& folder)
 
 void TForm1::MFFromFolderClick()
 {
-    static QString lastChoice;
     FileDialogRequest request;
     request.mode = FileDialogRequest::Folder;
     request.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
-    request.directory = lastChoice;
+    request.directory = StartFolder(QFile::decodeName(FFromFolder)); // the source folder shown now
     const QStringList chosen = prompts().FileDialog(this, request);
     if (chosen.isEmpty())
         return;
-    lastChoice = chosen.first();
     UseSourceFolder(WithoutFinalSlash(QFile::encodeName(chosen.first())));
 }
 

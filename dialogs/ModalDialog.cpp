@@ -2,8 +2,10 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <algorithm>
 
 ModalDialog::ModalDialog(QWidget* parent, Prompts& prompts, const QString& caption, EscapeKey escape)
     : QDialog(parent), m_prompts(prompts), m_escape(escape)
@@ -17,8 +19,30 @@ ModalDialog::ModalDialog(QWidget* parent, Prompts& prompts, const QString& capti
 void ModalDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        CentreOnOwner();
         FormShow();
+    }
+}
+
+void ModalDialog::CentreOnOwner()
+{
+    // Before the dialog is on screen, every time: the window may have moved since the last
+    // showing, and the window system would keep the dialog where it was (or put it anywhere).
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    // Wholly on the owner's screen, its top left first when it is the larger.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveRight(std::min(frame.right(), area.right()));
+        frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+        frame.moveLeft(std::max(frame.left(), area.left()));
+        frame.moveTop(std::max(frame.top(), area.top()));
+    }
+    move(frame.topLeft());
 }
 
 void ModalDialog::keyPressEvent(QKeyEvent* event)

@@ -7,7 +7,7 @@ class QLineEdit;
 class QSpinBox;
 
 // A dialog shown modally whose results are 1 (OK), 2 (closed by the close box, or by Esc
-// where Esc closes it) and 3 (abort), never Qt's 0.
+// where Esc closes it) and 3 (abort), never Qt's 0. It opens centred on its parent's window.
 class ModalDialog : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Places the dialog centred on the window it belongs to, within that window's screen.
+    void CentreOnOwner();
     Prompts& m_prompts;
     EscapeKey m_escape;
 };

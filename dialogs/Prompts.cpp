@@ -1,5 +1,6 @@
 #include "dialogs/Prompts.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -22,6 +23,11 @@ QStringList ShownNameFilters(const QStringList& filters)
     }
     return shown;
 }
+}
+
+QString StartFolder(const QString& folder)
+{
+    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 QStringList Prompts::FileDialog(QWidget* parent, const FileDialogRequest& request)

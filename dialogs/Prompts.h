@@ -20,9 +20,13 @@ struct FileDialogRequest {
     QString title;
     QStringList nameFilters;
     QString defaultSuffix;
-    QString directory;
+    QString directory; // where it opens (see StartFolder)
     QString fileName; // the name field's start; not used for a folder
 };
+
+// Where a file dialog opens to show Folder: Folder itself, or the user's home folder while
+// none is known (a dialog given none would open in the working folder, often "/").
+QString StartFolder(const QString& folder);
 
 // The one seam through which the program asks the user for files and shows message boxes.
 class Prompts {

@@ -43,6 +43,11 @@ int TFDiskEject::Ask(const QString& text, const QString& cause)
     return ShowModal();
 }
 
+void TFDiskEject::EjectFailed(const QString& failure)
+{
+    LCause->setText(failure);
+}
+
 void TFDiskEject::FormShow()
 {
     BEject->setEnabled(true);

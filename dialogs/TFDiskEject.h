@@ -12,6 +12,9 @@ public:
     TFDiskEject(QWidget* parent, Prompts& prompts);
     // Asks with Text, telling the Cause on a second line; 1 OK, 2 closed, 3 abort.
     int Ask(const QString& text, const QString& cause);
+    // The eject asked for failed: the cause line tells it (Failure), so the user knows to
+    // take the medium out by hand.
+    void EjectFailed(const QString& failure);
 
     QLabel* Label1;
     QLabel* LCause; // why the next medium is asked for

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 TFExt::TFExt(QWidget* parent, Prompts& prompts)
     : ModalDialog(parent, prompts, QStringLiteral("ﾌｧｲﾙﾏｽｸ設定"), EscapeKey::Ignored)
@@ -26,6 +27,12 @@ TFExt::TFExt(QWidget* parent, Prompts& prompts)
     LBExt->setUniformItemSizes(true);
     LBExt->setMinimumSize(209, 121);
     Label2->setBuddy(LBExt);
+
+    // Named without the captions' leading blank, which is only the design's indent.
+    for (auto [label, control] : {std::pair<QLabel*, QWidget*>{Label1, EExt}, {Label2, LBExt}}) {
+        label->setAccessibleName(label->text().trimmed());
+        control->setAccessibleName(label->accessibleName());
+    }
 
     BDelete = Named(new QPushButton(QStringLiteral("削除"), this), "BDelete");
     BDelete->setEnabled(false);

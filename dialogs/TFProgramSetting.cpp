@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -38,10 +39,13 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     UDWidth = UpDown(GroupBox1, "UDWidth", "EWidth", SettingKeys::Width.min, SettingKeys::Width.max, &EWidth);
     Label4 = Named(new QLabel(QStringLiteral("縦幅"), GroupBox1), "Label4");
     UDHeight = UpDown(GroupBox1, "UDHeight", "EHeight", SettingKeys::Height.min, SettingKeys::Height.max, &EHeight);
-    Label1->setBuddy(UDLeft);
-    Label2->setBuddy(UDTop);
-    Label3->setBuddy(UDWidth);
-    Label4->setBuddy(UDHeight);
+    // Each label names its spin box, and the field inside, which assistive technology
+    // reaches on its own, by the same name.
+    for (auto [label, box, edit] : {std::tuple{Label1, UDLeft, ELeft}, std::tuple{Label2, UDTop, ETop},
+                                    std::tuple{Label3, UDWidth, EWidth}, std::tuple{Label4, UDHeight, EHeight}}) {
+        label->setBuddy(box);
+        edit->setAccessibleName(label->text());
+    }
     auto* grid = new QGridLayout(GroupBox1);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(UDLeft, 0, 1);
@@ -61,6 +65,8 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     ELogFolder->installEventFilter(this);
     Label5->setBuddy(ELogFolder);
     BLogFolder = Named(new QPushButton(QStringLiteral("..."), this), "BLogFolder");
+    BLogFolder->setAccessibleName(QStringLiteral("履歴ﾌｫﾙﾀﾞ指定")); // its caption "..." says nothing
+    BLogFolder->setAccessibleDescription(QStringLiteral("履歴ﾌｫﾙﾀﾞを選びます"));
     BLogFolder->setFixedWidth(BLogFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(Label5);
@@ -126,7 +132,7 @@ void TFProgramSetting::BLogFolderClick()
     FileDialogRequest request;
     request.mode = FileDialogRequest::Folder;
     request.title = QStringLiteral("履歴ﾌｫﾙﾀﾞ指定");
-    request.directory = FolderOf(ELogFolder->text());
+    request.directory = StartFolder(FolderOf(ELogFolder->text()));
     const QStringList chosen = prompts().FileDialog(this, request);
     if (!chosen.isEmpty())
         ELogFolder->setText(WithFinalSlash(chosen.first()));

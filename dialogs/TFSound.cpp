@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -108,8 +107,6 @@ SoundSettings TFSound::settings() const
 void TFSound::FormShow()
 {
     BOK->setFocus();
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
 }
 
 void TFSound::SoundSelect()
@@ -127,10 +124,8 @@ void TFSound::BWaveClick()
     request.title = QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定");
     request.nameFilters = {QStringLiteral("ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
     request.defaultSuffix = QStringLiteral("wav");
-    if (!m_lastWaveFile.isEmpty()) {
-        request.directory = QFileInfo(m_lastWaveFile).path();
-        request.fileName = m_lastWaveFile;
-    }
+    request.directory = StartFolder(m_lastWaveFile.isEmpty() ? QString() : QFileInfo(m_lastWaveFile).path());
+    request.fileName = m_lastWaveFile;
     const QStringList chosen = prompts().FileDialog(this, request);
     if (chosen.isEmpty())
         return;

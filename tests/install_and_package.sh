@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs this build into a temporary prefix and checks the layout and its desktop files,
-# then makes the Debian package from the same build and checks that it holds that layout,
-# depends on the libraries the program links, and installs and removes cleanly (into a
-# private root, so the machine's own packages are untouched).
+# Installs this build into a temporary prefix and checks the layout, its desktop files and
+# manual pages, then makes the Debian package from the same build and checks that it holds
+# that layout with its copyright file and changelog, depends on the libraries the program
+# links, recommends what the eject and the help text need, and installs and removes cleanly
+# (into a private root, so the machine's own packages are untouched), `man` finding its
+# pages there.
 # Usage: install_and_package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -27,6 +29,10 @@ expected=(
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
   share/doc/brindlemar/Brindlemar.TXT
+  share/doc/brindlemar/copyright
+  share/doc/brindlemar/changelog.gz
+  share/man/man1/brindlemar.1.gz
+  share/man/ja/man1/brindlemar.1.gz
 )
 for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
 want=$(printf '%s\n' "${expected[@]}" | sort)
@@ -59,6 +65,44 @@ appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
 
+# The manual pages: compressed as Debian keeps them (no name, no time stamp), with a NAME line
+# that whatis reads, and formatted without a warning (the Japanese one as man does it in a
+# Japanese locale, with the line breaking of ja.tmac).
+for page in "$prefix"/share/man/man1/brindlemar.1.gz "$prefix"/share/man/ja/man1/brindlemar.1.gz; do
+  file "$page" | grep -q 'gzip compressed data, max compression, from Unix' || fail "$page: $(file "$page")"
+  file "$page" | grep -q -e 'was "' -e 'last modified' && fail "$page keeps a name or time stamp"
+  lexgrog "$page" | grep -q ': "brindlemar - .' || fail "$page: no whatis line: $(lexgrog "$page")"
+  zcat "$page" | groff -k -mja -man -Tutf8 -ww -z 2>"$work/groff.log" || fail "$page does not format"
+  [ ! -s "$work/groff.log" ] || fail "$page formats with warnings:\n$(cat "$work/groff.log")"
+done
+zcat "$prefix/share/man/man1/brindlemar.1.gz" | grep -q '^\.SH "\?EXIT STATUS' || fail "the manual page tells no exit status"
+zcat "$prefix/share/man/ja/man1/brindlemar.1.gz" | grep -q '^\.SH 終了ステータス' || fail "the Japanese manual page tells no exit status"
+
+# The copyright file (machine-readable, licence Expat: the text of LICENSE) and the changelog
+# of this version.
+copyright=$prefix/share/doc/brindlemar/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "copyright: no machine-readable format line"
+grep -qx 'Files: \*' "$copyright" || fail "copyright: no Files: * paragraph"
+grep -qx 'License: Expat' "$copyright" || fail "copyright: the licence is not Expat"
+licence_text=$(awk '/^License: Expat$/ {n++} n == 2 && /^ / {sub(/^ /, ""); sub(/^\.$/, ""); print}' "$copyright")
+[ "$licence_text" = "$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")" ] \
+  || fail "copyright: the Expat text is not that of LICENSE"
+zcat "$prefix/share/doc/brindlemar/changelog.gz" >"$work/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>"$work/changelog.log") \
+  || fail "changelog.gz is no Debian changelog:\n$(cat "$work/changelog.log")"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo licence is not MIT"
+grep -q '<p xml:lang="ja">' "$metainfo" || fail "metainfo has no Japanese description"
+grep -q '<release version="1.40"' "$metainfo" || fail "metainfo has no release 1.40"
+grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "metainfo has no content rating"
+# Its screenshots are pictures of the source tree, which the README shows too.
+images=$(sed -n 's|.*<image>https://[^<]*/\(desktop/screenshots/[^<]*\.png\)</image>.*|\1|p' "$metainfo")
+[ "$(wc -w <<<"$images")" -ge 2 ] || fail "metainfo names no screenshots of desktop/screenshots/"
+for image in $images; do
+  file "$source/$image" | grep -q 'PNG image data' || fail "screenshot $image is no PNG of the source tree"
+  grep -qF "]($image)" "$source/README.md" || fail "README does not show $image"
+done
+
 # --- the Debian package ---
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \
   || fail "cpack:\n$(cat "$work/cpack.log")"
@@ -68,6 +112,15 @@ packaged=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sed 's|^\./usr/||' | s
 [ "$packaged" = "$want" ] || fail "package contents differ from the layout:\n$(diff <(echo "$want") <(echo "$packaged") || true)"
 grep -q ' \./usr/bin/brindlemar$' "$work/contents" || fail "package lacks /usr/bin/brindlemar"
 awk '$2 != "root/root" {exit 1}' "$work/contents" || fail "package files not owned by root"
+
+[ "$(dpkg-deb -f "$deb" Version)" = "$changelog_version" ] || fail "the changelog is not of version $(dpkg-deb -f "$deb" Version)"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -q '^The Brindlemar developers <[^@<>]*@[^@<>]*\.[a-z]*>$' <<<"$maintainer" || fail "Maintainer: $maintainer"
+grep -qi localhost <<<"$maintainer" && fail "Maintainer names localhost: $maintainer"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in udisks2 xdg-utils qt6-wayland; do
+  grep -q "\b$package\b" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
+done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6dbus6; do
@@ -88,10 +141,20 @@ done
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
 touch "$root/var/lib/dpkg/status"
-dpkg=(dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root)
+# Every file of the package, whatever path filters (such as no manual pages) this machine sets.
+dpkg=(dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root --path-include='/*')
 "${dpkg[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i:\n$(cat "$work/dpkg.log")"
 unpacked=$(cd "$root/usr" && find . -type f -printf '%P\n' | sort)
 [ "$unpacked" = "$want" ] || fail "dpkg -i installed other files"
+# man finds the pages where the package put them, the Japanese one for Japanese.
+manpath=$root/usr/share/man
+found=$(MANPATH=$manpath man -w brindlemar) || fail "man -w brindlemar finds nothing"
+[ "$found" = "$manpath/man1/brindlemar.1.gz" ] || fail "man -w brindlemar: $found"
+found=$(MANPATH=$manpath man -w -L ja brindlemar) || fail "man -w -L ja brindlemar finds nothing"
+[ "$found" = "$manpath/ja/man1/brindlemar.1.gz" ] || fail "man -w -L ja brindlemar: $found"
+MANPATH=$manpath MANWIDTH=80 man brindlemar 2>/dev/null | grep -q 'copy chosen folders onto removable media' \
+  || fail "man brindlemar shows no page"
+[ -s "$root/usr/share/doc/brindlemar/copyright" ] || fail "the package installs no copyright file"
 "${dpkg[@]}" -r brindlemar >"$work/dpkg.log" 2>&1 || fail "dpkg -r:\n$(cat "$work/dpkg.log")"
 [ ! -e "$root/usr" ] || fail "dpkg -r left files:\n$(find "$root/usr")"
-echo "installed layout, desktop entry, metainfo and package: ok"
+echo "installed layout, desktop entry, metainfo, manual pages and package: ok"

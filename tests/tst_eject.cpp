@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <memory>
 #include <sys/sysmacros.h>
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kEjectFailed = QStringLiteral("ｲｼﾞｪｸﾄできませんでした");
+const QString kNoUDisks = QStringLiteral("UDisks2 がないのでｲｼﾞｪｸﾄできません");
 }
 
 class EjectTest : public QObject {
@@ -141,21 +143,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("devices");
         QTest::addColumn<QStringList>("failing");
-        QTest::newRow("unmount refused") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"Unmount"_s};
-        QTest::newRow("power off fails") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"PowerOff"_s};
-        QTest::newRow("UDisks2 takes the drive for a fixed one") << QStringList{u"/dev/sdb1=fixed"_s} << QStringList();
-        QTest::newRow("no UDisks2 on the bus") << QStringList() << QStringList();
+        QTest::addColumn<QString>("status");
+        QTest::newRow("unmount refused") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"Unmount"_s} << kEjectFailed;
+        QTest::newRow("power off fails") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"PowerOff"_s} << kEjectFailed;
+        QTest::newRow("UDisks2 takes the drive for a fixed one") << QStringList{u"/dev/sdb1=fixed"_s} << QStringList() << kEjectFailed;
+        QTest::newRow("no UDisks2 on the bus") << QStringList() << QStringList() << kNoUDisks;
     }
     void menuEjectFails()
     {
         QFETCH(QStringList, devices);
         QFETCH(QStringList, failing);
+        QFETCH(QString, status);
         auto app = windowWithChosenStick(devices, failing);
         TForm1* f = app->form();
         app->choose("MEEject");
         QCOMPARE(app->port.callsOf(QStringLiteral("eject")).size(), 1);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 0);
-        QCOMPARE(app->status(), kEjectFailed);
+        QCOMPARE(app->status(), status);
         QVERIFY(app->prompts.errors.isEmpty());
     }
 
@@ -188,33 +192,49 @@ private slots:
         QCOMPARE(app->status(), kEjectFailed);
     }
 
+    // The exchange dialog's eject: its button greys after one press; the cause line tells a
+    // failed eject, and why when UDisks2 is missing, as the status line does.
     void exchangeDialogEjects_data()
     {
+        QTest::addColumn<QStringList>("devices");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("ejected") << QStringList() << QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s};
-        QTest::newRow("eject fails, silently") << QStringList{u"Unmount"_s} << QStringList{u"Unmount sdb1"_s};
+        QTest::addColumn<QString>("told"); // empty: the cause line and the status line stay
+        QTest::newRow("ejected") << QStringList{u"/dev/sdb1=stick"_s} << QStringList()
+                                 << QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s} << QString();
+        QTest::newRow("unmount refused") << QStringList{u"/dev/sdb1=stick"_s} << QStringList{u"Unmount"_s}
+                                         << QStringList{u"Unmount sdb1"_s} << kEjectFailed;
+        QTest::newRow("no UDisks2 on the bus") << QStringList() << QStringList() << QStringList() << kNoUDisks;
     }
     void exchangeDialogEjects()
     {
+        QFETCH(QStringList, devices);
         QFETCH(QStringList, failing);
         QFETCH(QStringList, calls);
-        auto app = windowWithChosenStick({u"/dev/sdb1=stick"_s}, failing);
+        QFETCH(QString, told);
+        auto app = windowWithChosenStick(devices, failing);
         const QString status = app->status();
+        const QString cause = QStringLiteral("ﾒﾃﾞｨｱがいっぱいです");
         bool disabledAfterEject = false;
+        QString causeAfterEject;
         app->modals.answer(QStringLiteral("BOK"), [&](QDialog* dialog) {
             auto* eject = dialog->findChild<QPushButton*>(QStringLiteral("BEject"));
             QVERIFY(eject && eject->isEnabled());
             QTest::mouseClick(eject, Qt::LeftButton);
             disabledAfterEject = !eject->isEnabled();
             QTest::mouseClick(eject, Qt::LeftButton); // does nothing now
+            causeAfterEject = dialog->findChild<QLabel*>(QStringLiteral("LCause"))->text();
         });
-        QCOMPARE(app->dialog<TFDiskEject>("FDiskEject")->ShowModal(), 1);
+        auto* dialog = app->form()->findChild<TFDiskEject*>(QStringLiteral("FDiskEject"));
+        QCOMPARE(dialog->Ask(QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください"), cause), 1);
         QCOMPARE(app->modals.unexpected(), 0);
         QVERIFY(disabledAfterEject);
-        QCOMPARE(m_udisks->calls(), calls);
-        QCOMPARE(app->widget<QComboBox>("CBCopyTo")->currentIndex(), 0);
-        QCOMPARE(app->status(), status);
+        QCOMPARE(app->port.callsOf(QStringLiteral("eject")).size(), 1);
+        if (!devices.isEmpty()) // else no stand-in ran: its log is an earlier row's
+            QCOMPARE(m_udisks->calls(), calls);
+        QCOMPARE(causeAfterEject, told.isEmpty() ? cause : told);
+        QCOMPARE(app->status(), told.isEmpty() ? status : told);
+        QCOMPARE(app->form()->findChild<QComboBox*>(QStringLiteral("CBCopyTo"))->currentIndex(), 0);
         QVERIFY(app->prompts.errors.isEmpty());
     }
 };

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -249,10 +250,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stored");    // LogFolder in the settings file
         QTest::addColumn<QStringList>("answer");   // the chooser's answer; empty cancels
-        QTest::addColumn<QString>("startsIn");     // the folder the chooser opens in
+        QTest::addColumn<QString>("startsIn");     // the folder the chooser opens in; "~": home
         QTest::addColumn<QString>("result");
-        QTest::newRow("chosen folder gets its final slash") << QByteArray() << QStringList{u"/srv/copy log"_s} << "" << "/srv/copy log/";
-        QTest::newRow("final slash not doubled") << QByteArray() << QStringList{u"/srv/logs/"_s} << "" << "/srv/logs/";
+        QTest::newRow("chosen folder gets its final slash") << QByteArray() << QStringList{u"/srv/copy log"_s} << "~" << "/srv/copy log/";
+        QTest::newRow("final slash not doubled") << QByteArray() << QStringList{u"/srv/logs/"_s} << "~" << "/srv/logs/";
         QTest::newRow("root") << QByteArray("/srv/logs/") << QStringList{u"/"_s} << "/srv/logs" << "/";
         QTest::newRow("starts in the root") << QByteArray("/") << QStringList{u"/srv"_s} << "/" << "/srv/";
         QTest::newRow("cancel keeps the folder") << QByteArray("/srv/logs/") << QStringList{} << "/srv/logs" << "/srv/logs/";
@@ -273,7 +274,7 @@ private slots:
         app.choose("MSProgram");
         QCOMPARE(app.prompts.dialogs.size(), 1);
         QCOMPARE(app.prompts.dialogs.first().mode, FileDialogRequest::Folder);
-        QCOMPARE(app.prompts.dialogs.first().directory, startsIn);
+        QCOMPARE(app.prompts.dialogs.first().directory, startsIn == u"~"_s ? QDir::homePath() : startsIn);
         QCOMPARE(app.state().FLogFolder, result);
         QVERIFY(fileBytes(app.settingsFile()).contains("\r\nLogFolder=" + result.toUtf8() + "\r\n"));
     }

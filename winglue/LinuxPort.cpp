@@ -4,6 +4,7 @@
 #include "winglue/FileCopy.h"
 #include "winglue/Logging.h"
 #include "winglue/ToneOutput.h"
+#include "winglue/UDisksCall.h"
 #include "winglue/UDisksEject.h"
 #include "winglue/UDisksMount.h"
 #include "winglue/WavePlayer.h"
@@ -170,6 +171,11 @@ bool LinuxPort::EjectMedia(const QByteArray& root)
         if (drive.mountPoint == root)
             return UDisksEject(m_config.bus, drive.source);
     return false;
+}
+
+bool LinuxPort::HasDiskService()
+{
+    return udisks::present(m_config.bus);
 }
 
 bool LinuxPort::OpenDocument(const QString& path)

@@ -46,6 +46,7 @@ public:
     void Beep(int frequency, int ms) override;
     void PlaySound(const QString& waveFile) override;
     bool EjectMedia(const QByteArray& root) override;
+    bool HasDiskService() override;
     bool OpenDocument(const QString& path) override;
     void Notify(const QString& summary, const QString& body) override;
 

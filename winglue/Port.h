@@ -167,6 +167,9 @@ public:
     virtual void PlaySound(const QString& waveFile) = 0;
     // Unmounts and ejects the removable medium mounted at Root; false for anything else.
     [[nodiscard]] virtual bool EjectMedia(const QByteArray& root) = 0;
+    // Whether the desktop's disk service, which ejects and mounts media, is there to ask
+    // (running, or started when asked).
+    [[nodiscard]] virtual bool HasDiskService() = 0;
     // Opens a document with the desktop's viewer; false when no viewer could be started.
     [[nodiscard]] virtual bool OpenDocument(const QString& path) = 0;
     // Shows a desktop notification, without waiting; nothing when no service shows them.

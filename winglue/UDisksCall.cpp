@@ -1,7 +1,9 @@
 #include "winglue/UDisksCall.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusObjectPath>
 
 namespace udisks {
@@ -9,6 +11,17 @@ namespace {
 const QString kManagerPath = QStringLiteral("/org/freedesktop/UDisks2/Manager");
 const QString kManager = QStringLiteral("org.freedesktop.UDisks2.Manager");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+}
+
+bool present(const QDBusConnection& bus)
+{
+    if (!bus.isConnected())
+        return false;
+    const QDBusConnectionInterface* names = bus.interface();
+    if (names->isServiceRegistered(kService).value())
+        return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(kService);
 }
 
 std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& path,

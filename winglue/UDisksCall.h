@@ -19,6 +19,8 @@ inline const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
 constexpr int kLookupTimeoutMs = 5000;
 constexpr int kActionTimeoutMs = 20000;
 
+// Whether UDisks2 answers on Bus: running, or started by the bus when called.
+bool present(const QDBusConnection& bus);
 // The reply's arguments, or none when the call failed.
 std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& path,
                                     const QString& interface, const QString& method,

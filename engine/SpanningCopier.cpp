@@ -54,8 +54,10 @@ void CopyRun::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
 CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
                               const std::optional<RemovableDrive>& target, int row)
 {
-    if (!target)
+    if (!target) { // none came after OK: that is what the dialog tells now
+        m_lastFailure = {CopyOutcome::NoMedium, ExtractFileName(source), 0};
         return CopyOutcome::NoMedium;
+    }
     const MediumPath destination = DestinationOf(source, *target);
     // On a medium that ignores letter case a pending "A.txt" is "a.txt": it must have its
     // name before this one is tested against the names there. (What a failed commit lost

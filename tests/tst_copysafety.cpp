@@ -3,6 +3,7 @@
 #include "engine/CopyOutcomes.h"
 #include "support/History.h"
 #include "tests/harness/CopyChecks.h"
+#include "tests/harness/CopyFixture.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/NoReadOverride.h"
 #include "tests/harness/TestMain.h"

@@ -1,5 +1,4 @@
 #pragma once
-#include "tests/harness/FormFixture.h"
 #include "tests/harness/Media.h"
 
 #include <QByteArrayList>
@@ -19,24 +18,3 @@ QByteArrayList ReadHistoryLines(const QString& file);
 using Shelf = QList<QMap<QString, QByteArray>>;
 // Takes the files off the medium onto the shelf and empties it.
 void TakeMedium(TestMedium& medium, Shelf& shelf);
-
-// The window with one medium, the settings of a copy (a short beep, a history folder
-// "logs" unless WithHistory is false) and the source folder "src".
-struct CopyFixture {
-    FormFixture app;
-    TestMedium* medium = nullptr;
-    QString log; // logs/run.log
-
-    explicit CopyFixture(qint64 sizeKiB, bool withHistory = true, TestMedium::Kind kind = TestMedium::Tmpfs);
-    // On a medium made elsewhere (such as TestMedium::Failing).
-    CopyFixture(std::unique_ptr<TestMedium> made, bool withHistory = true);
-    // Starts the window, chooses "src" and the medium's drive.
-    void start();
-    // The copy run, answering the history dialog with the log when AnswerHistory.
-    void copy(bool answerHistory = true);
-    // The differential copy against Logs.
-    void diff(const QStringList& logs);
-
-private:
-    void setUp(bool withHistory);
-};

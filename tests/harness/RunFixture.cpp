@@ -1,0 +1,95 @@
+#include "tests/harness/RunFixture.h"
+#include "engine/CopyRun.h"
+#include "support/FileDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+RunFixture::RunFixture()
+    : system(m_dir.path() + QStringLiteral("/system")),
+      port(LinuxPortConfig{system.procRoot(), system.sysRoot(), QDBusConnection(QStringLiteral("no bus")),
+                           QDBusConnection(QStringLiteral("no bus"))})
+{
+    QDir().mkpath(dir() + QStringLiteral("/src"));
+    QDir().mkpath(dir() + QStringLiteral("/logs"));
+}
+
+RunFixture::~RunFixture()
+{
+    m_media.clear();
+}
+
+QByteArray RunFixture::path(const QString& relative) const
+{
+    return QFile::encodeName(dir() + QLatin1Char('/') + relative);
+}
+
+QByteArray RunFixture::writeFile(const QString& relative, const QByteArray& content)
+{
+    const QString full = dir() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(full));
+    file.write(content);
+    return QFile::encodeName(full);
+}
+
+TestMedium& RunFixture::addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind)
+{
+    return addMedium(std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB, kind));
+}
+
+TestMedium& RunFixture::addMedium(std::unique_ptr<TestMedium> medium)
+{
+    const int n = static_cast<int>(m_media.size());
+    const QByteArray device = QByteArray("sd") + char('b' + n) + '1';
+    system.addUsbStick(device, "usb1/1-" + QByteArray::number(n + 1), medium->path(), medium->device());
+    m_media.push_back(std::move(medium));
+    return *m_media.back();
+}
+
+RemovableDrive RunFixture::driveOf(const TestMedium& medium)
+{
+    for (const RemovableDrive& drive : port.RemovableDrives())
+        if (drive.mountPoint == medium.path())
+            return drive;
+    qFatal("the medium %s is not in the drive table", medium.path().constData());
+}
+
+RunPlan RunFixture::plan(bool withHistory)
+{
+    RunPlan plan;
+    plan.sourceFolder = source();
+    QByteArrayList folders;
+    CollectFolders(source() + '/', folders);
+    for (const QByteArray& folder : std::as_const(folders))
+        plan.rows.append({folder.mid(plan.sourceFolder.size()), true, std::nullopt});
+    plan.masks = {QStringLiteral("*.*")};
+    if (withHistory) {
+        QFile created(log());
+        if (!created.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot create %s", qPrintable(log()));
+        plan.historyFile = log();
+    }
+    if (!m_media.empty())
+        plan.drive = driveOf(*m_media.front());
+    plan.startTick = port.GetTickCount();
+    return plan;
+}
+
+RunResult RunFixture::copy(const RunPlan& plan)
+{
+    CopyRun run(port, host, plan);
+    return run.ExecuteCopy();
+}
+
+RunResult RunFixture::diff(RunPlan plan, const QStringList& histories)
+{
+    plan.historyFile.clear();
+    plan.pickedHistories = histories;
+    plan.rules = SpanRules::DiffCopy();
+    CopyRun run(port, host, plan);
+    return run.ExecuteDiffCopy();
+}

@@ -1,0 +1,351 @@
+// The copy engine through its host, as the window drives it but without it: the spanning
+// rules on real media (which outcome asks for the next medium, which skips the file, the
+// retry after OK, the medium count, the waits for a mount, the batch commits and the history
+// lines).
+#include "engine/CopyRun.h"
+#include "tests/harness/CopyChecks.h"
+#include "tests/harness/MediaTestMain.h"
+#include "tests/harness/NoReadOverride.h"
+#include "tests/harness/RunFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArrayList lines(std::initializer_list<QByteArray> paths)
+{
+    QByteArrayList out;
+    for (const QByteArray& p : paths)
+        out.append(HistoryLineOf(p));
+    return out;
+}
+}
+
+class CopyEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    // Every checked row in order: grayed while copied, done after; each file lands below its
+    // row's folder and gets its line, in copy order; the status line tells each step.
+    void rowsLandInTheirFoldersWithTheirLines()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        const QByteArray top = run.writeFile(u"src/top.txt"_s, "top");
+        const QByteArray x = run.writeFile(u"src/a/x.txt"_s, "x");
+        const QByteArray y = run.writeFile(u"src/a/b/y.txt"_s, "y");
+        QDir().mkpath(run.dir() + u"/src/empty"_s);
+        RunPlan plan = run.plan();
+        QCOMPARE(plan.rows.size(), 4);
+        plan.rows[3].checked = false; // "/empty/"
+        const RunResult result = run.copy(plan);
+
+        QVERIFY(!result.aborted);
+        QVERIFY(result.error.isEmpty());
+        QCOMPARE(result.mediaNo, 1);
+        QCOMPARE(result.folderIndex, 4);
+        QCOMPARE(medium.files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
+        QCOMPARE(medium.read(u"a/b/y.txt"_s), QByteArray("y"));
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(medium.path()) + u"/empty"_s)); // not checked
+        const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
+                                                   {1, RowState::Copying}, {1, RowState::Done},
+                                                   {2, RowState::Copying}, {2, RowState::Done}};
+        QCOMPARE(run.host.rows, rows);
+        QCOMPARE(ReadHistoryLines(run.log()), lines({top, x, y}));
+        QVERIFY(run.host.asked.isEmpty());
+        QCOMPARE(result.tally.files, 3);
+        QCOMPARE(result.tally.media, 1);
+
+        // Each row's search, then each of its files counted in its row; the history line
+        // once its files are durable.
+        const QStringList statuses = run.host.statuses;
+        for (const QString& expected : {u"/ ﾌｧｲﾙ検索中"_s, u"(1/1) top.txt ｺﾋﾟｰ中"_s, u"/a/ ﾌｧｲﾙ検索中"_s,
+                                        u"(1/1) x.txt ｺﾋﾟｰ中"_s, u"/a/b/ ﾌｧｲﾙ検索中"_s, u"(1/1) y.txt ｺﾋﾟｰ中"_s,
+                                        u"ﾛｸﾞﾌｧｲﾙ記録中"_s})
+            QVERIFY2(statuses.contains(expected), qPrintable(expected + u" in "_s + statuses.join(u" | "_s)));
+        QVERIFY(statuses.indexOf(u"(1/1) top.txt ｺﾋﾟｰ中"_s) < statuses.indexOf(u"/a/ ﾌｧｲﾙ検索中"_s));
+    }
+
+    void statusLineCountsTheFilesOfARow()
+    {
+        RunFixture run;
+        run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/d/one.txt"_s, "1");
+        run.writeFile(u"src/d/two.txt"_s, "2");
+        RunPlan plan = run.plan(false);
+        plan.rows[0].checked = false; // "/" itself
+        QStringList seen;
+        run.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { seen << run.host.statuses.last(); };
+        run.copy(plan);
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(QRegularExpression(u"^\\(1/2\\) (one|two)\\.txt ｺﾋﾟｰ中$"_s).match(seen[0]).hasMatch());
+        QVERIFY(QRegularExpression(u"^\\(2/2\\) (one|two)\\.txt ｺﾋﾟｰ中$"_s).match(seen[1]).hasMatch());
+        QVERIFY(seen[0].mid(6) != seen[1].mid(6));
+    }
+
+    // What each way a copy can fail means: ask for the next medium, with its cause, or skip
+    // the file and name it in the report.
+    void whatAFailureMeans_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");  // of the exchange; empty: no exchange
+        QTest::addColumn<int>("skipped");    // the reason the file is named under; -1: none
+        QTest::newRow("there already") << "exists" << "ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: f.bin" << -1;
+        QTest::newRow("full") << "full" << "ﾒﾃﾞｨｱがいっぱいです: f.bin (300 KB) が入りません" << -1;
+        QTest::newRow("write-protected") << "readonly" << "ﾒﾃﾞｨｱが書き込み禁止です" << -1;
+        QTest::newRow("taken out") << "unmounted" << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません" << -1;
+        QTest::newRow("larger than an empty medium") << "toolarge" << "" << int(SkipReason::TooLarge);
+        QTest::newRow("source unreadable") << "unreadable" << "" << int(SkipReason::FileUnreadable);
+    }
+    void whatAFailureMeans()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        QFETCH(int, skipped);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 256);
+        if (fault == u"full"_s)
+            run.writeFile(u"src/a.bin"_s, Content(200 * 1024, 1));
+        const QByteArray file = run.writeFile(u"src/f.bin"_s, Content(fault == u"toolarge"_s ? 400 * 1024 : 300 * 1024, 2));
+        if (fault == u"exists"_s)
+            QFile(QFile::decodeName(medium.path()) + u"/f.bin"_s).open(QIODevice::WriteOnly);
+        if (fault == u"full"_s) // the first file fills the medium
+            run.host.answer(ExchangeAnswer::Abort);
+        const RunPlan plan = run.plan();
+        if (fault == u"readonly"_s)
+            QVERIFY(medium.setReadOnly(true));
+        if (fault == u"unmounted"_s)
+            QVERIFY(medium.unmount());
+        if (fault == u"unreadable"_s)
+            QVERIFY(chmod(file.constData(), 0) == 0);
+        NoReadOverride asUser; // root would read it anyway
+        QVERIFY(asUser.active());
+        const RunResult result = run.copy(plan);
+
+        if (cause.isEmpty()) {
+            QCOMPARE(run.host.asked.size(), 0);
+            QVERIFY(!result.aborted);
+        } else {
+            QCOMPARE(run.host.askedCauses(), QStringList{cause});
+            QCOMPARE(run.host.askedTexts(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
+            QVERIFY(result.aborted); // no step left: aborted
+            QVERIFY(!QFile::exists(run.log())); // an aborted run leaves no history file
+        }
+        QList<int> reasons;
+        for (const Skipped& s : result.skipped)
+            reasons.append(int(s.reason));
+        QCOMPARE(reasons, skipped < 0 ? QList<int>() : QList<int>{skipped});
+    }
+
+    // After OK the copy run tries the same file again on the medium now in the drive, and
+    // may replace a file of that name there; the differential copy never replaces one.
+    void retryAfterOK_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run") << false;
+        QTest::newRow("differential copy") << true;
+    }
+    void retryAfterOK()
+    {
+        QFETCH(bool, differential);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a.txt"_s, "new a");
+        run.writeFile(u"src/b.txt"_s, "new b");
+        QFile old(QFile::decodeName(medium.path()) + u"/a.txt"_s);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QString empty = run.dir() + u"/logs/none.log"_s;
+        QFile(empty).open(QIODevice::WriteOnly);
+        // OK without another medium, then give up.
+        run.host.answer(ExchangeAnswer::OK);
+        run.host.answer(ExchangeAnswer::Abort);
+        const RunResult result = differential ? run.diff(run.plan(false), {empty}) : run.copy(run.plan(false));
+        if (differential) {
+            QCOMPARE(run.host.askedTexts(), (QStringList{u"追加分 2枚目のﾒﾃﾞｨｱを挿入してください"_s,
+                                                        u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
+            QCOMPARE(medium.read(u"a.txt"_s), QByteArray("old"));
+            QVERIFY(result.aborted);
+            QVERIFY(run.host.captions.isEmpty()); // no estimate
+        } else {
+            QCOMPARE(run.host.askedTexts(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
+            QCOMPARE(medium.read(u"a.txt"_s), QByteArray("new a"));
+            QCOMPARE(medium.read(u"b.txt"_s), QByteArray("new b"));
+            QVERIFY(!result.aborted);
+            QCOMPARE(result.mediaNo, 2);
+            QCOMPARE(run.host.captions.size(), 1);
+        }
+    }
+
+    // The close box is no answer: the dialog asks again, for the next number.
+    void closedDialogAsksForTheNextNumber()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a.txt"_s, "a");
+        QFile(QFile::decodeName(medium.path()) + u"/a.txt"_s).open(QIODevice::WriteOnly);
+        run.host.answer(ExchangeAnswer::Closed);
+        run.host.answer(ExchangeAnswer::OK);
+        const RunResult result = run.copy(run.plan());
+        QCOMPARE(run.host.askedTexts(), (QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s, u"3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
+        QCOMPARE(result.mediaNo, 3);
+        QCOMPARE(medium.read(u"a.txt"_s), QByteArray("a"));
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 1);
+    }
+
+    // A tree of more than three floppies' room: the media counted from 1, each asked for by
+    // its number, the caption's estimate at every OK, every file whole on exactly one medium,
+    // its history line written only once the file is durable there.
+    void treeAcrossMedia()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440);
+        QByteArrayList sources;
+        int seed = 0;
+        for (const char* folder : {"", "a/", "a/b/", "c/"})
+            for (int size : {310000, 270000, 390000, 120000, 5000}) {
+                sources << run.writeFile(u"src/"_s + QLatin1String(folder) + u"f%1.bin"_s.arg(seed), Content(size, seed));
+                ++seed;
+            }
+        Shelf shelf;
+        int linesAtExchange = 0;
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            // What the history names is on the media taken out so far and the one in the drive.
+            linesAtExchange = int(ReadHistoryLines(run.log()).size());
+            int onMedia = int(medium.files().size());
+            for (const auto& taken : std::as_const(shelf))
+                onMedia += int(taken.size());
+            QVERIFY(linesAtExchange <= onMedia);
+            TakeMedium(medium, shelf);
+        });
+        QByteArrayList attempts;
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (attempts.isEmpty() || attempts.last() != src)
+                attempts.append(src);
+        };
+        const RunResult result = run.copy(run.plan());
+        TakeMedium(medium, shelf);
+
+        QVERIFY2(shelf.size() >= 4, qPrintable(QString::number(shelf.size())));
+        QCOMPARE(result.mediaNo, int(shelf.size()));
+        QStringList texts;
+        for (int n = 2; n <= shelf.size(); ++n)
+            texts << u"%1枚目のﾒﾃﾞｨｱを挿入してください"_s.arg(n);
+        QCOMPARE(run.host.askedTexts(), texts);
+        QCOMPARE(run.host.unexpected, 0);
+        QCOMPARE(run.host.captions.size(), shelf.size() - 1);
+        for (const QString& caption : std::as_const(run.host.captions))
+            QVERIFY2(QRegularExpression(u"^次のﾒﾃﾞｨｱ交換予定は \\d\\d:\\d\\d です$"_s).match(caption).hasMatch(),
+                     qPrintable(caption));
+        int found = 0;
+        for (const QByteArray& source : std::as_const(sources)) {
+            const QString relative = QFile::decodeName(source.mid(run.source().size() + 1));
+            QFile f(QFile::decodeName(source));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray data = f.readAll();
+            int copies = 0;
+            for (const auto& taken : std::as_const(shelf))
+                if (taken.contains(relative)) {
+                    ++copies;
+                    QCOMPARE(taken.value(relative), data);
+                }
+            QCOMPARE(copies, 1);
+            ++found;
+        }
+        QCOMPARE(attempts.size(), sources.size());
+        QByteArrayList expected;
+        for (const QByteArray& src : std::as_const(attempts))
+            expected << HistoryLineOf(src);
+        QCOMPARE(ReadHistoryLines(run.log()), expected);
+        QCOMPARE(result.tally.files, found);
+        QCOMPARE(result.tally.media, shelf.size());
+    }
+
+    // The next medium may be mounted a while after OK: the run waits, telling so, and goes
+    // on with it; one that never comes is asked for again.
+    void waitsForTheMediumToBeMounted_data()
+    {
+        QTest::addColumn<int>("mountedAfter"); // waits; -1: never
+        QTest::newRow("mounted after a while") << 3;
+        QTest::newRow("never mounted") << -1;
+    }
+    void waitsForTheMediumToBeMounted()
+    {
+        QFETCH(int, mountedAfter);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a.txt"_s, "a");
+        QFile(QFile::decodeName(medium.path()) + u"/a.txt"_s).open(QIODevice::WriteOnly);
+        RunPlan plan = run.plan();
+        plan.mediaWaitMs = 1000;
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            QVERIFY(medium.unmount());
+            run.system.removeMount(run.driveOf(medium).source);
+        });
+        const QByteArray source = run.driveOf(medium).source;
+        QString statusWhileWaiting;
+        run.host.onWait = [&](int ms) {
+            QVERIFY(ms > 0 && ms <= 200);
+            statusWhileWaiting = run.host.statuses.last();
+            if (run.host.waits == mountedAfter) {
+                QVERIFY(medium.mount());
+                medium.clear();
+                run.system.addMount(medium.path(), source, "vfat", medium.device());
+            }
+            QThread::msleep(ms);
+        };
+        if (mountedAfter < 0)
+            run.host.answer(ExchangeAnswer::Abort);
+        const RunResult result = run.copy(plan);
+        QCOMPARE(statusWhileWaiting, u"ﾒﾃﾞｨｱを待っています"_s);
+        if (mountedAfter > 0) {
+            QCOMPARE(run.host.waits, mountedAfter);
+            QVERIFY(!result.aborted);
+            QCOMPARE(medium.read(u"a.txt"_s), QByteArray("a"));
+            QCOMPARE(run.host.statuses.at(run.host.statuses.lastIndexOf(u"ﾒﾃﾞｨｱを待っています"_s) + 1),
+                     u"(1/1) a.txt ｺﾋﾟｰ中"_s); // the line before the wait, back
+        } else {
+            QVERIFY(run.host.waits >= 4); // a second's worth of looks
+            QCOMPARE(run.host.askedCauses().last(), u"ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません"_s);
+            QVERIFY(result.aborted);
+        }
+    }
+
+    // Abort between files: what was copied stays, nothing is recorded, the history file goes.
+    void abortBetweenFiles()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        run.writeFile(u"src/b/2.txt"_s, "2");
+        run.writeFile(u"src/c/3.txt"_s, "3");
+        RunPlan plan = run.plan();
+        plan.rows[0].checked = false;
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src.contains("/b/"))
+                run.host.wanted = false; // taken at the next step
+        };
+        const RunResult result = run.copy(plan);
+        QVERIFY(result.aborted);
+        QVERIFY(!QFile::exists(run.log()));
+        QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s}));
+        const QList<std::pair<int, RowState>> rows{{1, RowState::Copying}, {1, RowState::Done}, {2, RowState::Copying}};
+        QCOMPARE(run.host.rows, rows); // the row under way stays grayed
+    }
+};
+
+BRINDLEMAR_TEST_MAIN_WITH(QCoreApplication, CopyEngineTest)
+#include "tst_copyengine.moc"

@@ -23,6 +23,8 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱが書き込み禁止です")};
     case CopyOutcome::NoMedium:
         return {M::NextMedium, QStringLiteral("ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません")};
+    case CopyOutcome::MediumFull:
+        return {M::NextMedium, full};
     case CopyOutcome::CreateFailed:
         return {M::NextMedium, full};
     case CopyOutcome::WriteFailed:
@@ -67,11 +69,13 @@ QString SkipHeading(SkipReason reason)
 std::optional<CopyOutcome> SkipCause(const FailedCopy& failure)
 {
     const auto size = static_cast<qint64>(failure.size);
+    // An empty medium that cannot take the file: asking for another would never end.
+    const bool largerThanFresh = failure.fresh
+        && ((failure.capacity && *failure.capacity < size) || (failure.free && *failure.free < size));
+    if (failure.outcome == CopyOutcome::MediumFull) // full is full, unless no medium holds it
+        return largerThanFresh ? std::optional(CopyOutcome::TooLarge) : std::nullopt;
     if (failure.fresh) {
-        // An empty medium that cannot take the file: asking for another would never end.
-        if (failure.capacity && *failure.capacity < size)
-            return CopyOutcome::TooLarge;
-        if (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed)
+        if (largerThanFresh || (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed))
             return CopyOutcome::TooLarge;
         return CopyOutcome::NameRefused;
     }

@@ -41,6 +41,7 @@ void CopyRun::ShowProgress(bool now)
 void CopyRun::MediumPutIn(const std::optional<RemovableDrive>& target)
 {
     m_fresh = target && IsEmptyMedium(target->mountPoint);
+    m_maxFileSize = target ? m_port.MaxFileSize(target->mountPoint) : std::nullopt;
     m_mediumFailed = false;
 }
 
@@ -68,7 +69,7 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
 
     CopyRequest request;
     request.failIfExists = failIfExists;
-    request.removeLeftovers = !m_cleaned.contains({target->fsDevice, ExtractFilePath(destination.relative)});
+    request.maxFileSize = m_maxFileSize.value_or(-1);
     request.progress = [this](qint64 done, qint64) {
         m_progress.setCurrent(done);
         ShowProgress(false);
@@ -81,7 +82,6 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
         return m_made.contains(id) || m_madeNames.contains({id.device, FoldCase(relative)});
     };
     CopyResult result = m_port.CopyFile(source, destination, request);
-    m_cleaned.insert({target->fsDevice, ExtractFilePath(destination.relative)});
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
         result = m_port.CopyFile(source, destination, request);
 
@@ -94,8 +94,9 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
         return CopyOutcome::Copied;
     }
     m_lastFailure = {result.outcome, ExtractFileName(source), result.copied.size};
-    // The medium did not tell why: full, or refusing this file.
-    if (result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed) {
+    // Full, or the medium did not tell why: a file no medium holds, or refused.
+    if (result.outcome == CopyOutcome::MediumFull || result.outcome == CopyOutcome::CreateFailed
+        || result.outcome == CopyOutcome::WriteFailed) {
         const FailedCopy failure{result.outcome, result.copied.size, m_port.DiskFree(target->mountPoint),
                                  m_port.DiskCapacity(target->mountPoint), m_fresh};
         if (const std::optional<CopyOutcome> skip = SkipCause(failure))

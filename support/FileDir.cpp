@@ -322,7 +322,7 @@ bool IsEmptyMedium(const QByteArray& root)
     bool failed = false;
     while (const dirent* entry = nextEntry(dir.get(), &failed)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && name != "lost+found" && !IsTemporaryName(name))
+        if (name != "." && name != ".." && name != "lost+found" && !IsWorkFolderName(name))
             return false;
     }
     return !failed;

@@ -79,5 +79,6 @@ QString WithoutFinalSlash(const QString& path);
 bool IsMountPoint(const QByteArray& path);
 // Whether a file (anything but a folder) exists at Path.
 bool FileExists(const QByteArray& path);
-// Whether the medium mounted at Root holds nothing but lost+found and leftover temporaries.
+// Whether the medium mounted at Root holds nothing but lost+found and the work folders of
+// leftover temporaries.
 bool IsEmptyMedium(const QByteArray& root);

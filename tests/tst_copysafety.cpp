@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -219,11 +220,24 @@ private slots:
         run.medium->clear();
     }
 
+    // A kill or a power cut in the middle of a file: no cut file carries a name of the user's.
+    // Where the medium makes unnamed files nothing is left; else the temporary lies in the
+    // dead run's work folder, which the next run removes.
+    void aKillInTheMiddleOfAFileLeavesNoCutFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("left"); // the trace left by the killed copy, as a pattern
+        QTest::newRow("unnamed temporary (tmpfs)") << int(TestMedium::Tmpfs) << "";
+        QTest::newRow("named temporary (FAT)") << int(TestMedium::Floppy) << "^~BRM[0-9A-F]{4}/~[0-9A-F]{7}\\.TMP$";
+    }
     void aKillInTheMiddleOfAFileLeavesNoCutFile()
     {
-        CopyFixture run(16384);
+        QFETCH(int, kind);
+        QFETCH(QString, left);
+        CopyFixture run(kind == TestMedium::Floppy ? 1440 : 16384, true, TestMedium::Kind(kind));
         FormFixture& app = run.app;
-        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(4 << 20, 1));
+        const int size = kind == TestMedium::Floppy ? 1 << 20 : 4 << 20;
+        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(size, 1));
         QProcess copier;
         QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
         if (helpers.isEmpty())
@@ -232,17 +246,20 @@ private slots:
                      {QFile::decodeName(big), QFile::decodeName(run.medium->path()), QStringLiteral("big.bin")});
         QVERIFY(copier.waitForFinished(10000));
         QCOMPARE(copier.exitStatus(), QProcess::CrashExit); // killed after its first chunk
-        // No cut file carries the file's own name; its temporary is the only trace.
-        const QStringList left = run.medium->files();
-        QCOMPARE(left.size(), 1);
-        QVERIFY2(left.first() != QLatin1String("big.bin") && left.first().startsWith(QLatin1Char('.')),
-                 qPrintable(left.first()));
-        // The next run that writes the folder removes it.
+        const QStringList trace = run.medium->files();
+        if (left.isEmpty()) {
+            QCOMPARE(trace, QStringList());
+        } else {
+            QCOMPARE(trace.size(), 1);
+            QVERIFY2(QRegularExpression(left).match(trace.first()).hasMatch(), qPrintable(trace.first()));
+        }
+        // The next run writes the file whole and leaves nothing else.
         run.start();
         run.copy();
         QCOMPARE(run.medium->files(), QStringList{u"big.bin"_s});
-        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(4 << 20, 1));
+        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(size, 1));
         QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(big)});
+        QVERIFY(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void aFileRewrittenDuringItsCopy_data()
@@ -428,7 +445,8 @@ private slots:
         CopyFixture run(std::move(failing));
         FormFixture& app = run.app;
         QVERIFY(run.medium->mounted());
-        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(2 << 20, 4));
+        // Below the size written past the page cache: the medium fails only when flushed.
+        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(900 << 10, 4));
         const QByteArray small = app.writeFile(QStringLiteral("src/small.txt"), "small");
         TestMedium good(app.mediaDir() + QStringLiteral("/good"), 8192);
         run.start();
@@ -443,7 +461,7 @@ private slots:
         QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         if (nextMedium) {
             QCOMPARE(good.files(), (QStringList{u"big.bin"_s, u"small.txt"_s}));
-            QCOMPARE(good.read(QStringLiteral("big.bin")), Content(2 << 20, 4));
+            QCOMPARE(good.read(QStringLiteral("big.bin")), Content(900 << 10, 4));
             QByteArrayList lines = ReadHistoryLines(run.log);
             std::sort(lines.begin(), lines.end());
             QByteArrayList expected{HistoryLineOf(big), HistoryLineOf(small)};

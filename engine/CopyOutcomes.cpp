@@ -62,6 +62,25 @@ QString SkipHeading(SkipReason reason)
         return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに書き込めなかったのでｺﾋﾟｰしていません:");
     case SkipReason::NotRecorded:
         return QStringLiteral("次のﾌｧｲﾙは名前に改行があるので履歴に記録していません:");
+    case SkipReason::HistoryNotWritten:
+        return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:");
+    }
+    Q_UNREACHABLE();
+}
+
+bool IsOnAMedium(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::FolderUnreadable:
+    case SkipReason::FileUnreadable:
+    case SkipReason::ChangedWhileCopied:
+    case SkipReason::NameRefused:
+    case SkipReason::TooLarge:
+    case SkipReason::NotWritten:
+        return false;
+    case SkipReason::NotRecorded:
+    case SkipReason::HistoryNotWritten:
+        return true;
     }
     Q_UNREACHABLE();
 }

@@ -16,6 +16,7 @@ enum class SkipReason {
     TooLarge,
     NotWritten,  // the medium failed it and the run ended before another took it
     NotRecorded, // copied, but its name cannot be written as a history line
+    HistoryNotWritten, // copied, but the history file did not take its line
 };
 
 struct OutcomeMeaning {
@@ -37,6 +38,9 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome);
 QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size);
 // The report's heading of Reason.
 QString SkipHeading(SkipReason reason);
+// Whether a file named for Reason is on a medium all the same (only its history line is
+// missing).
+bool IsOnAMedium(SkipReason reason);
 
 // A failure for want of room, or whose cause the medium did not tell (fusefat answers EPERM
 // for a full medium and for a refused name alike).

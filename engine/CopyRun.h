@@ -119,7 +119,8 @@ private:
     QList<TakenBack> m_takenBack; // copies that a failed commit lost: copied again
     bool m_fresh = false;        // the medium held nothing when put in, and nothing written since
     std::optional<qint64> m_maxFileSize; // of the medium's file system
-    bool m_mediumFailed = false; // a commit failed: the next copy asks for another medium first
+    // A commit failed, so: the next copy asks for another medium first, telling why.
+    std::optional<CopyOutcome> m_mediumFailed;
     struct Failure {
         CopyOutcome outcome = CopyOutcome::WriteFailed;
         QByteArray name;

@@ -444,7 +444,13 @@ private slots:
         };
         run.copy();
         // The lines wait for the flush that makes their files durable: here one, at the end.
-        QCOMPARE(app.prompts.messages, QStringList{run.log + u" が使えません"_s});
+        // The report names the files copied that the history does not hold.
+        QCOMPARE(app.prompts.messages.size(), 2);
+        QCOMPARE(app.prompts.messages[0], run.log + u" が使えません"_s);
+        QCOMPARE(app.prompts.messages[1].split(u'\n'),
+                 (QStringList{u"次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:"_s,
+                              app.dir() + u"/src/a/1.txt"_s, app.dir() + u"/src/b/2.txt"_s,
+                              app.dir() + u"/src/c/3.txt"_s}));
         QCOMPARE(run.medium->files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s, u"c/3.txt"_s}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
     }

@@ -228,7 +228,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("left"); // the trace left by the killed copy, as a pattern
         QTest::newRow("unnamed temporary (tmpfs)") << int(TestMedium::Tmpfs) << "";
-        QTest::newRow("named temporary (FAT)") << int(TestMedium::Floppy) << "^~BRM[0-9A-F]{4}/~[0-9A-F]{7}\\.TMP$";
+        QTest::newRow("named temporary (FAT)") << int(TestMedium::Floppy)
+                                               << "^~BRM[0-9A-F]{4}/(~[0-9A-F]{7}\\.TMP|OWNER\\.BRM)$";
     }
     void aKillInTheMiddleOfAFileLeavesNoCutFile()
     {
@@ -250,8 +251,9 @@ private slots:
         if (left.isEmpty()) {
             QCOMPARE(trace, QStringList());
         } else {
-            QCOMPARE(trace.size(), 1);
-            QVERIFY2(QRegularExpression(left).match(trace.first()).hasMatch(), qPrintable(trace.first()));
+            QCOMPARE(trace.size(), 2); // the temporary and its work folder's marker
+            for (const QString& file : trace)
+                QVERIFY2(QRegularExpression(left).match(file).hasMatch(), qPrintable(file));
         }
         // The next run writes the file whole and leaves nothing else.
         run.start();

@@ -609,8 +609,10 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
         return CopyOutcome::ReadOnly;
     if (full(error))
         return CopyOutcome::MediumFull;
-    if (nameRefusal(error) || error == EPERM)
+    if (nameRefusal(error))
         return CopyOutcome::NameRefused;
+    if (error == EPERM || error == EACCES) // a refused name, or a full folder (fusefat)
+        return CreateFailure(dir, error);
     return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
 }
 

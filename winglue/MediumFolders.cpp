@@ -19,6 +19,30 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr qsizetype kKeptFolders = 64;
 const QByteArray kWorkPrefix = "~BRM";
 const QByteArray kTemporarySuffix = ".TMP";
+// Each work folder holds this file: a folder without it is no work folder of ours, whatever
+// its name.
+const QByteArray kMarkerName = "OWNER.BRM";
+const QByteArray kMarker = "Brindlemar: the temporaries of a copy under way\n";
+
+bool holdsMarker(int folder)
+{
+    FileHandle marker(openat(folder, kMarkerName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    char text[128];
+    const ssize_t n = marker.valid() ? ::read(marker.fd(), text, sizeof text) : -1;
+    return n == kMarker.size() && QByteArray(text, int(n)) == kMarker;
+}
+
+bool writeMarker(int folder)
+{
+    FileHandle marker(openat(folder, kMarkerName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return marker.valid() && ::write(marker.fd(), kMarker.constData(), kMarker.size()) == kMarker.size()
+        && marker.reset() == 0;
+}
+
+bool full(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
 
 bool allHex(const QByteArray& digits)
 {
@@ -66,20 +90,21 @@ bool readNames(int fd, QSet<QByteArray>* names)
     return complete;
 }
 
-// Removes the work folder Name below Root when no run holds it and it holds nothing but
-// temporaries; anything else found there is not ours, and the folder stays.
+// Removes the work folder Name below Root when no run holds it, it holds our marker and
+// nothing but temporaries besides: anything else found there is not ours, and the folder
+// stays.
 void removeLeftover(int root, const QByteArray& name)
 {
     FileHandle folder(openat(root, name.constData(), kFolderFlags));
     if (!folder.valid() || flock(folder.fd(), LOCK_EX | LOCK_NB) != 0)
         return; // gone, or in use by a run
     QSet<QByteArray> names;
-    if (!readNames(folder.fd(), &names))
+    if (!readNames(folder.fd(), &names) || !holdsMarker(folder.fd()))
         return;
     for (const QByteArray& entry : std::as_const(names)) {
         struct stat st;
-        if (!IsWorkTemporaryName(entry) || fstatat(folder.fd(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(st.st_mode))
+        if ((!IsWorkTemporaryName(entry) && entry != kMarkerName)
+            || fstatat(folder.fd(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             return;
     }
     for (const QByteArray& entry : std::as_const(names))
@@ -252,9 +277,11 @@ std::shared_ptr<FileHandle> MediumFolders::workFolder(const MediumPath& dst, Cop
             return {};
         }
         auto work = std::make_shared<FileHandle>(openat(m->root.fd(), name.constData(), kFolderFlags));
-        if (!work->valid() || flock(work->fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (!work->valid() || flock(work->fd(), LOCK_EX | LOCK_NB) != 0 || !writeMarker(work->fd())) {
             *error = errno;
-            *outcome = CopyOutcome::CreateFailed;
+            *outcome = full(*error) ? CopyOutcome::MediumFull : CopyOutcome::CreateFailed;
+            if (work->valid())
+                (void)unlinkat(work->fd(), kMarkerName.constData(), 0);
             (void)unlinkat(m->root.fd(), name.constData(), AT_REMOVEDIR);
             return {};
         }
@@ -312,6 +339,10 @@ void MediumFolders::removeWorkFolder(Medium& medium)
 {
     if (!medium.work)
         return;
+    QSet<QByteArray> names;
+    if (!readNames(medium.work->fd(), &names) || names != QSet<QByteArray>{kMarkerName})
+        return; // temporaries still wait in it
+    (void)unlinkat(medium.work->fd(), kMarkerName.constData(), 0);
     if (!medium.root.valid()) {
         FileHandle root(::open(medium.rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
@@ -320,6 +351,7 @@ void MediumFolders::removeWorkFolder(Medium& medium)
     }
     if (!medium.root.valid() || unlinkat(medium.root.fd(), medium.workName.constData(), AT_REMOVEDIR) != 0) {
         qCWarning(lcBrindlemar) << "the work folder" << medium.workName << "stays on the medium:" << qt_error_string(errno);
+        (void)writeMarker(medium.work->fd()); // a later run removes it
         return;
     }
     medium.work.reset();

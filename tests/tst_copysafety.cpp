@@ -18,6 +18,7 @@
 #include <atomic>
 #include <climits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -99,17 +100,28 @@ private slots:
         QTest::addColumn<bool>("created"); // else the data could not be written
         QTest::addColumn<qint64>("free");     // -1: the medium does not tell
         QTest::addColumn<qint64>("capacity"); // -1: the medium does not tell
+        QTest::addColumn<quint64>("size");
         QTest::addColumn<int>("skip");        // -1: full, ask for the next medium
         const qint64 mb = 1 << 20;
+        const quint64 file = 2 << 20;
         const int tooLarge = int(CopyOutcome::TooLarge), refused = int(CopyOutcome::NameRefused);
-        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << tooLarge;
-        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << tooLarge;
-        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << refused;
-        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << -1;
-        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << -1;
-        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << -1;
+        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << file << refused;
+        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << file << -1;
+        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << file << -1;
+        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << file << -1;
+        // Sizes near and beyond 2^63 (what a file system may claim).
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 where 2^63 - 1 are free") << false << true << most << most << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb << quint64(most) << tooLarge;
+        QTest::newRow("2^64 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb
+                                                       << std::numeric_limits<quint64>::max() << tooLarge;
+        QTest::newRow("2^64 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb
+                                                              << std::numeric_limits<quint64>::max() << -1;
     }
     void failureWithoutACause()
     {
@@ -117,10 +129,11 @@ private slots:
         QFETCH(bool, created);
         QFETCH(qint64, free);
         QFETCH(qint64, capacity);
+        QFETCH(quint64, size);
         QFETCH(int, skip);
         auto known = [](qint64 v) { return v < 0 ? std::nullopt : std::optional<qint64>(v); };
         const FailedCopy failure{created ? CopyOutcome::WriteFailed : CopyOutcome::CreateFailed,
-                                 2 << 20, known(free), known(capacity), fresh};
+                                 size, known(free), known(capacity), fresh};
         const std::optional<CopyOutcome> cause = SkipCause(failure);
         QCOMPARE(cause ? int(*cause) : -1, skip);
     }

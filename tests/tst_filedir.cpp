@@ -3,14 +3,17 @@
 #include "support/AppError.h"
 #include "support/FileDir.h"
 #include "support/FolderEntries.h"
+#include "support/SlotTable.h"
 #include "support/Wildcard.h"
 #include "tests/harness/FolderTree.h"
 #include "winglue/LinuxPort.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +35,30 @@ QByteArrayList relativeTo(const QByteArray& root, const QByteArrayList& paths)
         out.append(path.mid(root.size()));
     return out;
 }
+
+// Ends the test program when it is not dismissed within a few seconds: a look-up that never
+// returns fails the test instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : m_thread([this, what] {
+              for (int i = 0; i < 500 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (!m_done)
+                  qFatal("%s did not return", what);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 }
 
 class FileDirTest : public QObject {
@@ -193,6 +220,40 @@ private slots:
         QVERIFY(list.isEmpty());
         QVERIFY(!list.contains(expected.first()));
         QVERIFY(list.addOnce(expected.first()));
+    }
+
+    // The index under FileList and the history: however it grows, a look-up of an entry that
+    // is not there finds a free slot, and every entry put is found again.
+    void slotTableLookUps_data()
+    {
+        QTest::addColumn<size_t>("minimum");
+        QTest::addColumn<QList<quint32>>("hashes"); // of the entries, put one after the other
+        QTest::newRow("room for one, then another key") << size_t(1) << QList<quint32>{7};
+        QTest::newRow("room for one, then two") << size_t(1) << QList<quint32>{1, 2};
+        QTest::newRow("a smallest size that is no power of two") << size_t(3) << QList<quint32>{0, 0, 0};
+        QTest::newRow("a smallest size of 1000") << size_t(1000) << QList<quint32>(700, 5);
+        QTest::newRow("one bucket") << size_t(64) << QList<quint32>(100, 0xFFFFFFFF);
+    }
+    void slotTableLookUps()
+    {
+        QFETCH(size_t, minimum);
+        QFETCH(QList<quint32>, hashes);
+        const Watchdog watch("SlotTable::find");
+        SlotTable table;
+        for (qsizetype i = 0; i < hashes.size(); ++i) {
+            table.makeRoom(size_t(i) + 1, minimum);
+            const size_t slot = table.find(hashes[i], [](size_t) { return false; });
+            QVERIFY(!table.holds(slot));
+            table.put(slot, hashes[i], size_t(i));
+        }
+        for (qsizetype i = 0; i < hashes.size(); ++i) {
+            const size_t slot = table.find(hashes[i], [&](size_t entry) { return entry == size_t(i); });
+            QVERIFY(table.holds(slot));
+            QCOMPARE(table.entryAt(slot), size_t(i));
+        }
+        // Another key, with the hash of one that is there and with one of its own.
+        for (const quint32 hash : {hashes.first(), hashes.first() + 1})
+            QVERIFY(!table.holds(table.find(hash, [](size_t) { return false; })));
     }
 
     void findFilesSelection_data()

@@ -106,6 +106,7 @@ private slots:
         QTest::newRow("two commas give an empty item") << QByteArray("a,,b") << QStringList{u"a"_s, u""_s, u"b"_s};
         QTest::newRow("leading comma") << QByteArray(",a") << QStringList{u""_s, u"a"_s};
         QTest::newRow("final comma gives none") << QByteArray("a,") << QStringList{u"a"_s};
+        QTest::newRow("two final commas give one empty item") << QByteArray("a,,") << QStringList{u"a"_s, u""_s};
         QTest::newRow("blanks only") << QByteArray(" \r\n\t ") << QStringList{};
         QTest::newRow("zero byte ends") << QByteArray("a,b\0c,d", 7) << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("unclosed quote keeps what came before") << QByteArray("*.c,\"*.h") << QStringList{u"*.c"_s, u"*.h"_s};
@@ -126,6 +127,9 @@ private slots:
         QTest::newRow("quote doubled") << QStringList{u"a\"b"_s} << "\"a\"\"b\"";
         QTest::newRow("one empty item") << QStringList{u""_s} << "\"\"";
         QTest::newRow("no items") << QStringList{} << "";
+        QTest::newRow("last item empty") << QStringList{u"a"_s, u""_s} << "a,\"\"";
+        QTest::newRow("last two items empty") << QStringList{u"a"_s, u""_s, u""_s} << "a,,\"\"";
+        QTest::newRow("two empty items") << QStringList{u""_s, u""_s} << ",\"\"";
     }
     void writeCommaText()
     {

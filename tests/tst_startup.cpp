@@ -72,25 +72,27 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QStringList>("masks");
         QTest::addColumn<int>("delay");
-        QTest::newRow("empty ListMask empties the list") << QByteArray("[Program]\r\nListMask=\r\n") << QStringList{} << 0;
-        QTest::newRow("[SOUND] serves the service, not the texts")
-            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{u"*.*"_s} << 5;
-        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{u"*.*"_s} << 600;
-        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{u"*.*"_s} << 0;
+        QTest::addColumn<QString>("beep");
+        QTest::newRow("empty ListMask empties the list") << QByteArray("[Program]\r\nListMask=\r\n") << QStringList{} << 0 << "";
+        QTest::newRow("[SOUND] serves the service and the texts alike")
+            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{u"*.*"_s} << 5 << "s1:1";
+        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{u"*.*"_s} << 600 << "";
+        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{u"*.*"_s} << 0 << "";
         QTest::newRow("garbage, binary, 1 MB line")
             << (QByteArray("\x01\xff\xfe garbage\r") + QByteArray(1 << 20, '=') + "\n[Program]\rListMask=*.c\r")
-            << QStringList{u"*.c"_s} << 0;
+            << QStringList{u"*.c"_s} << 0 << "";
     }
     void oddSettings()
     {
         QFETCH(QByteArray, settings);
         QFETCH(QStringList, masks);
         QFETCH(int, delay);
+        QFETCH(QString, beep);
         FormFixture app(settings);
         app.start();
         QCOMPARE(app.form()->FMaskList, masks);
         QCOMPARE(app.form()->FDelaySecond, delay);
-        QCOMPARE(app.form()->FBeepText, QString());
+        QCOMPARE(app.form()->FBeepText, beep);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 

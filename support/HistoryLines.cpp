@@ -80,8 +80,14 @@ void HistoryLines::addFile(const QByteArray& path, const std::function<bool()>& 
     const FileCloser closer{fd};
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok)
+    if (ok) {
+        // Room for the whole file at once: grown piece by piece, the tables would leave
+        // their earlier copies resident.
         m_text.reserve(m_text.size() + st.st_size);
+        const size_t lines = size_t(st.st_size) / kShortestLine;
+        m_ends.reserve(m_ends.size() + lines);
+        m_copies.reserve(m_copies.size() + lines);
+    }
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     while (ok) {
         const ssize_t n = ::read(fd, piece.data(), piece.size());

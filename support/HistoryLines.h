@@ -25,6 +25,8 @@ public:
     // Throws AppError naming the file when it cannot be read (a folder, a FIFO, missing).
     void addFile(const QByteArray& path, const std::function<bool()>& goOn = {});
     static constexpr qsizetype kPieceBytes = 1 << 20;
+    // Bytes of the shortest line the copy run writes ("/a,0," and a time, then CR LF).
+    static constexpr qsizetype kShortestLine = 26;
 
     // Removes one recorded copy of Line; false when none is left.
     bool take(const QByteArray& line);

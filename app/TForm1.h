@@ -32,6 +32,7 @@ class TFolderItem {
 public:
     qint32 FileCount = 0;
     qint64 TotalBytes = 0;
+    bool Unreadable = false; // the folder could not be read (to its end)
 };
 
 // A row of the folder list: the folder's path relative to the source folder, as the file

@@ -1,6 +1,5 @@
 // Size calculation and the status summary.
 #include "app/TForm1.h"
-#include "support/AppError.h"
 #include "support/FolderSizes.h"
 #include "support/SizeSummary.h"
 
@@ -12,21 +11,23 @@ namespace {
 // large folder does not run on to its end.
 struct SearchStopped {};
 
-// Collects the files of one folder for every mask, each file once. False when stopped; a
-// folder that cannot be read ends the calculation, as a file that cannot be opened does.
-bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files)
+// Collects the files of one folder for every mask, each file once. False when stopped. A
+// folder that cannot be read (to its end) gives what it yielded and sets Unreadable; the
+// calculation goes on.
+bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files, bool* unreadable)
 {
     const EntryProc eachEntry = [&form](const QByteArray&) {
         form.PumpMessages();
         if (form.FSizeStop)
             throw SearchStopped{};
     };
+    *unreadable = false;
     try {
         for (const QString& mask : std::as_const(form.FMaskList)) {
             if (form.FSizeStop)
                 break;
             if (!FindFiles(folder, mask, kFileSelection, files, eachEntry))
-                throw AppError(QStringLiteral("%1 を読めません").arg(DisplayPath(folder)));
+                *unreadable = true;
             form.PumpMessages();
         }
     } catch (const SearchStopped&) {
@@ -58,11 +59,13 @@ void measureRows(TForm1& form)
         form.SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
         form.PumpMessages();
         const QByteArray folder = JoinPath(form.FFromFolder, row->path());
-        if (!collectFiles(form, folder, files))
+        bool unreadable = false;
+        if (!collectFiles(form, folder, files, &unreadable))
             return; // the row keeps its old record
         form.SetStatus(row->text() + QStringLiteral(" 容量計算中"));
         form.PumpMessages();
         auto item = std::make_unique<TFolderItem>();
+        item->Unreadable = unreadable;
         item->TotalBytes = sumSizes(form, folder, files);
         item->FileCount = static_cast<qint32>(files.size());
         row->item = std::move(item);
@@ -103,12 +106,14 @@ void TForm1::ShowSummary()
         return;
     qint64 files = 0;
     qint64 bytes = 0;
+    qint64 unreadable = 0;
     for (int r = 0; r < RowCount(); ++r) {
         const FolderRow* row = Row(r);
         if (row->checkState() == Qt::Checked && row->item) {
             files += row->item->FileCount;
             bytes += row->item->TotalBytes;
+            unreadable += row->item->Unreadable ? 1 : 0;
         }
     }
-    SetStatus(SummaryText(files, bytes, FFreeSpace));
+    SetStatus(SummaryText(files, bytes, FFreeSpace, unreadable));
 }

@@ -86,6 +86,7 @@ CopyOutcome TForm1::CopyOnto(const QByteArray& source, bool failIfExists,
     };
 
     CopyRequest request;
+    request.sourceRoot = FFromFolder;
     request.failIfExists = failIfExists;
     request.removeLeftovers =
         !session.cleaned.contains({target->fsDevice, ExtractFilePath(destination.relative)});
@@ -223,8 +224,9 @@ CopyOutcome TForm1::CopyEntry(const QByteArray& source, int index, int count, in
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
     const CopyOutcome outcome = CopySpanning(source, row);
     if (outcome != CopyOutcome::Copied) {
-        if (IsSkipCause(outcome))
-            session.skipped.append({source, SkipReasonOf(outcome)});
+        if (IsSkipCause(outcome)) // a folder that cannot be read is named, not its files
+            session.skipped.append({outcome == CopyOutcome::SourceFolderUnreadable ? ExtractFilePath(source) : source,
+                                    SkipReasonOf(outcome)});
         session.history.fileDropped(row);
         // No longer part of the run's bytes.
         if (const std::optional<FindData> entry = port().FindFirstFile(source))

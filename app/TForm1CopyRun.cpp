@@ -36,7 +36,8 @@ void TForm1::FindRowFiles(const FolderRow& row, FileList& files)
     const QStringList masks = FMaskList; // the number of masks is taken once
     bool readable = true;
     for (const QString& mask : masks)
-        readable = FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { PumpMessages(); })
+        readable = FindFiles(FFromFolder, row.path(), mask, kFileSelection, files,
+                             [this](const QByteArray&) { PumpMessages(); })
             && readable;
     if (!readable)
         m_session->skipped.append({folder, SkipReason::FolderUnreadable});

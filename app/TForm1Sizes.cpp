@@ -14,7 +14,7 @@ struct SearchStopped {};
 // Collects the files of one folder for every mask, each file once. False when stopped. A
 // folder that cannot be read (to its end) gives what it yielded and sets Unreadable; the
 // calculation goes on.
-bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files, bool* unreadable)
+bool collectFiles(TForm1& form, const FolderRow& row, FileList& files, bool* unreadable)
 {
     const EntryProc eachEntry = [&form](const QByteArray&) {
         form.PumpMessages();
@@ -26,7 +26,7 @@ bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files, bool*
         for (const QString& mask : std::as_const(form.FMaskList)) {
             if (form.FSizeStop)
                 break;
-            if (!FindFiles(folder, mask, kFileSelection, files, eachEntry))
+            if (!FindFiles(form.FFromFolder, row.path(), mask, kFileSelection, files, eachEntry))
                 *unreadable = true;
             form.PumpMessages();
         }
@@ -38,7 +38,7 @@ bool collectFiles(TForm1& form, const QByteArray& folder, FileList& files, bool*
 // Sums the sizes of the files of Folder until the stop item is chosen.
 qint64 sumSizes(TForm1& form, const QByteArray& folder, const FileList& files)
 {
-    const FolderSizes sizes(folder);
+    const FolderSizes sizes(form.FFromFolder, folder);
     qint64 bytes = 0;
     for (qsizetype i = 0; i < files.size() && !form.FSizeStop; ++i) {
         bytes += sizes.sizeOf(files.at(i));
@@ -60,7 +60,7 @@ void measureRows(TForm1& form)
         form.PumpMessages();
         const QByteArray folder = JoinPath(form.FFromFolder, row->path());
         bool unreadable = false;
-        if (!collectFiles(form, folder, files, &unreadable))
+        if (!collectFiles(form, *row, files, &unreadable))
             return; // the row keeps its old record
         form.SetStatus(row->text() + QStringLiteral(" 容量計算中"));
         form.PumpMessages();

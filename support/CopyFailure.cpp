@@ -39,6 +39,7 @@ bool AsksForNextMedium(CopyOutcome outcome)
 
 bool IsSkipCause(CopyOutcome outcome)
 {
-    return outcome == CopyOutcome::SourceUnreadable || outcome == CopyOutcome::SourceChanged
+    return outcome == CopyOutcome::SourceUnreadable || outcome == CopyOutcome::SourceFolderUnreadable
+        || outcome == CopyOutcome::SourceChanged
         || outcome == CopyOutcome::NameRefused || outcome == CopyOutcome::TooLarge;
 }

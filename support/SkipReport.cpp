@@ -2,12 +2,15 @@
 #include "support/FileDir.h"
 
 #include <QMap>
+#include <QSet>
 
 SkipReason SkipReasonOf(CopyOutcome outcome)
 {
     switch (outcome) {
     case CopyOutcome::SourceUnreadable:
         return SkipReason::FileUnreadable;
+    case CopyOutcome::SourceFolderUnreadable:
+        return SkipReason::FolderUnreadable;
     case CopyOutcome::SourceChanged:
         return SkipReason::ChangedWhileCopied;
     case CopyOutcome::NameRefused:
@@ -44,11 +47,20 @@ QString heading(SkipReason reason)
 
 QString SkipReport(const QList<Skipped>& skipped)
 {
-    QMap<SkipReason, QStringList> byReason; // in the order of the reasons
-    for (const Skipped& s : skipped)
-        byReason[s.reason].append(DisplayPath(s.path));
+    struct Paths {
+        QStringList shown;
+        QSet<QByteArray> named; // each path once under its heading
+    };
+    QMap<SkipReason, Paths> byReason; // in the order of the reasons
+    for (const Skipped& s : skipped) {
+        Paths& paths = byReason[s.reason];
+        if (!paths.named.contains(s.path)) {
+            paths.named.insert(s.path);
+            paths.shown.append(DisplayPath(s.path));
+        }
+    }
     QStringList report;
     for (auto it = byReason.cbegin(); it != byReason.cend(); ++it)
-        report << heading(it.key()) << it.value();
+        report << heading(it.key()) << it.value().shown;
     return report.join(QLatin1Char('\n'));
 }

@@ -23,5 +23,6 @@ struct Skipped {
 
 // The reason for a copy outcome that skips the file.
 SkipReason SkipReasonOf(CopyOutcome outcome);
-// The end-of-run report: one heading per reason, then its paths; empty when nothing.
+// The end-of-run report: one heading per reason, then its paths, each once; empty when
+// nothing. A folder's path ends with "/".
 QString SkipReport(const QList<Skipped>& skipped);

@@ -242,6 +242,52 @@ private slots:
         QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ"));
     }
 
+    // A folder of the source replaced by a link to a folder outside it while the run goes
+    // on: nothing from outside is copied or recorded, and the folder is named as not read.
+    void aSourceFolderReplacedByALinkLeadsNowhere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("trigger"); // replaced before the copy of the first such file
+        QTest::newRow("copy, before its files are listed") << "copy" << QByteArray("/src/ok.txt");
+        QTest::newRow("copy, while its files are copied") << "copy" << QByteArray("/src/a/");
+        QTest::newRow("differential copy, while its files are copied") << "differential copy" << QByteArray("/src/a/");
+    }
+    void aSourceFolderReplacedByALinkLeadsNowhere()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, trigger);
+        CopyFixture run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/ok.txt"), "ok");
+        app.writeFile(QStringLiteral("src/a/x1.txt"), "x1 inside");
+        app.writeFile(QStringLiteral("src/a/x2.txt"), "x2 inside");
+        app.writeFile(QStringLiteral("src/later/y.txt"), "y");
+        for (const char* name : {"x1.txt", "x2.txt", "secret.txt"})
+            app.writeFile(QStringLiteral("outside/") + QLatin1String(name), "from outside");
+        app.writeFile(QStringLiteral("logs/empty.log"), QByteArray());
+        const QByteArray folder = app.path(u"src/a"_s);
+        int replaced = 0;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (replaced || !src.contains(trigger))
+                return;
+            ++replaced;
+            QVERIFY(QDir().rename(QFile::decodeName(folder), app.dir() + QStringLiteral("/moved")));
+            QCOMPARE(::symlink(app.path(u"outside"_s).constData(), folder.constData()), 0);
+        };
+        run.start();
+        if (command == QLatin1String("copy"))
+            run.copy();
+        else
+            run.diff({app.dir() + QStringLiteral("/logs/empty.log")});
+        QCOMPARE(replaced, 1);
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(run.medium->files(), (QStringList{u"later/y.txt"_s, u"ok.txt"_s}));
+        QCOMPARE(app.prompts.messages, QStringList{kFolderUnreadable + u'\n' + QFile::decodeName(folder) + u'/'});
+        if (command == QLatin1String("copy"))
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/ok.txt"_s)),
+                                                                HistoryLineOf(app.path(u"src/later/y.txt"_s))}));
+    }
+
     void sourceDeeperThanAPathMayBe()
     {
         CopyFixture run(4096);

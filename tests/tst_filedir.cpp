@@ -153,9 +153,9 @@ private slots:
         const QByteArray dir = tree.root();
         FileList list;
         QByteArrayList seen;
-        QVERIFY(FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list,
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.*"), kFileSelection, list,
                           [&](const QByteArray& name) { seen.append(name); }));
-        QVERIFY(FindFiles(dir, QStringLiteral("*.TXT"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.TXT"), kFileSelection, list));
         QByteArrayList names = relativeTo(dir, list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, (QByteArrayList{"A.txt", "a.txt", "b.doc"}));
@@ -171,8 +171,8 @@ private slots:
         const QByteArray dir = tree.root();
         FileList list;
         list.addOnce("/elsewhere/x");
-        QVERIFY(FindFiles(dir, QStringLiteral("*.doc"), kFileSelection, list));
-        QVERIFY(FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.doc"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.*"), kFileSelection, list));
         QCOMPARE(list.paths(), (QByteArrayList{"/elsewhere/x", dir + "b.doc", dir + "a.txt"}));
     }
 
@@ -194,7 +194,7 @@ private slots:
             tree.file(name);
         tree.folder("folder");
         FileList list;
-        QVERIFY(FindFiles(tree.root(), mask, kFileSelection, list));
+        QVERIFY(FindFiles(tree.root(), "", mask, kFileSelection, list));
         QByteArrayList names = relativeTo(tree.root(), list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, kept);
@@ -281,10 +281,47 @@ private slots:
         tree.link("folder", "folderlink");
         tree.link("missing", "dangling");
         FileList list;
-        QVERIFY(FindFiles(tree.root(), QStringLiteral("*"), select, list));
+        QVERIFY(FindFiles(tree.root(), "", QStringLiteral("*"), select, list));
         QByteArrayList names = relativeTo(tree.root(), list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, kept);
+    }
+
+    // The folder searched is opened from the root on: a link at or above the root is the
+    // user's choice and is followed, a link below it never (it may lead anywhere).
+    void findFilesFollowsNoLinkBelowTheRoot_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("relative");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QByteArrayList>("found");
+        QTest::newRow("a folder below the root") << QByteArray("src/") << QByteArray("real/") << true << QByteArrayList{"x"};
+        QTest::newRow("the root itself") << QByteArray("src/") << QByteArray("") << true << QByteArrayList{"top"};
+        QTest::newRow("a link below the root") << QByteArray("src/") << QByteArray("/link/") << false << QByteArrayList{};
+        QTest::newRow("a link deeper below") << QByteArray("src/") << QByteArray("real/inner/") << false << QByteArrayList{};
+        QTest::newRow("a file where a folder belongs") << QByteArray("src/") << QByteArray("top/") << false << QByteArrayList{};
+        QTest::newRow("a way back up") << QByteArray("src/") << QByteArray("real/../../outside/") << false << QByteArrayList{};
+        QTest::newRow("the root a link") << QByteArray("srclink/") << QByteArray("real/") << true << QByteArrayList{"x"};
+        QTest::newRow("a link above the root") << QByteArray("up/src/") << QByteArray("real/") << true << QByteArrayList{"x"};
+    }
+    void findFilesFollowsNoLinkBelowTheRoot()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, relative);
+        QFETCH(bool, readable);
+        QFETCH(QByteArrayList, found);
+        Tree tree;
+        tree.file("src/top");
+        tree.file("src/real/x");
+        tree.file("outside/secret");
+        tree.link("../outside", "src/link");
+        tree.link("../../outside", "src/real/inner");
+        tree.link("src", "srclink");
+        tree.link(".", "up");
+        FileList list;
+        const QByteArray folder = JoinPath(tree.root() + root, relative);
+        QCOMPARE(FindFiles(tree.root() + root, relative, QStringLiteral("*"), kFileSelection, list), readable);
+        QCOMPARE(relativeTo(folder, list.paths()), found);
     }
 
     void unsafeMasksSelectNothing_data()
@@ -303,7 +340,7 @@ private slots:
         tree.file("sub/y");
         FileList list;
         int entries = 0;
-        QVERIFY(FindFiles(tree.root() + "sub/", mask, 0xFF, list, [&](const QByteArray&) { ++entries; }));
+        QVERIFY(FindFiles(tree.root(), "sub/", mask, 0xFF, list, [&](const QByteArray&) { ++entries; }));
         QVERIFY2(list.isEmpty(), list.paths().join(' ').constData());
         QCOMPARE(entries, 3); // the search itself still runs
     }
@@ -312,7 +349,7 @@ private slots:
     {
         FileList list;
         int entries = 0;
-        QVERIFY(!FindFiles("/nonexistent/folder/", QStringLiteral("*.*"), kFileSelection, list,
+        QVERIFY(!FindFiles("/nonexistent/folder/", "", QStringLiteral("*.*"), kFileSelection, list,
                            [&](const QByteArray&) { ++entries; }));
         QVERIFY(list.isEmpty());
         QCOMPARE(entries, 0);

@@ -219,6 +219,23 @@ void removeLeftovers(int folder)
     closedir(dir);
 }
 
+// The source file for reading, its folders opened from Root on (none through a link); a
+// link that is the file itself counts as the file, as the file search takes it. Sets
+// FolderUnreadable when its folder cannot be opened so.
+int openSource(const QByteArray& src, const QByteArray& root, bool* folderUnreadable)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (root.isEmpty())
+        return OpenLongPath(src, flags);
+    const qsizetype slash = src.lastIndexOf('/');
+    const FileHandle folder(OpenFolderBelow(root, src.left(slash + 1), O_PATH));
+    if (!folder.valid()) {
+        *folderUnreadable = true;
+        return -1;
+    }
+    return openat(folder.fd(), src.constData() + slash + 1, flags);
+}
+
 // Why a file or folder could not be made in Folder. A medium that answers EPERM for every
 // refused name and for a full directory alike (fusefat) is asked once more with a plain name.
 CopyOutcome createFailure(int folder, int error)
@@ -292,11 +309,12 @@ bool IsTemporaryName(const QByteArray& name)
 CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
 {
     CopyResult result;
-    FileHandle in(OpenLongPath(src, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    bool folderUnreadable = false;
+    FileHandle in(openSource(src, request.sourceRoot, &folderUnreadable));
     struct stat st;
     if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result.error = in.valid() ? EINVAL : errno;
-        result.outcome = CopyOutcome::SourceUnreadable;
+        result.outcome = folderUnreadable ? CopyOutcome::SourceFolderUnreadable : CopyOutcome::SourceUnreadable;
         return result;
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};

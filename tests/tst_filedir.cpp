@@ -7,6 +7,7 @@
 #include "support/Wildcard.h"
 #include "tests/harness/FolderTree.h"
 #include "winglue/LinuxPort.h"
+#include "winglue/LongPath.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,6 +323,30 @@ private slots:
         const QByteArray folder = JoinPath(tree.root() + root, relative);
         QCOMPARE(FindFiles(tree.root() + root, relative, QStringLiteral("*"), kFileSelection, list), readable);
         QCOMPARE(relativeTo(folder, list.paths()), found);
+    }
+
+    void openFolderBelowStaysBelow_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("the root") << QByteArray("src") << QByteArray("src") << true;
+        QTest::newRow("below a root given without its slash") << QByteArray("src") << QByteArray("src/real/") << true;
+        QTest::newRow("beside the root, its name longer") << QByteArray("src") << QByteArray("srcother/") << false;
+        QTest::newRow("above the root") << QByteArray("src/real/") << QByteArray("src/") << false;
+    }
+    void openFolderBelowStaysBelow()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, folder);
+        QFETCH(bool, opened);
+        Tree tree;
+        tree.folder("src/real");
+        tree.folder("srcother");
+        const int fd = OpenFolderBelow(tree.root() + root, tree.root() + folder, O_PATH);
+        if (fd >= 0)
+            ::close(fd);
+        QCOMPARE(fd >= 0, opened);
     }
 
     void unsafeMasksSelectNothing_data()

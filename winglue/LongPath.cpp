@@ -75,7 +75,9 @@ int StatLongPath(const QByteArray& path, struct stat* st, int flags)
 
 int OpenFolderBelow(const QByteArray& root, const QByteArray& folder, int flags)
 {
-    if (!folder.startsWith(root)) {
+    const bool below = folder.startsWith(root)
+        && (root.endsWith('/') || folder.size() == root.size() || folder.at(root.size()) == '/');
+    if (!below) {
         errno = EXDEV;
         return -1;
     }

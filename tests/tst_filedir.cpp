@@ -342,6 +342,7 @@ private slots:
         QFETCH(bool, opened);
         Tree tree;
         tree.folder("src/real");
+        tree.folder("src/other"); // where "srcother/" would lead if cut after "src"
         tree.folder("srcother");
         const int fd = OpenFolderBelow(tree.root() + root, tree.root() + folder, O_PATH);
         if (fd >= 0)

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <climits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -101,17 +103,28 @@ private slots:
         QTest::addColumn<bool>("created"); // else the data could not be written
         QTest::addColumn<qint64>("free");     // -1: the medium does not tell
         QTest::addColumn<qint64>("capacity"); // -1: the medium does not tell
+        QTest::addColumn<quint64>("size");
         QTest::addColumn<int>("skip");        // -1: full, ask for the next medium
         const qint64 mb = 1 << 20;
+        const quint64 file = 2 << 20;
         const int tooLarge = int(CopyOutcome::TooLarge), refused = int(CopyOutcome::NameRefused);
-        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << tooLarge;
-        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << tooLarge;
-        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << refused;
-        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << -1;
-        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << -1;
-        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << -1;
+        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << file << refused;
+        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << file << -1;
+        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << file << -1;
+        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << file << -1;
+        // Sizes near and beyond 2^63 (what a file system may claim).
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 where 2^63 - 1 are free") << false << true << most << most << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb << quint64(most) << tooLarge;
+        QTest::newRow("2^64 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb
+                                                       << std::numeric_limits<quint64>::max() << tooLarge;
+        QTest::newRow("2^64 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb
+                                                              << std::numeric_limits<quint64>::max() << -1;
     }
     void failureWithoutACause()
     {
@@ -119,10 +132,11 @@ private slots:
         QFETCH(bool, created);
         QFETCH(qint64, free);
         QFETCH(qint64, capacity);
+        QFETCH(quint64, size);
         QFETCH(int, skip);
         auto known = [](qint64 v) { return v < 0 ? std::nullopt : std::optional<qint64>(v); };
         const FailedCopy failure{created ? CopyOutcome::WriteFailed : CopyOutcome::CreateFailed,
-                                 2 << 20, known(free), known(capacity), fresh};
+                                 size, known(free), known(capacity), fresh};
         const std::optional<CopyOutcome> cause = SkipCause(failure);
         QCOMPARE(cause ? int(*cause) : -1, skip);
     }
@@ -166,25 +180,114 @@ private slots:
         QCOMPARE(reported(app.prompts.messages, kFolderUnreadable), QStringList{QFile::decodeName(lost)});
     }
 
-    void sizeCalculationNamesAFolderItCannotRead()
+    // A folder that cannot be read contributes nothing to the size calculation, which goes
+    // on and says in its summary that folders could not be read (while their rows count).
+    void sizeCalculationGoesOnPastFoldersItCannotRead_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no read permission") << "closed";
+        QTest::newRow("moved away after the list was made") << "moved";
+        QTest::newRow("another's lost+found of a drive root") << "lost+found";
+    }
+    void sizeCalculationGoesOnPastFoldersItCannotRead()
+    {
+        QFETCH(QString, fault);
         FormFixture app;
-        app.writeFile(QStringLiteral("src/a.txt"), "a");
-        app.writeFile(QStringLiteral("src/closed/b.txt"), "b");
-        const QByteArray closed = app.path(u"src/closed/"_s);
+        std::unique_ptr<TestMedium> drive;
+        QByteArray source = app.path(u"src"_s);
+        QString unreadableRow = u"/closed/"_s;
+        if (fault == QLatin1String("lost+found")) {
+            if (!TestMedium::LoopAvailable())
+                QSKIP("no loop devices here");
+            drive = std::make_unique<TestMedium>(app.dir() + QStringLiteral("/drive"), 1024, TestMedium::Ext2);
+            QVERIFY(drive->mounted());
+            source = drive->path();
+            unreadableRow = u"lost+found/"_s;
+        }
+        auto put = [&](const QByteArray& relative, const QByteArray& content) {
+            const QString path = QFile::decodeName(source + '/' + relative);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        };
+        put("a.txt", "a");
+        put("later/c.txt", "cc");
+        const QByteArray unreadable = source + '/' + unreadableRow.toUtf8().mid(unreadableRow.startsWith(u'/') ? 1 : 0);
+        put(unreadable.mid(source.size() + 1) + "b.txt", QByteArray(1000, 'b'));
+        if (fault == QLatin1String("lost+found"))
+            QCOMPARE(::chown(unreadable.constData(), 65534, 65534), 0); // 0700, as mkfs makes it
         app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QCOMPARE(::chmod(closed.constData(), 0), 0);
         {
             NoReadOverride asUser;
             QVERIFY(asUser.active());
+            app.chooseSource(QFile::decodeName(source));
+            QVERIFY(app.rowTexts().contains(unreadableRow));
+            if (fault == QLatin1String("closed"))
+                QCOMPARE(::chmod(unreadable.constData(), 0), 0);
+            else if (fault == QLatin1String("moved"))
+                QVERIFY(QDir().rename(QFile::decodeName(unreadable), app.dir() + QStringLiteral("/elsewhere")));
             app.choose("MEFileSize");
         }
-        ::chmod(closed.constData(), 0755);
-        QCOMPARE(app.prompts.errors.size(), 1);
-        QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(closed)), qPrintable(app.prompts.errors.first()));
-        QVERIFY(!app.state().FSized);
+        ::chmod(unreadable.constData(), 0755);
+        QCOMPARE(app.prompts.errors, QStringList());
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ (読めないﾌｫﾙﾀﾞ 1)"));
+        // Run through: the sizes are known, the Run menu offers no calculation until they change.
+        QMenu* run = app.menu("MExecute");
+        emit run->aboutToShow();
         QVERIFY(app.action("MEFileSize")->isVisible());
+        QVERIFY(!app.action("MEFileSize")->isEnabled());
+        emit run->aboutToHide();
+        // Unchecking its row takes the note away.
+        auto* rows = app.form()->findChild<QListWidget*>(QStringLiteral("CLBFolderList"));
+        rows->setCurrentRow(int(app.rowTexts().indexOf(unreadableRow)));
+        QTest::keyClick(rows, Qt::Key_Space);
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ"));
+    }
+
+    // A folder of the source replaced by a link to a folder outside it while the run goes
+    // on: nothing from outside is copied or recorded, and the folder is named as not read.
+    void aSourceFolderReplacedByALinkLeadsNowhere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("trigger"); // replaced before the copy of the first such file
+        QTest::newRow("copy, before its files are listed") << "copy" << QByteArray("/src/ok.txt");
+        QTest::newRow("copy, while its files are copied") << "copy" << QByteArray("/src/a/");
+        QTest::newRow("differential copy, while its files are copied") << "differential copy" << QByteArray("/src/a/");
+    }
+    void aSourceFolderReplacedByALinkLeadsNowhere()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, trigger);
+        CopyFixture run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/ok.txt"), "ok");
+        app.writeFile(QStringLiteral("src/a/x1.txt"), "x1 inside");
+        app.writeFile(QStringLiteral("src/a/x2.txt"), "x2 inside");
+        app.writeFile(QStringLiteral("src/later/y.txt"), "y");
+        for (const char* name : {"x1.txt", "x2.txt", "secret.txt"})
+            app.writeFile(QStringLiteral("outside/") + QLatin1String(name), "from outside");
+        app.writeFile(QStringLiteral("logs/empty.log"), QByteArray());
+        const QByteArray folder = app.path(u"src/a"_s);
+        int replaced = 0;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (replaced || !src.contains(trigger))
+                return;
+            ++replaced;
+            QVERIFY(QDir().rename(QFile::decodeName(folder), app.dir() + QStringLiteral("/moved")));
+            QCOMPARE(::symlink(app.path(u"outside"_s).constData(), folder.constData()), 0);
+        };
+        run.start();
+        if (command == QLatin1String("copy"))
+            run.copy();
+        else
+            run.diff({app.dir() + QStringLiteral("/logs/empty.log")});
+        QCOMPARE(replaced, 1);
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(run.medium->files(), (QStringList{u"later/y.txt"_s, u"ok.txt"_s}));
+        QCOMPARE(app.prompts.messages, QStringList{kFolderUnreadable + u'\n' + QFile::decodeName(folder) + u'/'});
+        if (command == QLatin1String("copy"))
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/ok.txt"_s)),
+                                                                HistoryLineOf(app.path(u"src/later/y.txt"_s))}));
     }
 
     void sourceDeeperThanAPathMayBe()

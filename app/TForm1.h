@@ -248,6 +248,7 @@ private:
     quint32 FStartTick = 0;
     QString FLogFile;
     QString FLogFolder;
+    bool m_verify = true;   // copies are read back and compared
     SoundSettings m_sound;  // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
     QByteArray FFromFolder; // the bytes of LFromFolder's text
     qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted

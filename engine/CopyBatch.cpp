@@ -1,6 +1,8 @@
 #include "engine/CopyBatch.h"
 #include "support/CaseFold.h"
 
+#include <vector>
+
 CopyBatch::~CopyBatch()
 {
     if (m_inFlight.valid())
@@ -71,7 +73,28 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
         }
         return outcome;
     }
-    for (PendingCopy& copy : batch.copies) {
+    // What the medium gives back, several files at a time.
+    std::vector<CopyOutcome> verified(batch.copies.size(), CopyOutcome::Copied);
+    {
+        std::vector<std::future<void>> readers;
+        const size_t stripes = std::min<size_t>(kVerifiers, batch.copies.size());
+        for (size_t stripe = 0; stripe < stripes; ++stripe)
+            readers.push_back(std::async(std::launch::async, [&, stripe] {
+                for (size_t i = stripe; i < verified.size(); i += stripes) {
+                    const PendingCopy& copy = batch.copies[qsizetype(i)];
+                    if (copy.verify)
+                        verified[i] = port.VerifyFile(copy.source, copy.result, copy.sourceRoot);
+                }
+            }));
+    }
+    for (qsizetype i = 0; i < batch.copies.size(); ++i) {
+        PendingCopy& copy = batch.copies[i];
+        if (verified[size_t(i)] != CopyOutcome::Copied) {
+            port.DiscardFile(copy.result.temporary, folders);
+            copy.result.temporary = {};
+            outcome.failed.append({copy, verified[size_t(i)]});
+            continue;
+        }
         const CopyOutcome renamed = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
         copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
         if (renamed == CopyOutcome::Copied)

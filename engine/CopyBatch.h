@@ -10,15 +10,18 @@
 // A copy written under its temporary name, waiting for its batch to be committed.
 struct PendingCopy {
     QByteArray source;
+    QByteArray sourceRoot; // the source folder, below which the source was opened
     MediumPath destination;
     CopyResult result; // its temporary, identity and the source as it was copied
     bool replace = false;
+    bool verify = false; // read back and compared with its source before it gets its name
     int tag = 0; // the caller's
 };
 
 // The copies of one medium that are not durable yet. A batch is committed as a whole: the
-// medium is flushed, the temporaries get their own names, the medium is flushed again; only
-// then do its files count as copied. A batch is bounded by bytes, files (each holds a handle
+// medium is flushed, the copies to be verified are read back and compared with their sources,
+// the temporaries get their own names, the medium is flushed again; only then do its files
+// count as copied. A batch is bounded by bytes, files (each holds a handle
 // until then) and time. One batch may be committed on a thread of its own while the next one
 // fills.
 class CopyBatch {
@@ -26,6 +29,7 @@ public:
     static constexpr qint64 kMaxBytes = 64 << 20;
     static constexpr qsizetype kMaxFiles = 4096;
     static constexpr qint64 kMaxMs = 500;
+    static constexpr size_t kVerifiers = 8; // files read back at once
 
     // Folders: the run's open folders, which the commits use too.
     CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}

@@ -35,6 +35,8 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, full};
     case CopyOutcome::MediumFailed:
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱに書き込めませんでした")};
+    case CopyOutcome::ReadBackWrong:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱから読み戻した内容が違います: %1")};
     }
     Q_UNREACHABLE();
 }

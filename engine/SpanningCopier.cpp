@@ -18,6 +18,7 @@ MediumPath CopyRun::DestinationOf(const QByteArray& source, const RemovableDrive
 void CopyRun::BeginRun()
 {
     m_tally = RunTally(m_plan.startTick);
+    m_tally.verifying = m_plan.verify;
     // The medium may have been changed since the drive was chosen.
     MediumPutIn(m_medium.ResolveChosenDrive());
 }
@@ -88,7 +89,8 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
 
     m_progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {
-        m_batch.add({source, destination, result, !failIfExists, row});
+        m_batch.add({.source = source, .sourceRoot = m_plan.sourceFolder, .destination = destination,
+                     .result = result, .replace = !failIfExists, .verify = m_plan.verify, .tag = row});
         m_fresh = false;
         m_progress.fileWritten(qint64(result.copied.size));
         ShowProgress(false);
@@ -116,7 +118,7 @@ bool CopyRun::TakeCommitted()
         m_made.insert(copy.result.identity);
         m_madeNames.insert({copy.destination.device, FoldCase(copy.destination.relative)});
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
-        m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo);
+        m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo, copy.verify);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {
@@ -127,7 +129,8 @@ bool CopyRun::TakeCommitted()
             // medium if this one fails again.
             m_takenBack.append({copy.source, copy.tag});
             m_progress.fileTakenBack(qint64(copy.result.copied.size));
-            if (failure != CopyOutcome::Exists && !m_mediumFailed) {
+            // A source changed since it was copied says nothing of the medium.
+            if (failure != CopyOutcome::Exists && failure != CopyOutcome::SourceChanged && !m_mediumFailed) {
                 m_mediumFailed = failure;
                 m_lastFailure = {failure, ExtractFileName(copy.source), copy.result.copied.size};
             }

@@ -303,10 +303,22 @@ private slots:
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()));
     }
 
+    // A file edited after its copy, before it counts as copied: the line tells what the medium
+    // holds, so a differential copy takes the new one. A copy that is read back is compared
+    // with the file as it is then, so the new one is copied there and then.
+    void sourceEditedWhileTheRunGoesOn_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("copies read back") << true;
+        QTest::newRow("copies not read back") << false;
+    }
     void sourceEditedWhileTheRunGoesOn()
     {
+        QFETCH(bool, verify);
         Run run(4096);
         FormFixture& app = run.app;
+        if (!verify)
+            run.withoutVerification();
         app.writeFile(QStringLiteral("src/1.txt"), "one");
         app.writeFile(QStringLiteral("src/2.txt"), "two");
         run.start();
@@ -327,9 +339,14 @@ private slots:
             }
         };
         run.copy();
-        // The line tells what the medium holds, so a differential copy takes the new one.
-        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
         QVERIFY(HistoryLineOf(attempts[0]) != before);
+        if (verify) {
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(attempts[1]), HistoryLineOf(attempts[0])}));
+            QCOMPARE(run.medium->read(u"1.txt"_s), QByteArray("one edited"));
+        } else {
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
+            QCOMPARE(run.medium->read(u"1.txt"_s), QByteArray("one"));
+        }
     }
 
     void sameNameInAnotherCaseOnAFloppy()

@@ -2,8 +2,10 @@
 #include "winglue/Logging.h"
 
 #include <QFile>
+#include <QHash>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <condition_variable>
 #include <deque>
@@ -98,6 +100,15 @@ CopyOutcome writeFailure(int error)
         : full(error)     ? CopyOutcome::MediumFull
                           : CopyOutcome::WriteFailed;
 }
+
+// A buffer aligned for direct reads and writes.
+struct AlignedBuffer {
+    explicit AlignedBuffer(qint64 size) : data(static_cast<char*>(std::aligned_alloc(kBlock, size))) {}
+    ~AlignedBuffer() { std::free(data); }
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    char* data;
+};
 
 // Writes a file past the page cache: whole blocks with direct writes, a few chunks at a time
 // on threads of their own while the next chunks are read, as the medium takes them.
@@ -366,6 +377,13 @@ mode_t CurrentUmask()
     return mask;
 }
 
+// What tells a later look at a source that it is no longer as it was copied.
+quint64 stampOf(const struct stat& st)
+{
+    return qHashMulti(0, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                      qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec));
+}
+
 bool sameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
@@ -476,6 +494,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         return result;
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
+    result.sourceStamp = stampOf(st);
     if (request.maxFileSize >= 0 && st.st_size > request.maxFileSize) {
         result.error = EFBIG;
         result.outcome = CopyOutcome::TooLarge; // before a byte is written
@@ -632,6 +651,62 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
     if (error == EPERM || error == EACCES) // a refused name, or a full folder (fusefat)
         return CreateFailure(dir, error);
     return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
+}
+
+CopyOutcome VerifyTemporary(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot)
+{
+    bool folderUnreadable = false;
+    FileHandle in(openSource(src, sourceRoot, &folderUnreadable));
+    struct stat st;
+    if (!in.valid() || fstat(in.fd(), &st) != 0 || stampOf(st) != copy.sourceStamp)
+        return CopyOutcome::SourceChanged;
+    // The copy as the medium holds it: read past the page cache, or with its cached pages
+    // dropped (they are clean once flushed) where the file system reads no other way.
+    const Temporary& temporary = copy.temporary;
+    const QByteArray path = temporary.unnamed() ? handlePath(temporary.file->fd()) : QByteArray();
+    auto reopen = [&](int flags) {
+        return temporary.unnamed() ? ::open(path.constData(), flags | O_CLOEXEC)
+                                   : openat(temporary.workFolder->fd(), temporary.workName.constData(),
+                                            flags | O_NOFOLLOW | O_CLOEXEC);
+    };
+    FileHandle out(reopen(O_RDONLY | O_DIRECT));
+    if (!out.valid()) {
+        out.reset(reopen(O_RDONLY));
+        if (!out.valid())
+            return CopyOutcome::MediumFailed;
+        (void)posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
+    }
+    AlignedBuffer read(kDirectChunk);
+    std::unique_ptr<char[]> source(new char[kDirectChunk]);
+    qint64 done = 0;
+    while (true) {
+        ssize_t got = ::read(out.fd(), read.data, kDirectChunk);
+        if (got < 0 && errno == EINVAL && done == 0) { // no direct reads after all
+            out.reset(reopen(O_RDONLY));
+            if (!out.valid())
+                return CopyOutcome::MediumFailed;
+            (void)posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return CopyOutcome::MediumFailed;
+        const qint64 want = std::min<qint64>(kDirectChunk, st.st_size - done);
+        if (got != want) // a medium that holds less, or more, than was written
+            return CopyOutcome::ReadBackWrong;
+        if (got == 0)
+            break;
+        if (!readAll(in.fd(), source.get(), got))
+            return CopyOutcome::SourceChanged;
+        if (std::memcmp(read.data, source.get(), got) != 0)
+            return CopyOutcome::ReadBackWrong;
+        done += got;
+    }
+    struct stat after;
+    if (fstat(in.fd(), &after) != 0 || stampOf(after) != copy.sourceStamp)
+        return CopyOutcome::SourceChanged;
+    return CopyOutcome::Copied;
 }
 
 void DiscardTemporary(const Temporary& temporary)

@@ -13,6 +13,10 @@
                                          const CopyRequest& request);
 [[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary,
                                           bool replace, MediumFolders& folders);
+// Reads Copy's temporary back from the medium past the page cache and compares it with Src;
+// see Port::VerifyFile.
+[[nodiscard]] CopyOutcome VerifyTemporary(const QByteArray& src, const CopyResult& copy,
+                                          const QByteArray& sourceRoot);
 // A named temporary that cannot be removed is told in the log; it goes with its work folder.
 void DiscardTemporary(const Temporary& temporary);
 

@@ -129,6 +129,11 @@ CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
     return CopyToTemporary(src, dst, request);
 }
 
+CopyOutcome LinuxPort::VerifyFile(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot)
+{
+    return VerifyTemporary(src, copy, sourceRoot);
+}
+
 CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
                                   MediumFolders& folders)
 {

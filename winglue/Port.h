@@ -62,6 +62,7 @@ enum class CopyOutcome {
     CreateFailed,     // the file could not be made (full, or refused for another reason)
     WriteFailed,      // the data could not be written (full, or refused for another reason)
     MediumFailed,     // the medium failed to write or to flush (an I/O error): it is worn out
+    ReadBackWrong,    // the medium gave back other bytes than were written: it is failing
 };
 
 class MediumFolders;
@@ -105,6 +106,7 @@ struct CopyResult {
     FindData copied;        // the source as it was copied
     Temporary temporary;    // the copy, which CommitFile gives its name
     FileIdentity identity;  // of the temporary, which becomes the destination
+    quint64 sourceStamp = 0; // the source's identity and times as it was copied
     int error = 0;          // errno of the failure
 };
 
@@ -139,6 +141,12 @@ public:
     // once its data is durable.
     [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                 const CopyRequest& request) = 0;
+    // Reads the copy back from the medium, past every cache of it, and compares it with its
+    // source Src (below SourceRoot, as the copy opened it): Copied when they are the same,
+    // ReadBackWrong when they differ, MediumFailed when the medium cannot read it back,
+    // SourceChanged when the source is no longer as it was copied.
+    [[nodiscard]] virtual CopyOutcome VerifyFile(const QByteArray& src, const CopyResult& copy,
+                                                 const QByteArray& sourceRoot) = 0;
     // Gives the temporary Dst's name: never over an existing file unless Replace.
     [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary,
                                    bool replace, MediumFolders& folders) = 0;

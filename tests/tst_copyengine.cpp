@@ -1,7 +1,7 @@
 // The copy engine through its host, as the window drives it but without it: the spanning
 // rules on real media (which outcome asks for the next medium, which skips the file, the
-// retry after OK, the medium count, the waits for a mount, the batch commits and the history
-// lines).
+// retry after OK, the medium count, the batch commits and the history lines), the rows, the
+// status line and the bar. (The waits for the next medium are tst_nextmedium's.)
 #include "engine/CopyRun.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
@@ -289,56 +289,6 @@ private slots:
         QCOMPARE(ReadHistoryLines(run.log()), expected);
         QCOMPARE(result.tally.files, found);
         QCOMPARE(result.tally.media, shelf.size());
-    }
-
-    // The next medium may be mounted a while after OK: the run waits, telling so, and goes
-    // on with it; one that never comes is asked for again.
-    void waitsForTheMediumToBeMounted_data()
-    {
-        QTest::addColumn<int>("mountedAfter"); // waits; -1: never
-        QTest::newRow("mounted after a while") << 3;
-        QTest::newRow("never mounted") << -1;
-    }
-    void waitsForTheMediumToBeMounted()
-    {
-        QFETCH(int, mountedAfter);
-        RunFixture run;
-        TestMedium& medium = run.addMedium(u"m"_s, 4096);
-        run.writeFile(u"src/a.txt"_s, "a");
-        QFile(QFile::decodeName(medium.path()) + u"/a.txt"_s).open(QIODevice::WriteOnly);
-        RunPlan plan = run.plan();
-        plan.mediaWaitMs = 1000;
-        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
-            QVERIFY(medium.unmount());
-            run.system.removeMount(run.driveOf(medium).source);
-        });
-        const QByteArray source = run.driveOf(medium).source;
-        QString statusWhileWaiting;
-        run.host.onWait = [&](int ms) {
-            QVERIFY(ms > 0 && ms <= 200);
-            statusWhileWaiting = run.host.statuses.last();
-            if (run.host.waits == mountedAfter) {
-                QVERIFY(medium.mount());
-                medium.clear();
-                run.system.addMount(medium.path(), source, "vfat", medium.device());
-            }
-            QThread::msleep(ms);
-        };
-        if (mountedAfter < 0)
-            run.host.answer(ExchangeAnswer::Abort);
-        const RunResult result = run.copy(plan);
-        QCOMPARE(statusWhileWaiting, u"ﾒﾃﾞｨｱを待っています"_s);
-        if (mountedAfter > 0) {
-            QCOMPARE(run.host.waits, mountedAfter);
-            QVERIFY(!result.aborted);
-            QCOMPARE(medium.read(u"a.txt"_s), QByteArray("a"));
-            QCOMPARE(run.host.statuses.at(run.host.statuses.lastIndexOf(u"ﾒﾃﾞｨｱを待っています"_s) + 1),
-                     u"(1/1) a.txt ｺﾋﾟｰ中"_s); // the line before the wait, back
-        } else {
-            QVERIFY(run.host.waits >= 4); // a second's worth of looks
-            QCOMPARE(run.host.askedCauses().last(), u"ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません"_s);
-            QVERIFY(result.aborted);
-        }
     }
 
     // Abort between files: what was copied stays, nothing is recorded, the history file goes.

@@ -47,7 +47,7 @@ linked() { # LAYER
     fi
   done
 }
-for layer in port support engine tst_copyengine tst_diffengine tst_mediasafety tst_nextmedium; do
+for layer in port support engine tst_copyengine tst_diffengine tst_driveslot tst_mediasafety tst_nextmedium; do
   if [ -z "${links_of[$layer]+set}" ]; then
     fail "the layers file tells nothing of what $layer links"
     continue

@@ -47,7 +47,8 @@ linked() { # LAYER
     fi
   done
 }
-for layer in port support engine tst_copyengine tst_diffengine tst_driveslot tst_mediasafety tst_nextmedium; do
+engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_mediasafety tst_nextmedium tst_runprogress"
+for layer in port support engine $engine_tests; do
   if [ -z "${links_of[$layer]+set}" ]; then
     fail "the layers file tells nothing of what $layer links"
     continue

@@ -203,6 +203,66 @@ private slots:
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()));
     }
 
+    // The bar shows the run's progress as it stands when the exchange dialog comes up: the
+    // share of the run's bytes on the media so far, their count, and the media.
+    void barAtEachExchange()
+    {
+        Run run(1440);
+        FormFixture& app = run.app;
+        qint64 total = 0;
+        int seed = 0;
+        for (const char* folder : {"", "a/", "b/"})
+            for (int size : {400000, 300000, 500000}) {
+                app.writeFile(QStringLiteral("src/") + QLatin1String(folder) + QStringLiteral("f%1.bin").arg(seed),
+                              Content(size, seed));
+                ++seed;
+                total += size;
+            }
+        run.start();
+        QList<int> values;
+        QStringList texts, tips;
+        bool shownAtDialog = true;
+        qint64 onMedia = 0; // on the media of the run so far
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
+            for (const QString& f : run.medium->files())
+                onMedia += run.medium->read(f).size();
+            const QProgressBar* bar = app.widget<QProgressBar>("CopyProgress");
+            shownAtDialog = shownAtDialog && bar->isVisible();
+            values << bar->value() << int(onMedia * 10000 / total);
+            texts << bar->text();
+            tips << bar->toolTip();
+            run.medium->clear();
+        });
+        run.copy();
+        QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+        QVERIFY(shownAtDialog);
+        for (qsizetype i = 0; i < values.size(); i += 2)
+            QCOMPARE(values[i], values[i + 1]);
+        QVERIFY(values[1] > 0 && values.last() < 10000);
+        QVERIFY2(texts.first().endsWith(QStringLiteral(" / 3.4 MB")), qPrintable(texts.first()));
+        QCOMPARE(tips.first(), QStringLiteral("2枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)"));
+        QVERIFY(!app.widget<QProgressBar>("CopyProgress")->isVisible());
+    }
+
+    // The exchange dialog shows the medium asked for and why.
+    void exchangeDialogSaysWhy()
+    {
+        Run run(256, false);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.bin"), Content(100 * 1024, 1));
+        app.writeFile(QStringLiteral("src/b/b.bin"), Content(200 * 1024, 2));
+        run.start();
+        QString shown, first;
+        app.modals.answer(QStringLiteral("BAbort"), [&](QDialog* dialog) {
+            first = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            shown = dialog->findChild<QLabel*>(QStringLiteral("LCause"))->text();
+        });
+        run.copy(false);
+        QCOMPARE(first, QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください"));
+        QCOMPARE(shown, QStringLiteral("ﾒﾃﾞｨｱがいっぱいです: b.bin (200 KB) が入りません"));
+        QCOMPARE(app.modals.unexpected(), 0);
+    }
+
     void escapeDoesNotAnswerTheExchangeDialog()
     {
         Run run(256, false);

@@ -217,6 +217,7 @@ private slots:
         QCOMPARE(result.mediaNo, 3);
         QCOMPARE(medium.read(u"a.txt"_s), QByteArray("a"));
         QCOMPARE(ReadHistoryLines(run.log()).size(), 1);
+        QCOMPARE(result.tally.media, 1); // only the third received a file
     }
 
     // A tree of more than three floppies' room: the media counted from 1, each asked for by
@@ -638,6 +639,30 @@ private slots:
         QVERIFY(std::count_if(values.begin(), values.end(), [](int v) { return v > 0 && v < 10000; }) >= 2);
         QCOMPARE(medium.read(u"big.bin"_s), Content(16 << 20, 3));
         QCOMPARE(result.tally.files, 1);
+    }
+
+    // What the run tells of itself at the end: the files and bytes that landed, and on how
+    // many media; a file that did not land is not counted.
+    void tallyCountsWhatLanded()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 256);
+        run.writeFile(u"src/a.bin"_s, QByteArray(150 * 1024, 'a'));
+        run.writeFile(u"src/d/b.bin"_s, QByteArray(150 * 1024, 'b'));
+        const QByteArray gone = run.writeFile(u"src/d/gone.txt"_s, "gone");
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src == gone)
+                QFile::remove(QFile::decodeName(src));
+        };
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) { medium.clear(); });
+        const RunPlan plan = run.plan();
+        const RunResult result = run.copy(plan);
+        QCOMPARE(run.host.asked.size(), 1);
+        QCOMPARE(result.tally.files, 2);
+        QCOMPARE(result.tally.bytes, 300 * 1024);
+        QCOMPARE(result.tally.media, 2);
+        QCOMPARE(result.tally.startTick, plan.startTick);
+        QCOMPARE(result.skipped.size(), 1);
     }
 };
 

@@ -91,6 +91,11 @@ private slots:
         QCOMPARE(s.medium->read(u"edit.txt"_s), QByteArray("src/edit.txt v2!"));
         QVERIFY(s.run.host.asked.isEmpty());
         QCOMPARE(result.tally.files, 4);
+        qint64 bytes = 0;
+        for (const char* f : {"edit.txt", "a/new.txt", "new-name.txt", "a/b/deeper.txt"})
+            bytes += s.medium->read(QString::fromLatin1(f)).size();
+        QCOMPARE(result.tally.bytes, bytes);
+        QCOMPARE(result.tally.media, 1);
         // It writes no history of its own.
         QCOMPARE(QDir(s.run.dir() + u"/logs"_s).entryList(QDir::Files), QStringList{u"full.log"_s});
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "winglue/MediumFolders.h"
 #include "winglue/Port.h"
 
 #include <QElapsedTimer>
@@ -17,15 +18,17 @@ struct PendingCopy {
 
 // The copies of one medium that are not durable yet. A batch is committed as a whole: the
 // medium is flushed, the temporaries get their own names, the medium is flushed again; only
-// then do its files count as copied. A batch is bounded by bytes and time. One batch may be
-// committed on a thread of its own while the next one fills.
+// then do its files count as copied. A batch is bounded by bytes, files (each holds a handle
+// until then) and time. One batch may be committed on a thread of its own while the next one
+// fills.
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
+    static constexpr qsizetype kMaxFiles = 4096;
     static constexpr qint64 kMaxMs = 500;
 
     // Folders: the run's open folders, which the commits use too.
-    CopyBatch(Port& port, FolderCache& folders) : m_port(port), m_folders(folders) {}
+    CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}
     ~CopyBatch();
 
     // Opens the flush handle on Medium unless the filling batch has it open there already;
@@ -61,10 +64,10 @@ private:
         qint64 bytes = 0;
         QElapsedTimer started;
     };
-    static Outcome commit(Port& port, FolderCache* folders, Batch batch);
+    static Outcome commit(Port& port, MediumFolders& folders, Batch batch);
 
     Port& m_port;
-    FolderCache& m_folders;
+    MediumFolders& m_folders;
     Batch m_filling;
     std::future<Outcome> m_inFlight;
     QSet<QByteArray> m_inFlightNames;

@@ -23,6 +23,8 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱが書き込み禁止です")};
     case CopyOutcome::NoMedium:
         return {M::NextMedium, QStringLiteral("ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません")};
+    case CopyOutcome::MediumFull:
+        return {M::NextMedium, full};
     case CopyOutcome::CreateFailed:
         return {M::NextMedium, full};
     case CopyOutcome::WriteFailed:
@@ -60,6 +62,25 @@ QString SkipHeading(SkipReason reason)
         return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに書き込めなかったのでｺﾋﾟｰしていません:");
     case SkipReason::NotRecorded:
         return QStringLiteral("次のﾌｧｲﾙは名前に改行があるので履歴に記録していません:");
+    case SkipReason::HistoryNotWritten:
+        return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:");
+    }
+    Q_UNREACHABLE();
+}
+
+bool IsOnAMedium(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::FolderUnreadable:
+    case SkipReason::FileUnreadable:
+    case SkipReason::ChangedWhileCopied:
+    case SkipReason::NameRefused:
+    case SkipReason::TooLarge:
+    case SkipReason::NotWritten:
+        return false;
+    case SkipReason::NotRecorded:
+    case SkipReason::HistoryNotWritten:
+        return true;
     }
     Q_UNREACHABLE();
 }
@@ -67,11 +88,13 @@ QString SkipHeading(SkipReason reason)
 std::optional<CopyOutcome> SkipCause(const FailedCopy& failure)
 {
     const auto size = static_cast<qint64>(failure.size);
+    // An empty medium that cannot take the file: asking for another would never end.
+    const bool largerThanFresh = failure.fresh
+        && ((failure.capacity && *failure.capacity < size) || (failure.free && *failure.free < size));
+    if (failure.outcome == CopyOutcome::MediumFull) // full is full, unless no medium holds it
+        return largerThanFresh ? std::optional(CopyOutcome::TooLarge) : std::nullopt;
     if (failure.fresh) {
-        // An empty medium that cannot take the file: asking for another would never end.
-        if (failure.capacity && *failure.capacity < size)
-            return CopyOutcome::TooLarge;
-        if (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed)
+        if (largerThanFresh || (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed))
             return CopyOutcome::TooLarge;
         return CopyOutcome::NameRefused;
     }

@@ -41,7 +41,8 @@ void CopyRun::ShowProgress(bool now)
 void CopyRun::MediumPutIn(const std::optional<RemovableDrive>& target)
 {
     m_fresh = target && IsEmptyMedium(target->mountPoint);
-    m_mediumFailed = false;
+    m_maxFileSize = target ? m_port.MaxFileSize(target->mountPoint) : std::nullopt;
+    m_mediumFailed.reset();
 }
 
 void CopyRun::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
@@ -68,7 +69,7 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
 
     CopyRequest request;
     request.failIfExists = failIfExists;
-    request.removeLeftovers = !m_cleaned.contains({target->fsDevice, ExtractFilePath(destination.relative)});
+    request.maxFileSize = m_maxFileSize.value_or(-1);
     request.progress = [this](qint64 done, qint64) {
         m_progress.setCurrent(done);
         ShowProgress(false);
@@ -81,7 +82,6 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
         return m_made.contains(id) || m_madeNames.contains({id.device, FoldCase(relative)});
     };
     CopyResult result = m_port.CopyFile(source, destination, request);
-    m_cleaned.insert({target->fsDevice, ExtractFilePath(destination.relative)});
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
         result = m_port.CopyFile(source, destination, request);
 
@@ -94,8 +94,9 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
         return CopyOutcome::Copied;
     }
     m_lastFailure = {result.outcome, ExtractFileName(source), result.copied.size};
-    // The medium did not tell why: full, or refusing this file.
-    if (result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed) {
+    // Full, or the medium did not tell why: a file no medium holds, or refused.
+    if (result.outcome == CopyOutcome::MediumFull || result.outcome == CopyOutcome::CreateFailed
+        || result.outcome == CopyOutcome::WriteFailed) {
         const FailedCopy failure{result.outcome, result.copied.size, m_port.DiskFree(target->mountPoint),
                                  m_port.DiskCapacity(target->mountPoint), m_fresh};
         if (const std::optional<CopyOutcome> skip = SkipCause(failure))
@@ -121,10 +122,14 @@ bool CopyRun::TakeCommitted()
             m_skipped.append({copy.source, SkipReason::NameRefused});
             m_history.fileDropped(copy.tag);
         } else {
-            // The medium lost it: copied again, on the next medium if this one fails again.
+            // The medium lost it, or had no room for its name: copied again, on the next
+            // medium if this one fails again.
             m_takenBack.append({copy.source, copy.tag});
             m_progress.fileTakenBack(qint64(copy.result.copied.size));
-            m_mediumFailed = m_mediumFailed || failure != CopyOutcome::Exists;
+            if (failure != CopyOutcome::Exists && !m_mediumFailed) {
+                m_mediumFailed = failure;
+                m_lastFailure = {failure, ExtractFileName(copy.source), copy.result.copied.size};
+            }
         }
     }
     if (m_history.hasReady() && !FLogFile.isEmpty())
@@ -163,10 +168,8 @@ ExchangeAnswer CopyRun::AskForNextMedium()
 CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row)
 {
     std::optional<RemovableDrive> target = m_medium.Chosen();
-    CopyOutcome outcome = CopyOutcome::MediumFailed;
-    if (m_mediumFailed) // a commit failed: this medium writes no more
-        m_lastFailure = {outcome, ExtractFileName(source), 0};
-    else
+    CopyOutcome outcome = m_mediumFailed.value_or(CopyOutcome::MediumFailed);
+    if (!m_mediumFailed) // else a commit failed: this medium takes no more
         outcome = CopyOnto(source, true, target, row);
     while (MeaningOf(outcome).effect == OutcomeMeaning::NextMedium && Running()) {
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
@@ -229,8 +232,9 @@ void CopyRun::CopyTakenBack(int index, int count)
 
 void CopyRun::FinishCopies()
 {
-    // Until everything is durable, or the user gives up.
-    while (!CommitBatch() && Running())
+    // Until everything is durable, also what a commit before the last exchange lost, or the
+    // user gives up.
+    while ((!CommitBatch() || !m_takenBack.isEmpty()) && Running())
         CopyTakenBack(0, 1);
     for (const TakenBack& file : std::as_const(m_takenBack)) {
         m_skipped.append({file.source, SkipReason::NotWritten});

@@ -314,6 +314,14 @@ bool FileExists(const QByteArray& path)
     return StatLongPath(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool LiesOnDevice(const QByteArray& path, dev_t device)
+{
+    struct stat st;
+    if (StatLongPath(path, &st) != 0 && StatLongPath(ExtractFilePath(path), &st) != 0)
+        return false;
+    return device != 0 && st.st_dev == device;
+}
+
 bool IsEmptyMedium(const QByteArray& root)
 {
     DirHandle dir = openFolder(root);
@@ -322,7 +330,7 @@ bool IsEmptyMedium(const QByteArray& root)
     bool failed = false;
     while (const dirent* entry = nextEntry(dir.get(), &failed)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && name != "lost+found" && !IsTemporaryName(name))
+        if (name != "." && name != ".." && name != "lost+found" && !IsWorkFolderName(name))
             return false;
     }
     return !failed;

@@ -77,7 +77,10 @@ QByteArray WithoutFinalSlash(const QByteArray& path);
 QString WithoutFinalSlash(const QString& path);
 // Whether Path is the root of a mounted file system (a drive root).
 bool IsMountPoint(const QByteArray& path);
+// Whether Path, or the folder it would be made in, lies on the file system Device.
+bool LiesOnDevice(const QByteArray& path, dev_t device);
 // Whether a file (anything but a folder) exists at Path.
 bool FileExists(const QByteArray& path);
-// Whether the medium mounted at Root holds nothing but lost+found and leftover temporaries.
+// Whether the medium mounted at Root holds nothing but lost+found and the work folders of
+// leftover temporaries.
 bool IsEmptyMedium(const QByteArray& root);

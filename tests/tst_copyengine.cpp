@@ -512,7 +512,12 @@ private slots:
         };
         const RunResult result = run.copy(run.plan());
         QCOMPARE(run.host.messages, QStringList{run.log() + u" が使えません"_s}); // one flush, at the end
-        QCOMPARE(run.told(result), run.host.messages);
+        // The report names the files copied that the history does not hold.
+        QCOMPARE(run.told(result).size(), 2);
+        QCOMPARE(run.told(result).last().split(u'\n'),
+                 (QStringList{u"次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:"_s,
+                              run.dir() + u"/src/a/1.txt"_s, run.dir() + u"/src/b/2.txt"_s,
+                              run.dir() + u"/src/c/3.txt"_s}));
         QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s, u"c/3.txt"_s}));
         QVERIFY(!result.aborted);
         QCOMPARE(run.host.rows.size(), 8);

@@ -316,10 +316,14 @@ private slots:
                 QFile::remove(run.log);
         };
         bool busyAtMessage = false;
-        app.prompts.onMessage = [&](const QString&) { busyAtMessage = app.form()->IsBusy(TForm1::BusyKind::Copy); };
+        app.prompts.onMessage = [&](const QString& text) {
+            if (text == run.log + u" が使えません"_s)
+                busyAtMessage = app.form()->IsBusy(TForm1::BusyKind::Copy);
+        };
         run.copy();
-        // A message of the run is a box while the run waits for it.
-        QCOMPARE(app.prompts.messages, QStringList{run.log + u" が使えません"_s});
+        // A message of the run is a box while the run waits for it; the report comes after.
+        QCOMPARE(app.prompts.messages.size(), 2);
+        QCOMPARE(app.prompts.messages[0], run.log + u" が使えません"_s);
         QVERIFY(busyAtMessage);
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
     }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <climits>
 #include <fcntl.h>
@@ -197,25 +198,46 @@ private slots:
         medium.clear();
     }
 
+    // A kill or a power cut in the middle of a file: no cut file carries a name of the user's.
+    // Where the medium makes unnamed files nothing is left; else the temporary lies in the
+    // dead run's work folder, which the next run removes.
+    void aKillInTheMiddleOfAFileLeavesNoCutFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("left"); // the trace left by the killed copy, as a pattern
+        QTest::newRow("unnamed temporary (tmpfs)") << int(TestMedium::Tmpfs) << "";
+        QTest::newRow("named temporary (FAT)") << int(TestMedium::Floppy)
+                                               << "^~BRM[0-9A-F]{4}/(~[0-9A-F]{7}\\.TMP|OWNER\\.BRM)$";
+    }
     void aKillInTheMiddleOfAFileLeavesNoCutFile()
     {
+        QFETCH(int, kind);
+        QFETCH(QString, left);
         RunFixture run;
-        TestMedium& medium = run.addMedium(u"m"_s, 16384);
-        const QByteArray big = run.writeFile(u"src/big.bin"_s, Content(4 << 20, 1));
+        TestMedium& medium = run.addMedium(u"m"_s, kind == TestMedium::Floppy ? 1440 : 16384, TestMedium::Kind(kind));
+        if (!medium.mounted())
+            QSKIP("the medium could not be mounted");
+        const int size = kind == TestMedium::Floppy ? 1 << 20 : 4 << 20;
+        const QByteArray big = run.writeFile(u"src/big.bin"_s, Content(size, 1));
         QProcess copier;
         copier.start(HelperProgram(u"helper_killcopy"_s),
                      {QFile::decodeName(big), QFile::decodeName(medium.path()), u"big.bin"_s});
         QVERIFY(copier.waitForFinished(10000));
         QCOMPARE(copier.exitStatus(), QProcess::CrashExit); // killed after its first chunk
-        // No cut file carries the file's own name; its temporary is the only trace.
-        const QStringList left = medium.files();
-        QCOMPARE(left.size(), 1);
-        QVERIFY2(left.first() != u"big.bin"_s && left.first().startsWith(u'.'), qPrintable(left.first()));
-        // The next run that writes the folder removes it.
+        const QStringList trace = medium.files();
+        if (left.isEmpty()) {
+            QCOMPARE(trace, QStringList());
+        } else {
+            QCOMPARE(trace.size(), 2); // the temporary and its work folder's marker
+            for (const QString& file : trace)
+                QVERIFY2(QRegularExpression(left).match(file).hasMatch(), qPrintable(file));
+        }
+        // The next run writes the file whole and leaves nothing else.
         const RunResult result = run.copy(run.plan());
         QCOMPARE(medium.files(), QStringList{u"big.bin"_s});
-        QCOMPARE(medium.read(u"big.bin"_s), Content(4 << 20, 1));
+        QCOMPARE(medium.read(u"big.bin"_s), Content(size, 1));
         QCOMPARE(ReadHistoryLines(run.log()), QByteArrayList{HistoryLineOf(big)});
+        QVERIFY(QDir(QFile::decodeName(medium.path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(run.told(result), QStringList());
     }
 
@@ -389,7 +411,8 @@ private slots:
         QVERIFY(made);
         TestMedium& failing = run.addMedium(std::move(made));
         QVERIFY(failing.mounted());
-        const QByteArray big = run.writeFile(u"src/big.bin"_s, Content(2 << 20, 4));
+        // Below the size written past the page cache: the medium fails only when flushed.
+        const QByteArray big = run.writeFile(u"src/big.bin"_s, Content(900 << 10, 4));
         const QByteArray small = run.writeFile(u"src/small.txt"_s, "small");
         TestMedium good(run.dir() + u"/media/good"_s, 8192);
         const RunPlan plan = run.plan();
@@ -407,7 +430,7 @@ private slots:
         if (nextMedium) {
             QVERIFY(!result.aborted);
             QCOMPARE(good.files(), (QStringList{u"big.bin"_s, u"small.txt"_s}));
-            QCOMPARE(good.read(u"big.bin"_s), Content(2 << 20, 4));
+            QCOMPARE(good.read(u"big.bin"_s), Content(900 << 10, 4));
             QByteArrayList lines = ReadHistoryLines(run.log());
             std::sort(lines.begin(), lines.end());
             QByteArrayList expected{HistoryLineOf(big), HistoryLineOf(small)};

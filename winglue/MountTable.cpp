@@ -128,6 +128,11 @@ QList<MountEntry> MountTable::mounts() const
     return ParseMountInfo(file.readAll());
 }
 
+bool IsFatFileSystem(const QByteArray& fsType)
+{
+    return fsType == "vfat" || fsType == "msdos" || fsType == "fuse.fusefat";
+}
+
 QList<RemovableDrive> MountTable::removableDrives() const
 {
     QList<RemovableDrive> drives;
@@ -142,7 +147,7 @@ QList<RemovableDrive> MountTable::removableDrives() const
             return d.source == entry.source;
         });
         if (!known)
-            drives.append({entry.mountPoint, *slot, entry.source, entry.device, QString()});
+            drives.append({entry.mountPoint, *slot, entry.source, entry.device, QString(), entry.fsType});
     }
     std::sort(drives.begin(), drives.end(), [](const RemovableDrive& a, const RemovableDrive& b) {
         return a.mountPoint < b.mountPoint;
@@ -163,7 +168,7 @@ QList<RemovableDrive> MountTable::unmountedRemovableDevices() const
         if (mounted.contains(source))
             continue;
         if (const auto slot = removableSlot(source, QByteArray()))
-            devices.append({QByteArray(), *slot, source, 0, QString()});
+            devices.append({QByteArray(), *slot, source, 0, QString(), QByteArray()});
     }
     return devices;
 }

@@ -22,6 +22,7 @@ struct RemovableDrive {
     QByteArray source;     // the mounted device, such as /dev/sdb1
     dev_t fsDevice = 0;    // st_dev of the mounted file system
     QString label;         // the file system's label, told for a medium not mounted
+    QByteArray fsType;     // the file system's type as the mount table names it
     bool operator==(const RemovableDrive&) const = default;
 };
 
@@ -47,7 +48,7 @@ struct FileIdentity {
 
 // How a file copy ended.
 enum class CopyOutcome {
-    Copied,           // the data is in a temporary file beside the destination
+    Copied,           // the data is in a temporary file, waiting for its name
     SourceUnreadable, // the source could not be opened or read to its end
     SourceChanged,    // the source changed while it was read
     NameRefused,      // the medium takes no file of that name
@@ -55,33 +56,23 @@ enum class CopyOutcome {
     Exists,           // a file of that name is there and may not be replaced
     ReadOnly,         // the medium is write-protected
     NoMedium,         // the medium's file system is not mounted there
+    MediumFull,       // the medium has no room left (ENOSPC, EDQUOT)
     CreateFailed,     // the file could not be made (full, or refused for another reason)
     WriteFailed,      // the data could not be written (full, or refused for another reason)
     MediumFailed,     // the medium failed to write or to flush (an I/O error): it is worn out
 };
 
-// The folders of a medium that a run keeps open between files, so that the files of a folder
-// share one handle. A handle is used only while the folder is still the one at its path (a
-// folder removed or a medium unmounted meanwhile is opened anew). The run clears it before the
-// user may take the medium out: an open folder keeps a medium from being unmounted. Copies
-// and commits may use it from two threads.
-class FolderCache {
-public:
-    using Folder = std::shared_ptr<const FileHandle>;
-    // The handle of the folder at Path now, on Device, if one is kept.
-    Folder find(const QByteArray& path, dev_t device);
-    void keep(const Folder& handle);
-    void clear();
+class MediumFolders;
 
-private:
-    static constexpr size_t kSize = 8;
-    struct Entry {
-        dev_t device;
-        ino_t inode;
-        Folder handle;
-    };
-    std::mutex m_mutex;
-    std::deque<Entry> m_entries;
+// A copy that has its data but not yet its name: an unnamed file, where the medium's file
+// system makes them (it exists only while its handle is open), else a file in this run's work
+// folder at the medium's root. Either way no file of the destination's folder is touched
+// until it is committed, and no temporary is ever mistaken for a user's file.
+struct Temporary {
+    std::shared_ptr<FileHandle> file; // an unnamed temporary's handle, open until committed
+    QByteArray workName;              // a named temporary's name in the work folder
+    std::shared_ptr<FileHandle> workFolder; // where a named one lies
+    bool unnamed() const { return workName.isEmpty(); }
 };
 
 // Bytes of the current file copied so far, and its size.
@@ -91,22 +82,23 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 struct CopyMethods {
     bool copyFileRange = true;
     bool sendfile = true;
+    bool directWrites = true; // large files written past the page cache
 };
 
 struct CopyRequest {
     bool failIfExists = true; // else an existing file may be replaced, unless Protected says no
-    bool removeLeftovers = false; // first remove temporaries that an earlier run left there
     CopyProgress progress;
     // Asked with the identity and the name of a file that is there already.
     std::function<bool(const FileIdentity&, const QByteArray& relative)> isProtected;
     CopyMethods* methods = nullptr;
-    FolderCache* folders = nullptr;
+    MediumFolders* folders = nullptr; // required
+    qint64 maxFileSize = -1;          // the medium's file system's limit; -1: none known
 };
 
 struct CopyResult {
     CopyOutcome outcome = CopyOutcome::CreateFailed;
     FindData copied;        // the source as it was copied
-    QByteArray temporary;   // the temporary's name in the destination's folder
+    Temporary temporary;    // the copy, which CommitFile gives its name
     FileIdentity identity;  // of the temporary, which becomes the destination
     int error = 0;          // errno of the failure
 };
@@ -135,18 +127,19 @@ public:
     [[nodiscard]] virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
     // Bytes still free on the medium, or none when the file system does not tell.
     [[nodiscard]] virtual std::optional<qint64> DiskFree(const QByteArray& root) = 0;
-    // Copies Src into a new temporary file beside Dst, keeping its modification time and
-    // permission bits. Nothing is left behind when it fails. The temporary becomes Dst by
-    // CommitFile once its data is durable.
+    // The largest file the medium's file system takes (4 GiB - 1 on FAT), or none.
+    [[nodiscard]] virtual std::optional<qint64> MaxFileSize(const QByteArray& root) = 0;
+    // Copies Src into a temporary for Dst, keeping its modification time and permission
+    // bits. Nothing is left behind when it fails. The temporary becomes Dst by CommitFile
+    // once its data is durable.
     [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                 const CopyRequest& request) = 0;
-    // Renames the temporary to Dst: never over an existing file unless Replace.
-    [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary,
-                                   bool replace, FolderCache* folders) = 0;
-    // Removes a temporary that will not be committed; one that cannot be removed is told in
-    // the log, and a later run removes it as a leftover.
-    virtual void DiscardFile(const MediumPath& dst, const QByteArray& temporary,
-                             FolderCache* folders) = 0;
+    // Gives the temporary Dst's name: never over an existing file unless Replace.
+    [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary,
+                                   bool replace, MediumFolders& folders) = 0;
+    // Drops a temporary that will not be committed; one that cannot be removed is told in the
+    // log, and a later run removes it with the work folder it lies in.
+    virtual void DiscardFile(const Temporary& temporary, MediumFolders& folders) = 0;
     // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
     [[nodiscard]] virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
     // Flushes the medium's file system; false when any write since the handle was opened

@@ -68,6 +68,7 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
     m_batch.open(*target);
 
     CopyRequest request;
+    request.sourceRoot = m_plan.sourceFolder;
     request.failIfExists = failIfExists;
     request.maxFileSize = m_maxFileSize.value_or(-1);
     request.progress = [this](qint64 done, qint64) {
@@ -207,8 +208,9 @@ CopyOutcome CopyRun::CopyEntry(const QByteArray& source, int index, int count, i
     const CopyOutcome outcome = CopySpanning(source, row);
     if (outcome != CopyOutcome::Copied) {
         const OutcomeMeaning meaning = MeaningOf(outcome);
-        if (meaning.effect == OutcomeMeaning::Skip)
-            m_skipped.append({source, meaning.reason});
+        if (meaning.effect == OutcomeMeaning::Skip) // a folder that cannot be read is named, not its files
+            m_skipped.append({outcome == CopyOutcome::SourceFolderUnreadable ? ExtractFilePath(source) : source,
+                              meaning.reason});
         m_history.fileDropped(row);
         // No longer part of the run's bytes.
         if (const std::optional<FindData> entry = m_port.FindFirstFile(source))

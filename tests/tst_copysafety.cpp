@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <climits>
@@ -30,25 +32,68 @@ private slots:
             QSKIP("no private mount namespace: real media cannot be mounted here");
     }
 
-    void sizeCalculationNamesAFolderItCannotRead()
+    // A folder that cannot be read contributes nothing to the size calculation, which goes
+    // on and says in its summary that folders could not be read (while their rows count).
+    void sizeCalculationGoesOnPastFoldersItCannotRead_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no read permission") << "closed";
+        QTest::newRow("moved away after the list was made") << "moved";
+        QTest::newRow("another's lost+found of a drive root") << "lost+found";
+    }
+    void sizeCalculationGoesOnPastFoldersItCannotRead()
+    {
+        QFETCH(QString, fault);
         FormFixture app;
-        app.writeFile(QStringLiteral("src/a.txt"), "a");
-        app.writeFile(QStringLiteral("src/closed/b.txt"), "b");
-        const QByteArray closed = app.path(u"src/closed/"_s);
+        std::unique_ptr<TestMedium> drive;
+        QByteArray source = app.path(u"src"_s);
+        QString unreadableRow = u"/closed/"_s;
+        if (fault == QLatin1String("lost+found")) {
+            if (!TestMedium::LoopAvailable())
+                QSKIP("no loop devices here");
+            drive = std::make_unique<TestMedium>(app.dir() + QStringLiteral("/drive"), 1024, TestMedium::Ext2);
+            QVERIFY(drive->mounted());
+            source = drive->path();
+            unreadableRow = u"lost+found/"_s;
+        }
+        auto put = [&](const QByteArray& relative, const QByteArray& content) {
+            const QString path = QFile::decodeName(source + '/' + relative);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        };
+        put("a.txt", "a");
+        put("later/c.txt", "cc");
+        const QByteArray unreadable = source + '/' + unreadableRow.toUtf8().mid(unreadableRow.startsWith(u'/') ? 1 : 0);
+        put(unreadable.mid(source.size() + 1) + "b.txt", QByteArray(1000, 'b'));
+        if (fault == QLatin1String("lost+found"))
+            QCOMPARE(::chown(unreadable.constData(), 65534, 65534), 0); // 0700, as mkfs makes it
         app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QCOMPARE(::chmod(closed.constData(), 0), 0);
         {
             NoReadOverride asUser;
             QVERIFY(asUser.active());
+            app.chooseSource(QFile::decodeName(source));
+            QVERIFY(app.rowTexts().contains(unreadableRow));
+            if (fault == QLatin1String("closed"))
+                QCOMPARE(::chmod(unreadable.constData(), 0), 0);
+            else if (fault == QLatin1String("moved"))
+                QVERIFY(QDir().rename(QFile::decodeName(unreadable), app.dir() + QStringLiteral("/elsewhere")));
             app.choose("MEFileSize");
         }
-        ::chmod(closed.constData(), 0755);
-        QCOMPARE(app.prompts.errors.size(), 1);
-        QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(closed)), qPrintable(app.prompts.errors.first()));
-        QVERIFY(!app.state().FSized);
+        ::chmod(unreadable.constData(), 0755);
+        QCOMPARE(app.prompts.errors, QStringList());
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ (読めないﾌｫﾙﾀﾞ 1)"));
+        // Run through: the sizes are known, the Run menu offers no calculation until they change.
+        QMenu* run = app.menu("MExecute");
+        emit run->aboutToShow();
         QVERIFY(app.action("MEFileSize")->isVisible());
+        QVERIFY(!app.action("MEFileSize")->isEnabled());
+        emit run->aboutToHide();
+        // Unchecking its row takes the note away.
+        auto* rows = app.form()->findChild<QListWidget*>(QStringLiteral("CLBFolderList"));
+        rows->setCurrentRow(int(app.rowTexts().indexOf(unreadableRow)));
+        QTest::keyClick(rows, Qt::Key_Space);
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ"));
     }
 
     // The rows of a source deeper than a path may be are listed, and the run takes them.

@@ -124,32 +124,50 @@ private slots:
         QVERIFY(s.run.host.captions.isEmpty()); // no estimate
     }
 
-    void eachRecordedLineAnswersForOneFile_data()
+    // Names that differ only in letter case are two files: a recorded line answers only for
+    // the file of its own name. All files have one content and one time.
+    void letterCaseMakesAnotherFile_data()
     {
-        QTest::addColumn<int>("logs");
-        QTest::addColumn<int>("copied");
-        QTest::newRow("one line: the other file is copied") << 1 << 1;
-        QTest::newRow("the line in two files: both skipped") << 2 << 0;
+        QTest::addColumn<QStringList>("atCopy"); // the source at the first copy
+        QTest::addColumn<QStringList>("later");  // the source at the differential copy
+        QTest::addColumn<int>("logs");           // how often the first copy's history is picked
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("renamed to another case") << QStringList{u"Report.txt"_s} << QStringList{u"report.txt"_s}
+                                                 << 1 << QStringList{u"report.txt"_s};
+        QTest::newRow("another case beside it") << QStringList{u"A.txt"_s} << QStringList{u"A.txt"_s, u"a.txt"_s}
+                                                << 1 << QStringList{u"a.txt"_s};
+        QTest::newRow("both recorded") << QStringList{u"A.txt"_s, u"a.txt"_s} << QStringList{u"A.txt"_s, u"a.txt"_s}
+                                       << 1 << QStringList{};
+        QTest::newRow("the history picked twice") << QStringList{u"A.txt"_s} << QStringList{u"A.txt"_s, u"a.txt"_s}
+                                                  << 2 << QStringList{u"a.txt"_s};
+        QTest::newRow("a folder in another case") << QStringList{u"Docs/x.txt"_s} << QStringList{u"docs/x.txt"_s}
+                                                  << 1 << QStringList{u"docs/x.txt"_s};
     }
-    void eachRecordedLineAnswersForOneFile()
+    void letterCaseMakesAnotherFile()
     {
+        QFETCH(QStringList, atCopy);
+        QFETCH(QStringList, later);
         QFETCH(int, logs);
-        QFETCH(int, copied);
+        QFETCH(QStringList, copied);
         RunFixture run;
         TestMedium& medium = run.addMedium(u"m"_s, 4096);
-        // Two files whose names differ only in case, same size and time: the recorded line
-        // (in another case still) matches either, but answers for one of them only.
-        setTime(run.writeFile(u"src/A.txt"_s, "same"), 1000000000);
-        setTime(run.writeFile(u"src/a.txt"_s, "same"), 1000000000);
-        const QByteArray line = HistoryLineOf(run.path(u"src/A.txt"_s)).toUpper();
-        QStringList picked;
-        for (int i = 0; i < logs; ++i)
-            picked << QFile::decodeName(run.writeFile(u"logs/%1.log"_s.arg(i), line + "\r\n"));
-        RunPlan plan = run.plan(false);
-        plan.masks = QStringList{u"A.TXT"_s};
-        const RunResult result = run.diff(plan, picked);
-        QCOMPARE(medium.files().size(), copied);
-        QCOMPARE(result.tally.files, copied);
+        auto makeSource = [&](const QStringList& files) {
+            QDir(run.dir() + u"/src"_s).removeRecursively();
+            QDir().mkpath(run.dir() + u"/src"_s);
+            for (const QString& f : files)
+                setTime(run.writeFile(u"src/"_s + f, "same"), 1000000000);
+        };
+        makeSource(atCopy);
+        run.copy(run.plan());
+        QCOMPARE(ReadHistoryLines(run.log()).size(), atCopy.size());
+        medium.clear();
+        run.host.forget();
+        makeSource(later);
+        const RunResult result = run.diff(run.plan(false), QStringList(logs, run.log()));
+        QCOMPARE(medium.files(), copied);
+        QVERIFY(run.host.asked.isEmpty());
+        QCOMPARE(run.told(result), QStringList());
+        QCOMPARE(result.tally.files, copied.size());
     }
 
     // What a history file holds besides lines: nothing, bytes, other line ends, a long line.

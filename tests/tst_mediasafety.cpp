@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <climits>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,14 @@ void rewriteInPlace(const QByteArray& path, char fill)
     const struct timespec later[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
     futimens(fd, later);
     ::close(fd);
+}
+
+QByteArrayList lines(std::initializer_list<QByteArray> paths)
+{
+    QByteArrayList out;
+    for (const QByteArray& p : paths)
+        out.append(HistoryLineOf(p));
+    return out;
 }
 
 QByteArray readFile(const QByteArray& path)
@@ -66,17 +75,28 @@ private slots:
         QTest::addColumn<bool>("created"); // else the data could not be written
         QTest::addColumn<qint64>("free");     // -1: the medium does not tell
         QTest::addColumn<qint64>("capacity"); // -1: the medium does not tell
+        QTest::addColumn<quint64>("size");
         QTest::addColumn<int>("skip");        // -1: full, ask for the next medium
         const qint64 mb = 1 << 20;
+        const quint64 file = 2 << 20;
         const int tooLarge = int(CopyOutcome::TooLarge), refused = int(CopyOutcome::NameRefused);
-        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << tooLarge;
-        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << tooLarge;
-        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << refused;
-        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << -1;
-        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << -1;
-        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << -1;
+        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << file << refused;
+        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << file << -1;
+        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << file << -1;
+        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << file << -1;
+        // Sizes near and beyond 2^63 (what a file system may claim).
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 where 2^63 - 1 are free") << false << true << most << most << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb << quint64(most) << tooLarge;
+        QTest::newRow("2^64 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb
+                                                       << std::numeric_limits<quint64>::max() << tooLarge;
+        QTest::newRow("2^64 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb
+                                                              << std::numeric_limits<quint64>::max() << -1;
     }
     void failureWithoutACause()
     {
@@ -84,10 +104,11 @@ private slots:
         QFETCH(bool, created);
         QFETCH(qint64, free);
         QFETCH(qint64, capacity);
+        QFETCH(quint64, size);
         QFETCH(int, skip);
         auto known = [](qint64 v) { return v < 0 ? std::nullopt : std::optional<qint64>(v); };
         const FailedCopy failure{created ? CopyOutcome::WriteFailed : CopyOutcome::CreateFailed,
-                                 2 << 20, known(free), known(capacity), fresh};
+                                 size, known(free), known(capacity), fresh};
         const std::optional<CopyOutcome> cause = SkipCause(failure);
         QCOMPARE(cause ? int(*cause) : -1, skip);
     }
@@ -129,6 +150,50 @@ private slots:
         QVERIFY(!result.aborted);
         QCOMPARE(medium.files(), (QStringList{u"later/y.txt"_s, u"ok.txt"_s}));
         QCOMPARE(run.told(result), QStringList{kFolderUnreadable + u'\n' + QFile::decodeName(lost)});
+    }
+
+    // A folder of the source replaced by a link to a folder outside it while the run goes
+    // on: nothing from outside is copied or recorded, and the folder is named as not read.
+    void aSourceFolderReplacedByALinkLeadsNowhere_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::addColumn<QByteArray>("trigger"); // replaced before the copy of the first such file
+        QTest::newRow("copy, before its files are listed") << false << QByteArray("/src/ok.txt");
+        QTest::newRow("copy, while its files are copied") << false << QByteArray("/src/a/");
+        QTest::newRow("differential copy, while its files are copied") << true << QByteArray("/src/a/");
+    }
+    void aSourceFolderReplacedByALinkLeadsNowhere()
+    {
+        QFETCH(bool, differential);
+        QFETCH(QByteArray, trigger);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        const QByteArray ok = run.writeFile(u"src/ok.txt"_s, "ok");
+        run.writeFile(u"src/a/x1.txt"_s, "x1 inside");
+        run.writeFile(u"src/a/x2.txt"_s, "x2 inside");
+        const QByteArray later = run.writeFile(u"src/later/y.txt"_s, "y");
+        for (const char* name : {"x1.txt", "x2.txt", "secret.txt"})
+            run.writeFile(u"outside/"_s + QLatin1String(name), "from outside");
+        const QString empty = QFile::decodeName(run.writeFile(u"logs/empty.log"_s, QByteArray()));
+        const QByteArray folder = run.path(u"src/a"_s);
+        int replaced = 0;
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (replaced || !src.contains(trigger))
+                return;
+            ++replaced;
+            QVERIFY(QDir().rename(QFile::decodeName(folder), run.dir() + u"/moved"_s));
+            QCOMPARE(::symlink(run.path(u"outside"_s).constData(), folder.constData()), 0);
+        };
+        const RunPlan plan = run.plan();
+        const RunResult result = differential ? run.diff(plan, {empty}) : run.copy(plan);
+        QCOMPARE(replaced, 1);
+        QVERIFY(run.host.asked.isEmpty());
+        QVERIFY(!result.aborted);
+        QCOMPARE(medium.files(), (QStringList{u"later/y.txt"_s, u"ok.txt"_s}));
+        QCOMPARE(run.told(result), QStringList{kFolderUnreadable + u'\n' + QFile::decodeName(folder) + u'/'});
+        if (!differential)
+            QCOMPARE(ReadHistoryLines(run.log()), lines({ok, later}));
+        QCOMPARE(result.tally.files, 2);
     }
 
     void sourceDeeperThanAPathMayBe()

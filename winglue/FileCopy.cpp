@@ -390,6 +390,23 @@ int linkUnnamed(int fd, int folder, const QByteArray& name)
     return linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH);
 }
 
+// The source file for reading, its folders opened from Root on (none through a link); a link
+// that is the file itself counts as the file, as the file search takes it. Sets
+// FolderUnreadable when its folder cannot be opened so.
+int openSource(const QByteArray& src, const QByteArray& root, bool* folderUnreadable)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (root.isEmpty())
+        return OpenLongPath(src, flags);
+    const qsizetype slash = src.lastIndexOf('/');
+    const FileHandle folder(OpenFolderBelow(root, src.left(slash + 1), O_PATH));
+    if (!folder.valid()) {
+        *folderUnreadable = true;
+        return -1;
+    }
+    return openat(folder.fd(), src.constData() + slash + 1, flags);
+}
+
 // Creates Dst's temporary: an unnamed file in its folder where the medium makes them, else a
 // file in the run's work folder. The open handle, or none with Outcome set.
 FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& folder, mode_t mode,
@@ -450,11 +467,12 @@ CopyOutcome CreateFailure(int folder, int error)
 CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
 {
     CopyResult result;
-    FileHandle in(OpenLongPath(src, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    bool folderUnreadable = false;
+    FileHandle in(openSource(src, request.sourceRoot, &folderUnreadable));
     struct stat st;
     if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result.error = in.valid() ? EINVAL : errno;
-        result.outcome = CopyOutcome::SourceUnreadable;
+        result.outcome = folderUnreadable ? CopyOutcome::SourceFolderUnreadable : CopyOutcome::SourceUnreadable;
         return result;
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};

@@ -50,6 +50,8 @@ struct FileIdentity {
 enum class CopyOutcome {
     Copied,           // the data is in a temporary file, waiting for its name
     SourceUnreadable, // the source could not be opened or read to its end
+    SourceFolderUnreadable, // the source's folder is not the folder listed (a link, a file or
+                            // nothing stands there now) or cannot be opened
     SourceChanged,    // the source changed while it was read
     NameRefused,      // the medium takes no file of that name
     TooLarge,         // the medium's file system takes no file that large
@@ -86,6 +88,9 @@ struct CopyMethods {
 };
 
 struct CopyRequest {
+    // The source folder: Src, below it, is opened without following a link in the folders
+    // between them (OpenFolderBelow). Empty: Src is opened as it stands.
+    QByteArray sourceRoot;
     bool failIfExists = true; // else an existing file may be replaced, unless Protected says no
     CopyProgress progress;
     // Asked with the identity and the name of a file that is there already.

@@ -237,6 +237,14 @@ bool TestMedium::setReadOnly(bool readOnly)
     return ::mount(nullptr, m_path.constData(), nullptr, flags, nullptr) == 0;
 }
 
+bool TestMedium::limitInodes(qint64 inodes)
+{
+    if (m_kind != Tmpfs)
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k,nr_inodes=" + QByteArray::number(inodes);
+    return ::mount("tmpfs", m_path.constData(), "tmpfs", MS_REMOUNT, options.constData()) == 0;
+}
+
 dev_t TestMedium::device() const
 {
     struct stat st;

@@ -10,7 +10,7 @@
 #   support  winglue/, support/            QtCore
 #   engine   winglue/, support/, engine/   QtCore
 #   window   all of ours                   any
-# Besides: no library below the window, nor the engine's test, links Qt Widgets, even
+# Besides: no library below the window, nor the engine's tests, links Qt Widgets, even
 # through another; dialogs/
 # includes nothing of app/ (the window uses its dialogs, not the other way round); app/ and
 # dialogs/ make no system calls of their own (no POSIX headers) and copy no file themselves
@@ -47,11 +47,24 @@ linked() { # LAYER
     fi
   done
 }
-for layer in port support engine tst_copyengine tst_mediafaults; do
+# The engine's tests: these, and any other the build recorded as one (ENGINE_TESTS).
+engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_mediafaults tst_mediasafety tst_nextmedium tst_runprogress"
+for name in "${!links_of[@]}"; do
+  [[ $name == tst_* && " $engine_tests " != *" $name "* ]] && engine_tests+=" $name"
+done
+for layer in port support engine $engine_tests; do
+  if [ -z "${links_of[$layer]+set}" ]; then
+    fail "the layers file tells nothing of what $layer links"
+    continue
+  fi
   seen=()
   links=$(linked $layer)
   if grep -qx 'Qt6::Widgets' <<<"$links"; then
-    fail "the $layer library links Qt Widgets"
+    if [[ $layer == tst_* ]]; then
+      fail "the engine's test $layer links Qt Widgets"
+    else
+      fail "the $layer library links Qt Widgets"
+    fi
   fi
 done
 

@@ -1,7 +1,10 @@
-// bench_copy SRC MEDIUM: the copy run of SRC onto the empty MEDIUM (with a history file),
+// bench_copy SRC MEDIUM [verify|noverify]: the copy run of SRC onto the empty MEDIUM (with a
+// history file), copies read back or not (the setting VerifyCopies; read back when not told),
 // then a flush of MEDIUM's file system, as `cp -r && sync -f` ends. Prints the seconds both
-// took and the longest stall of the message loop during the copy run in milliseconds.
+// took, the longest stall of the message loop during the copy run in milliseconds and the
+// peak resident memory the run added in MB.
 #include "bench/BenchForms.h"
+#include "bench/ProcessMemory.h"
 #include "bench/StallClock.h"
 #include "tests/harness/FormState.h"
 
@@ -14,15 +17,18 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const QByteArray medium = argv[2];
-    BenchForms forms(medium, "[Program]\r\nLogFolder=/tmp/\r\n");
+    const bool verify = argc < 4 || qstrcmp(argv[3], "noverify") != 0;
+    BenchForms forms(medium, QByteArray("[Program]\r\nLogFolder=/tmp/\r\nVerifyCopies=") + (verify ? "1" : "0") + "\r\n");
     forms.chooseSource(QString::fromLocal8Bit(argv[1]));
     const QString log = forms.dir.path() + QStringLiteral("/copy.log");
     forms.prompts.answer(log);
 
     StallClock stalls;
+    resetPeakMemory();
+    const long residentBefore = statusKiB("VmRSS");
     QElapsedTimer clock;
     clock.start();
     stalls.start();
@@ -39,7 +45,8 @@ int main(int argc, char** argv)
     int files = 0;
     for (QDirIterator it(QFile::decodeName(medium), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++files;
-    std::printf("%.3f %.1f\n", seconds, stalls.longestMs());
+    const long peak = statusKiB("VmHWM");
+    std::printf("%.3f %.1f %.1f\n", seconds, stalls.longestMs(), (peak - residentBefore) / 1024.0);
     std::fprintf(stderr, "%d files on the medium, %d exchange dialogs, copy run %.3f s, flush after it %.3f s\n",
                  files, FormState(*forms.window).FMediaNo - 1, copySeconds, seconds - copySeconds);
     for (const QString& text : forms.prompts.messages + forms.prompts.errors)

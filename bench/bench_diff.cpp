@@ -4,35 +4,13 @@
 // added ("memory MB"). Fails when anything was copied, since HISTORY records every file of
 // SRC.
 #include "bench/BenchForms.h"
+#include "bench/ProcessMemory.h"
 #include "tests/harness/FormState.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Starts the peak of resident memory (VmHWM) again from what is resident now.
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-}
 
 int main(int argc, char** argv)
 {

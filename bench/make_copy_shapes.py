@@ -5,6 +5,7 @@ sparse) and of its own content.
 small: 20,000 files of 1 to 4 KB in 500 folders
 5mb:   200 files of 5 MB in 10 folders
 large: one file of 1.5 GB
+photo: 600 files of 2 to 8 MB in 12 folders, as a photo library
 """
 import os, random, sys
 
@@ -15,11 +16,12 @@ pool = rng.randbytes(9 * MiB)
 
 
 def write_big(path, size, seed):
-    """Size bytes of 1 MiB chunks cut from the pool, each chunk numbered."""
+    """Size bytes of chunks of up to 1 MiB cut from the pool, each chunk numbered."""
     with open(path, "wb") as f:
-        for j in range(size // MiB):
+        for j in range((size + MiB - 1) // MiB):
             start = (seed * 7919 + j * 104729) % (8 * MiB)
-            f.write(j.to_bytes(8, "little") + pool[start + 8:start + MiB])
+            n = min(MiB, size - j * MiB)
+            f.write((j.to_bytes(8, "little") + pool[start + 8:start + MiB])[:n])
 
 
 os.makedirs(root)
@@ -37,5 +39,10 @@ elif shape == "5mb":
         write_big(os.path.join(folder, f"f{i:03d}.dat"), 5 * MiB, i)
 elif shape == "large":
     write_big(os.path.join(root, "large.dat"), 1536 * MiB, 0)
+elif shape == "photo":
+    for i in range(600):
+        folder = os.path.join(root, f"{2020 + i // 50}-{i % 50 // 5 + 1:02d}")
+        os.makedirs(folder, exist_ok=True)
+        write_big(os.path.join(folder, f"IMG_{i:04d}.JPG"), rng.randint(2 * MiB, 8 * MiB), 1000 + i)
 else:
     sys.exit(f"no shape named {shape}")

@@ -1,7 +1,10 @@
 # copy: the copy run onto a real block device (an ext2 file system, FAT where the kernel has
-# vfat, on a loop device over an image file on the disk) for three shapes of data, against
-# `cp -r SRC DST && sync -f DST` and `rsync -a SRC/ DST/ && sync -f DST` onto the same medium.
-# Each run gets a medium made anew, nothing dirty and the source warm in the page cache.
+# vfat, on a loop device over an image file on the disk) for four shapes of data, against
+# `cp -r SRC DST && sync -f DST`, `rsync -a SRC/ DST/ && sync -f DST` and `dd oflag=direct` of
+# the same bytes onto the same medium, each copy of ours with read-back verification off and
+# on, the latter against reading the same bytes back with `dd iflag=direct`. Each run gets a
+# medium made anew, nothing dirty and the source warm in the page cache. BENCH_COPY_SHAPES
+# names the shapes to run (all by default).
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 set -euo pipefail
 
@@ -11,7 +14,7 @@ fail() { echo "bench/run copy: $*" >&2; exit 1; }
 fs=${BENCH_COPY_FS:-$(grep -qw vfat /proc/filesystems && echo vfat || echo ext2)}
 grep -qw "$fs" /proc/filesystems || fail "the kernel has no $fs file system"
 
-shapes=(small 5mb large)
+read -ra shapes <<<"${BENCH_COPY_SHAPES:-small 5mb large photo}"
 for shape in "${shapes[@]}"; do
   src="$DATA_DIR/copy-$shape"
   [ -f "$src.done" ] || { rm -rf "$src"; python3 "$BENCH_DIR/make_copy_shapes.py" "$shape" "$src" && touch "$src.done"; }
@@ -19,7 +22,7 @@ done
 # The medium's image: written out once (no holes), so that every run overwrites blocks the
 # disk already holds.
 image="$DATA_DIR/copy-medium.img"
-image_mib=2560
+image_mib=4096
 if [ "$(stat -c %s "$image" 2>/dev/null)" != $((image_mib << 20)) ]; then
   dd if=/dev/zero of="$image.tmp" bs=1M count=$image_mib status=none && mv "$image.tmp" "$image"
 fi
@@ -57,10 +60,10 @@ fresh() { # SRC
   find "$1" -type f -exec cat {} + >/dev/null
 }
 now() { date +%s.%N; }
-# Prints "SECONDS STALL_MS".
-ours() { # SRC
+# Prints "SECONDS STALL_MS MEMORY_MB".
+ours() { # SRC verify|noverify
   local out
-  out=$("$BUILD/bench_copy" "$1" "$MEDIUM" 2>/tmp/bench_copy.err) || { cat /tmp/bench_copy.err >&2; return 1; }
+  out=$("$BUILD/bench_copy" "$1" "$MEDIUM" "$2" 2>/tmp/bench_copy.err) || { cat /tmp/bench_copy.err >&2; return 1; }
   # What landed must be the source, byte for byte, read back from the device.
   umount "$MEDIUM"
   blockdev --flushbufs "$LOOP"
@@ -71,31 +74,59 @@ ours() { # SRC
 # Print the seconds.
 cp_sync() { local s e; s=$(now); cp -r "$1" "$MEDIUM/t" && sync -f "$MEDIUM/t"; e=$(now); echo "$e - $s" | bc -l; }
 rsync_a() { local s e; s=$(now); rsync -a "$1/" "$MEDIUM/t/" && sync -f "$MEDIUM/t"; e=$(now); echo "$e - $s" | bc -l; }
+# The same bytes as one stream written past the page cache, then (the second figure) read
+# back from the device the same way.
+dd_direct() {
+  local s e w
+  s=$(now)
+  find "$1" -type f -print0 | sort -z | xargs -0 cat | dd of="$MEDIUM/dd.bin" bs=4M iflag=fullblock oflag=direct status=none
+  sync -f "$MEDIUM/dd.bin"
+  e=$(now); w=$(echo "$e - $s" | bc -l)
+  s=$(now)
+  dd if="$MEDIUM/dd.bin" of=/dev/null bs=4M iflag=direct status=none
+  e=$(now)
+  echo "$w $(echo "$e - $s" | bc -l)"
+}
 lt() { (( $(echo "$1 < $2" | bc -l) )); }
 ratio() { echo "$1 / $2" | bc -l; }
+min() { if [ -z "$1" ] || lt "$2" "$1"; then echo "$2"; else echo "$1"; fi; }
 
-stall=0; stall_shape=""; worst_o=""; worst_c=""
+stall=0; stall_shape=""; worst_o=""; worst_c=""; limit_o=""; limit_d=""; memory=0; memory_shape=""
 for shape; do
   src="$DATA/copy-$shape"
-  best_o=""; best_c=""; best_r=""
+  best_o=""; best_v=""; best_c=""; best_r=""; best_d=""; best_b=""
   # A warm-up round, then three; the sides take turns so that drift strikes them alike.
   for round in 0 1 2 3; do
-    fresh "$src"; t=$(ours "$src"); o=${t% *}; s=${t#* }
+    fresh "$src"; t=$(ours "$src" noverify); o=${t%% *}; rest=${t#* }; s=${rest%% *}; m=${rest#* }
+    fresh "$src"; t=$(ours "$src" verify); v=${t%% *}; rest=${t#* }; sv=${rest%% *}
     fresh "$src"; c=$(cp_sync "$src")
     fresh "$src"; r=$(rsync_a "$src")
-    [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s round %d: ours %.3f s (stall %.0f ms), cp %.3f s, rsync %.3f s\n' "$shape" "$round" "$o" "$s" "$c" "$r" >&2
-    if lt "$stall" "$s"; then stall=$s; stall_shape=$shape; fi
+    fresh "$src"; t=$(dd_direct "$src"); d=${t% *}; b=${t#* }
+    [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s round %d: ours %.3f s (stall %.0f ms, %s MB), verified %.3f s (stall %.0f ms), cp %.3f s, rsync %.3f s, dd %.3f s, read back %.3f s\n' \
+      "$shape" "$round" "$o" "$s" "$m" "$v" "$sv" "$c" "$r" "$d" "$b" >&2
+    for x in "$s" "$sv"; do
+      if lt "$stall" "$x"; then stall=$x; stall_shape=$shape; fi
+    done
+    if lt "$memory" "$m"; then memory=$m; memory_shape=$shape; fi
     [ "$round" -eq 0 ] && continue
-    if [ -z "$best_o" ] || lt "$o" "$best_o"; then best_o=$o; fi
-    if [ -z "$best_c" ] || lt "$c" "$best_c"; then best_c=$c; fi
-    if [ -z "$best_r" ] || lt "$r" "$best_r"; then best_r=$r; fi
+    best_o=$(min "$best_o" "$o"); best_v=$(min "$best_v" "$v"); best_c=$(min "$best_c" "$c")
+    best_r=$(min "$best_r" "$r"); best_d=$(min "$best_d" "$d"); best_b=$(min "$best_b" "$b")
   done
   printf 'copy-%s ratio %.2f (ours %.3f s, cp %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_c")" "$best_o" "$best_c"
   printf 'copy-%s vs rsync -a: ratio %.2f (ours %.3f s, rsync %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_r")" "$best_o" "$best_r"
+  printf 'copy-%s vs device: ratio %.2f (ours %.3f s, dd %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_d")" "$best_o" "$best_d"
+  # What verification adds, as a share of reading the same bytes back from the device.
+  printf 'copy-%s verified: ratio %.2f of a read back (ours %.3f s, not verified %.3f s, dd iflag=direct %.3f s)\n' \
+    "$shape" "$(echo "($best_v - $best_o) / $best_b" | bc -l)" "$best_v" "$best_o" "$best_b"
   if [ -z "$worst_o" ] || lt "$(ratio "$worst_o" "$worst_c")" "$(ratio "$best_o" "$best_c")"; then
     worst_o=$best_o; worst_c=$best_c
   fi
+  if [ "$shape" != small ] && { [ -z "$limit_o" ] || lt "$(ratio "$limit_o" "$limit_d")" "$(ratio "$best_o" "$best_d")"; }; then
+    limit_o=$best_o; limit_d=$best_d
+  fi
 done
+printf 'copy memory %.1f MB (copy-%s, peak resident growth)\n' "$memory" "$memory_shape"
+[ -z "$limit_o" ] || printf 'copy-limit ratio %.2f (ours %.3f s, dd %.3f s)\n' "$(ratio "$limit_o" "$limit_d")" "$limit_o" "$limit_d"
 printf 'copy stall %.0f ms (copy-%s)\n' "$stall" "$stall_shape"
 printf 'copy ratio %.2f (ours %.3f s, cp %.3f s)\n' "$(ratio "$worst_o" "$worst_c")" "$worst_o" "$worst_c"
 INNER

@@ -70,9 +70,10 @@ private slots:
         QVERIFY(m_udisks->start(kSticksAndADisk, {}, kUnmounted));
         FormFixture app(QByteArray(), bus());
         TestMedium& medium = sticksAndADiskWithAMedium(app);
+        app.system.setDeviceSize("sdc1", 2'000'000'000);
         app.start();
-        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(medium.path()), u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s,
-                                         u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
+        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(medium.path()) + u" (1.4 MB)"_s,
+                                                u"未ﾏｳﾝﾄ: /dev/sdc1 (PHOTOS, 1.9 GB)"_s, u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }
@@ -83,7 +84,7 @@ private slots:
         FormFixture app(QByteArray(), bus());
         TestMedium& medium = sticksAndADiskWithAMedium(app);
         app.start();
-        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path())});
+        QCOMPARE(app.driveMountPoints(), QByteArrayList{medium.path()});
     }
 
     // A mount that UDisks2 refuses leaves no drive chosen, silently, as a medium that
@@ -95,7 +96,7 @@ private slots:
         sticksAndADisk(app, "/media/ann/STICK");
         app.start();
         const QString status = app.status();
-        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s));
+        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(u"未ﾏｳﾝﾄ: /dev/sdc1 (PHOTOS)"_s));
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount sdc1"_s});
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
         QCOMPARE(app.state().FFreeSpace, 1000);
@@ -118,11 +119,11 @@ private slots:
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: NEXT (%1)").arg(loop));
+        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: %1 (NEXT, 1.0 MB)").arg(loop));
         QVERIFY(row >= 0);
         app.chooseDrive(row);
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
-        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        QCOMPARE(app.chosenMountPoint(), medium.path());
         QCOMPARE(app.state().FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
         app.choose("MRCopy");
         QCOMPARE(medium.files(), QStringList{u"a/1.txt"_s});
@@ -139,12 +140,12 @@ private slots:
         QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
         app.start();
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        app.chooseDrive(box->findText(QFile::decodeName(medium.path())));
-        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        app.chooseDrive(app.driveRow(medium));
+        QCOMPARE(app.chosenMountPoint(), medium.path());
         QVERIFY(medium.unmountKeepingDevice());
-        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(loop);
+        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: %1 (STICK, 1.0 MB)").arg(loop);
         QTRY_VERIFY(app.driveTexts().contains(unmounted));
-        QVERIFY(!app.driveTexts().contains(QFile::decodeName(medium.path())));
+        QVERIFY(app.driveRow(medium) < 0);
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }
@@ -162,7 +163,7 @@ private slots:
             app.writeFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path())));
+        app.chooseDrive(app.driveRow(medium));
         app.state().FMediaWaitMs = 2000;
         QStringList first;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {

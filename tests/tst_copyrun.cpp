@@ -283,8 +283,7 @@ private slots:
         // Nothing was written where the medium had been while it was away.
         if (fault == QLatin1String("elsewhere"))
             QCOMPARE(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
-        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(),
-                 QFile::decodeName(fault == QLatin1String("elsewhere") ? other.path() : run.medium->path()));
+        QCOMPARE(app.chosenMountPoint(), fault == QLatin1String("elsewhere") ? other.path() : run.medium->path());
     }
 
     void mediumChangedBeforeTheRun()
@@ -300,7 +299,7 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(other.files(), QStringList{u"a/1.txt"_s});
-        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()));
+        QCOMPARE(app.chosenMountPoint(), other.path());
     }
 
     void sourceEditedWhileTheRunGoesOn()

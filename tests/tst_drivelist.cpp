@@ -11,7 +11,7 @@
 namespace {
 int rowOf(const FormFixture& app, const TestMedium& medium)
 {
-    return app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path()));
+    return app.driveRow(medium);
 }
 
 QString chosenText(const FormFixture& app)
@@ -54,13 +54,13 @@ private slots:
         QTRY_VERIFY(rowOf(app, stick) >= 0);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         app.chooseDrive(rowOf(app, stick));
-        QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
+        QCOMPARE(app.chosenMountPoint(), stick.path());
         const qint64 room = FormState(*f).FFreeSpace;
         QVERIFY(room > 900 * 1024);
 
         TestMedium& card = app.addLoopMedium(QStringLiteral("CARD"), 2048);
         QTRY_VERIFY(rowOf(app, card) >= 0);
-        QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
+        QCOMPARE(app.chosenMountPoint(), stick.path());
 
         // The chosen medium unmounted: it leaves the list and no drive is chosen.
         QVERIFY(stick.unmount());
@@ -80,12 +80,12 @@ private slots:
         if (!first.mounted())
             QSKIP("cannot mount media here");
         app.start();
-        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(first.path())});
+        QCOMPARE(app.driveMountPoints(), QByteArrayList{first.path()});
         TestMedium stick(app.dir() + QStringLiteral("/media/A"), 1440);
         app.system.addUsbStick("sdx1", "usb1/1-9", stick.path(), stick.device());
         QCOMPARE(app.driveTexts().size(), 1);
         app.widget<QComboBox>("CBCopyTo")->showPopup();
-        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(stick.path()), QFile::decodeName(first.path())}));
+        QCOMPARE(app.driveMountPoints(), (QByteArrayList{stick.path(), first.path()}));
         app.widget<QComboBox>("CBCopyTo")->hidePopup();
     }
 
@@ -107,13 +107,13 @@ private slots:
         app.mountsChanged();
         QCOMPARE(app.driveTexts().size(), 2);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 1);
-        QCOMPARE(chosenText(app), QFile::decodeName(chosen.path()));
+        QCOMPARE(app.chosenMountPoint(), chosen.path());
 
         TestMedium next(app.dir() + QStringLiteral("/media/Z"), 1440);
         QVERIFY(chosen.unmount());
         app.system.remount(app.sourceOf(chosen), next.path(), next.device());
         app.mountsChanged();
-        QCOMPARE(chosenText(app), QFile::decodeName(next.path()));
+        QCOMPARE(chosenText(app), QFile::decodeName(next.path()) + QStringLiteral(" (1.4 MB)"));
         QCOMPARE(f->ChosenDrive()->mountPoint, next.path());
         QCOMPARE(FormState(*f).FFreeSpace, room);
         QCOMPARE(app.status(), status);
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(gone.unmount());
         app.system.removeMount(app.sourceOf(gone));
         app.mountsChanged();
-        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(stays.path())});
+        QCOMPARE(app.driveMountPoints(), QByteArrayList{stays.path()});
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
         QCOMPARE(app.state().FFreeSpace, room);
         QVERIFY(!copyOffered(app));
@@ -163,7 +163,7 @@ private slots:
         TestMedium other(app.dir() + QStringLiteral("/media/A"), 1440);
         const QStringList before = app.driveTexts();
         QStringList during;
-        QString chosenDuring;
+        QByteArray chosenDuring;
         bool changed = false;
         auto change = [&] {
             if (changed)
@@ -174,7 +174,7 @@ private slots:
             app.widget<QComboBox>("CBCopyTo")->showPopup();
             app.widget<QComboBox>("CBCopyTo")->hidePopup();
             during = app.driveTexts();
-            chosenDuring = chosenText(app);
+            chosenDuring = app.chosenMountPoint();
         };
         app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { change(); };
         if (command == QLatin1String("MEFileSize")) {
@@ -188,9 +188,9 @@ private slots:
         }
         QVERIFY(changed);
         QCOMPARE(during, before);
-        QCOMPARE(chosenDuring, QFile::decodeName(medium.path()));
-        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(other.path()), QFile::decodeName(medium.path())}));
-        QCOMPARE(chosenText(app), QFile::decodeName(medium.path()));
+        QCOMPARE(chosenDuring, medium.path());
+        QCOMPARE(app.driveMountPoints(), (QByteArrayList{other.path(), medium.path()}));
+        QCOMPARE(app.chosenMountPoint(), medium.path());
         if (command == QLatin1String("MRCopy"))
             QCOMPARE(medium.files().size(), 3);
     }

@@ -202,17 +202,15 @@ private slots:
         app.writeFile(QStringLiteral("src/2.txt"), "2");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        const QString chosen = QFile::decodeName(second.path());
-        QVERIFY(box->findText(QFile::decodeName(first.path())) >= 0);
-        app.chooseDrive(box->findText(chosen));
-        QCOMPARE(box->currentText(), chosen);
+        QVERIFY(app.driveRow(first) >= 0);
+        app.chooseDrive(app.driveRow(second));
+        QCOMPARE(app.chosenMountPoint(), second.path());
         app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
         app.choose("MRCopy");
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(second.files(), (QStringList{u"2.txt"_s, u"a/1.txt"_s}));
         QCOMPARE(first.files(), QStringList());
-        QCOMPARE(box->currentText(), chosen);
+        QCOMPARE(app.chosenMountPoint(), second.path());
     }
 
     // A copy run starts on the stick now in the chosen drive's port, though the kernel gave
@@ -227,8 +225,7 @@ private slots:
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(0);
-        TForm1* f = app.form();
-        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentText(), QFile::decodeName(old.path()));
+        QCOMPARE(app.chosenMountPoint(), old.path());
 
         TestMedium stick(app.dir() + QStringLiteral("/media/NEW"), 1024);
         QVERIFY(old.unmount());
@@ -239,7 +236,7 @@ private slots:
         app.choose("MRCopy");
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(stick.files(), QStringList{u"a/1.txt"_s});
-        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentText(), QFile::decodeName(stick.path()));
+        QCOMPARE(app.chosenMountPoint(), stick.path());
     }
 };
 

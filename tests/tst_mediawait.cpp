@@ -169,7 +169,7 @@ private slots:
         const QStringList source = writeSource(app, 7);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path())));
+        app.chooseDrive(app.driveRow(medium));
         Shelf shelf;
         WaitWatch watch(app);
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
@@ -200,8 +200,7 @@ private slots:
         const QStringList source = writeSource(app, 4);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        app.chooseDrive(box->findText(QFile::decodeName(first.path())));
+        app.chooseDrive(app.driveRow(first));
         app.state().FMediaWaitMs = 3000;
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
@@ -214,11 +213,11 @@ private slots:
         QCOMPARE(app.modals.unexpected(), 0);
         TakeMedium(next, shelf);
         everyFileOnExactlyOneMedium(app, source, shelf);
-        QCOMPARE(box->currentText(), QFile::decodeName(next.path()));
+        QCOMPARE(app.chosenMountPoint(), next.path());
         QCOMPARE(historyLines(app), 4);
         // Once idle the list shows the drives as they are, the followed one chosen.
-        QVERIFY(box->findText(QFile::decodeName(first.path())) < 0);
-        QCOMPARE(box->currentText(), QFile::decodeName(next.path()));
+        QVERIFY(app.driveRow(first) < 0);
+        QCOMPARE(app.chosenMountPoint(), next.path());
     }
 
     // Two other drives got a medium: which one is meant is not known, so the dialog asks
@@ -235,8 +234,7 @@ private slots:
         writeSource(app, 4);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        app.chooseDrive(box->findText(QFile::decodeName(first.path())));
+        app.chooseDrive(app.driveRow(first));
         app.state().FMediaWaitMs = 1000;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             QVERIFY(first.unmountKeepingDevice());

@@ -118,7 +118,7 @@ Shots stage()
     FakeSystem system(dir.path() + QStringLiteral("/system"));
     system.addUsbStick("sdb1", "usb1/1-1", QFile::encodeName(kStick), stick.device());
     const QDBusConnection noBus(QStringLiteral("no bus"));
-    TestPort port(LinuxPortConfig{system.procRoot(), system.sysRoot(), noBus, noBus});
+    TestPort port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), noBus, noBus});
     ScriptedPrompts prompts;
     ModalAnswerer modals;
     QFile ini(dir.path() + QStringLiteral("/brindlemar.INI"));

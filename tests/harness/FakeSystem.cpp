@@ -65,6 +65,12 @@ void FakeSystem::addBlockDevice(const QByteArray& name, const QByteArray& device
     QFile::link(node, link);
 }
 
+void FakeSystem::setDeviceSize(const QByteArray& name, qint64 bytes)
+{
+    writeText(sysRoot() + QStringLiteral("/class/block/") + QFile::decodeName(name) + QStringLiteral("/size"),
+              QByteArray::number(bytes / 512) + '\n');
+}
+
 void FakeSystem::addUsbStick(const QByteArray& name, const QByteArray& slot,
                              const QByteArray& mountPoint, dev_t device, int host, int lun)
 {

@@ -87,6 +87,13 @@ public:
     QStringList rowTexts() const;
     // The texts of CBCopyTo's rows, the destination drives.
     QStringList driveTexts() const;
+    // The mount points of CBCopyTo's rows (empty for a medium mounted nowhere): where a
+    // copy onto each would go.
+    QByteArrayList driveMountPoints() const;
+    // The row of CBCopyTo whose drive is the medium mounted at Medium's path; -1 for none.
+    int driveRow(const TestMedium& medium) const;
+    // The chosen row's mount point; empty when no drive is chosen.
+    QByteArray chosenMountPoint() const;
     QList<Qt::CheckState> rowStates() const;
 
     FakeSystem system;

@@ -8,7 +8,7 @@
 
 RunFixture::RunFixture()
     : system(m_dir.path() + QStringLiteral("/system")),
-      port(LinuxPortConfig{system.procRoot(), system.sysRoot(), QDBusConnection(QStringLiteral("no bus")),
+      port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), QDBusConnection(QStringLiteral("no bus")),
                            QDBusConnection(QStringLiteral("no bus"))})
 {
     QDir().mkpath(dir() + QStringLiteral("/src"));

@@ -78,6 +78,31 @@ private slots:
         QCOMPARE(m_udisks->calls(), QStringList());
     }
 
+    // A mounted medium is named by UDisks2 where udev has made no links to it.
+    void mountedMediumNamedByUDisks_data()
+    {
+        QTest::addColumn<QByteArrayList>("links"); // "KIND NAME" to the medium's device
+        QTest::addColumn<QString>("about");        // the row's text after the mount point
+        QTest::addColumn<QString>("uuid");
+        QTest::newRow("no links") << QByteArrayList() << u" (CAMERA, 1.4 MB)"_s << u"ABCD-0001"_s;
+        QTest::newRow("udev's links first") << QByteArrayList{"by-label LINKED"} << u" (LINKED, 1.4 MB)"_s << QString();
+    }
+    void mountedMediumNamedByUDisks()
+    {
+        QFETCH(QByteArrayList, links);
+        QFETCH(QString, about);
+        QFETCH(QString, uuid);
+        QVERIFY(m_udisks->start({u"/dev/sdb1=stick"_s}, {}, {}, {u"/dev/sdb1=CAMERA,ABCD-0001"_s}));
+        FormFixture app(QByteArray(), bus());
+        TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
+        for (const QByteArray& link : std::as_const(links))
+            app.system.addDiskLink(link.split(' ')[0], link.split(' ')[1], "sdb1");
+        app.start();
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path()) + about});
+        QCOMPARE(app.port.RemovableDrives().value(0).uuid, uuid);
+        QCOMPARE(m_udisks->calls(), QStringList());
+    }
+
     // Without UDisks2 the list holds the mounted drives only.
     void noUDisks()
     {

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QMenu>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 int rowOf(const FormFixture& app, const TestMedium& medium)
 {
@@ -193,6 +195,56 @@ private slots:
         QCOMPARE(app.chosenMountPoint(), medium.path());
         if (command == QLatin1String("MRCopy"))
             QCOMPARE(medium.files().size(), 3);
+    }
+
+    // Each row tells the medium by its label and size beside its mount point; the label and
+    // UUID come from udev's links where udev has made them, else from the file system's
+    // first blocks. Choosing the row chooses the mount point.
+    void rowsTellTheMediumByName_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArrayList>("links");   // "KIND NAME" to the medium's device
+        QTest::addColumn<bool>("fatOnDevice");       // the device node holds a FAT file system
+        QTest::addColumn<QString>("about");          // the row's text after the mount point
+        QTest::addColumn<QString>("uuid");
+        const int tmpfs = TestMedium::Tmpfs;
+        QTest::newRow("udev's links") << tmpfs << QByteArrayList{"by-label LINKED", "by-uuid 9999-0000"} << true
+                                      << u" (LINKED, 1.4 MB)"_s << u"9999-0000"_s;
+        QTest::newRow("a label that udev escaped") << tmpfs << QByteArrayList{"by-label MY\\x20STICK"} << false
+                                                   << u" (MY STICK, 1.4 MB)"_s << QString();
+        QTest::newRow("no links: the file system's first blocks") << tmpfs << QByteArrayList() << true
+                                                                  << u" (FROMDISK, 1.4 MB)"_s << u"1234-ABCD"_s;
+        QTest::newRow("links without a label: the size only") << tmpfs << QByteArrayList{"by-uuid 9999-0000"} << true
+                                                              << u" (1.4 MB)"_s << u"9999-0000"_s;
+        QTest::newRow("nothing known but the size") << tmpfs << QByteArrayList() << false << u" (1.4 MB)"_s << QString();
+        // fusefat tells no size.
+        QTest::newRow("a label, no size") << int(TestMedium::Floppy) << QByteArrayList{"by-label FLOPPY"} << false
+                                          << u" (FLOPPY)"_s << QString();
+        QTest::newRow("neither label nor size") << int(TestMedium::Floppy) << QByteArrayList() << false << QString()
+                                                << QString();
+    }
+    void rowsTellTheMediumByName()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArrayList, links);
+        QFETCH(bool, fatOnDevice);
+        QFETCH(QString, about);
+        QFETCH(QString, uuid);
+        FormFixture app;
+        TestMedium& medium = app.addMedium(u"USB"_s, 1440, TestMedium::Kind(kind));
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        const QString node = app.system.devRoot() + u"/sdb1"_s;
+        if (fatOnDevice)
+            QVERIFY(RunSystemTool(u"mkfs.fat"_s, {u"-C"_s, u"-n"_s, u"FROMDISK"_s, u"-i"_s, u"1234ABCD"_s, node, u"1440"_s}));
+        for (const QByteArray& link : std::as_const(links))
+            app.system.addDiskLink(link.split(' ')[0], link.split(' ')[1], "sdb1");
+        app.start();
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path()) + about});
+        QCOMPARE(app.port.RemovableDrives().value(0).uuid, uuid);
+        app.chooseDrive(0);
+        QCOMPARE(app.chosenMountPoint(), medium.path());
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), app.driveTexts().first());
     }
 };
 

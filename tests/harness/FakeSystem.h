@@ -30,6 +30,9 @@ public:
                         const QByteArray& removableFlag);
     // The size sysfs tells for the block device Name, in bytes.
     void setDeviceSize(const QByteArray& name, qint64 bytes);
+    // udev's link DevRoot/disk/Kind/Name ("by-label", "by-uuid") to the node of the block
+    // device Device ("sdb1"); Name as udev writes it (\x20 for a blank).
+    void addDiskLink(const QByteArray& kind, const QByteArray& name, const QByteArray& device);
     // A mount table line.
     void addMount(const QByteArray& mountPoint, const QByteArray& source, const QByteArray& fsType,
                   dev_t device, const QByteArray& root = "/");

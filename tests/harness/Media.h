@@ -5,6 +5,10 @@
 #include <memory>
 #include <sys/types.h>
 
+// Runs a tool of /usr/sbin (mkfs.fat, mkfs.ext2, ...) or of the PATH with Arguments,
+// quietly; true when it succeeded.
+bool RunSystemTool(const QString& tool, const QStringList& arguments);
+
 // A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
 // with fusefat, or an ext2 image on a loop device (a real block device, with the flushes
 // of one). "Exchanging the medium" empties it (after the test took its files).

@@ -10,7 +10,7 @@
 #   support  winglue/, support/            QtCore
 #   engine   winglue/, support/, engine/   QtCore
 #   window   all of ours                   any
-# Besides: no library below the window, nor the engine's test, links Qt Widgets, even
+# Besides: no library below the window, nor the engine's tests, links Qt Widgets, even
 # through another; dialogs/
 # includes nothing of app/ (the window uses its dialogs, not the other way round); app/ and
 # dialogs/ make no system calls of their own (no POSIX headers) and copy no file themselves
@@ -47,7 +47,7 @@ linked() { # LAYER
     fi
   done
 }
-for layer in port support engine tst_copyengine; do
+for layer in port support engine tst_copyengine tst_mediarecord; do
   seen=()
   links=$(linked $layer)
   if grep -qx 'Qt6::Widgets' <<<"$links"; then

@@ -47,6 +47,8 @@ public:
     // mounted: the loop device stays (held open by this object), removable if it was.
     // mount() mounts it there again; unmount() also takes it out when another mounted it.
     bool unmountKeepingDevice();
+    // The image file of a Floppy or Ext2 medium.
+    QByteArray image() const { return m_image; }
     // The loop device of an Ext2 medium while it is mounted ("/dev/loop3"), else empty.
     QByteArray loopDevice() const { return m_loop; }
     // Makes the real port see an Ext2 medium's loop device as removable: a file holding "1"

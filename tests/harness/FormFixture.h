@@ -34,6 +34,8 @@ public:
 
     QString dir() const { return m_dir.path(); }
     QString settingsFile() const { return dir() + QStringLiteral("/brindlemar.INI"); }
+    // $XDG_DATA_HOME while the fixture lives: the records of the media lie in its brindlemar/.
+    QString dataDir() const { return dir() + QStringLiteral("/share"); }
     QString programFile() const { return m_programFile; }
     // Where the program file lies (its folder decides where the settings live); before start().
     void setProgramFile(const QString& path) { m_programFile = path; }

@@ -11,6 +11,8 @@ RunFixture::RunFixture()
       port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), QDBusConnection(QStringLiteral("no bus")),
                            QDBusConnection(QStringLiteral("no bus"))})
 {
+    // The user's data folder, where runs leave their records, is the fixture's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir() + QStringLiteral("/share")));
     QDir().mkpath(dir() + QStringLiteral("/src"));
     QDir().mkpath(dir() + QStringLiteral("/logs"));
 }

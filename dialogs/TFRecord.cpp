@@ -34,8 +34,15 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     TVRecord->setUniformRowHeights(true);
     TVRecord->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TVRecord->setAllColumnsShowFocus(true);
-    TVRecord->header()->setStretchLastSection(false);
-    TVRecord->header()->setSectionResizeMode(RecordModel::PathColumn, QHeaderView::Stretch);
+    // The path takes the room the others leave; a file's medium number stands below its
+    // medium's row, two levels in.
+    QHeaderView* header = TVRecord->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(RecordModel::PathColumn, QHeaderView::Stretch);
+    for (int column : {RecordModel::SizeColumn, RecordModel::TimeColumn, RecordModel::VerifiedColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->resizeSection(RecordModel::MediumColumn,
+                          2 * TVRecord->indentation() + fontMetrics().horizontalAdvance(QStringLiteral("ﾒﾃﾞｨｱ ")));
     TVRecord->setAccessibleName(QStringLiteral("ｺﾋﾟｰ記録"));
     TVRecord->setAccessibleDescription(QStringLiteral("ｺﾋﾟｰの回ごとのﾒﾃﾞｨｱと、各ﾒﾃﾞｨｱのﾌｧｲﾙ"));
 

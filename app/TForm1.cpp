@@ -242,8 +242,8 @@ void TForm1::PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height)
     if (!onScreen)
         onScreen = QGuiApplication::primaryScreen();
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect outer = WindowBounds(left, top, width + frame.left() + frame.right(),
-                                     height + frame.top() + frame.bottom(),
+    const QRect outer = WindowBounds(left, top, qint64(width) + frame.left() + frame.right(),
+                                     qint64(height) + frame.top() + frame.bottom(),
                                      onScreen ? onScreen->availableGeometry() : QRect());
     move(outer.topLeft());
     resize(outer.size().shrunkBy(frame));

@@ -39,6 +39,7 @@ class TFolderItem {
 public:
     qint32 FileCount = 0;
     qint64 TotalBytes = 0;
+    bool Unreadable = false; // the folder could not be read (to its end)
 };
 
 // A row of the folder list: the folder's path relative to the source folder, as the file
@@ -184,8 +185,9 @@ private:
     void LoadMaskFile(const QByteArray& path);
 
     // --- Sizes (TForm1Sizes.cpp) ---
-    // Collects the files of one folder for every mask, each file once. False when stopped.
-    bool CollectFiles(const QByteArray& folder, FileList& files);
+    // Collects the files of the row's folder for every mask, each file once. False when
+    // stopped.
+    bool CollectFiles(const FolderRow& row, FileList& files, bool* unreadable);
     // Sums the sizes of the files of Folder until the stop item is chosen.
     qint64 SumSizes(const QByteArray& folder, const FileList& files);
     // Gives every row a fresh record, up to a stop.
@@ -250,6 +252,7 @@ private:
     quint32 FStartTick = 0;
     QString FLogFile;
     QString FLogFolder;
+    bool m_verify = true;   // copies are read back and compared
     SoundSettings m_sound;  // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
     QByteArray FFromFolder; // the bytes of LFromFolder's text
     qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted

@@ -4,6 +4,7 @@
 #include "support/AppError.h"
 #include "support/RegularFile.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <utility>
 
@@ -29,6 +30,11 @@ void TForm1::MExecuteCopyClick()
     FLogFile.clear();
     if (!FLogFolder.isEmpty()) {
         FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
+        // On the medium it would go with the first exchange, and the run with it.
+        if (const std::optional<RemovableDrive> drive = ChosenDrive();
+            !FLogFile.isEmpty() && drive && LiesOnDevice(QFile::encodeName(FLogFile), drive->fsDevice))
+            throw AppError(QStringLiteral("履歴ﾌｧｲﾙ %1 はｺﾋﾟｰ先のﾒﾃﾞｨｱにあるので使えません")
+                               .arg(std::exchange(FLogFile, QString())));
         if (!FLogFile.isEmpty() && !CreateEmptyRegularFile(FLogFile))
             throw AppError(std::exchange(FLogFile, QString()) + QStringLiteral(" が使えません"));
     }

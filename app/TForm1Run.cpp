@@ -30,6 +30,7 @@ RunPlan TForm1::PlanOfRun(const SpanRules& rules, const QStringList& pickedHisto
     plan.bytesPerMedium = FFreeSpace;
     plan.mediaWaitMs = FMediaWaitMs;
     plan.startTick = FStartTick;
+    plan.verify = m_verify;
     return plan;
 }
 

@@ -24,13 +24,14 @@ void TForm1::MSProgramClick()
 ProgramSettings TForm1::ProgramNow() const
 {
     return {.left = x(), .top = y(), .width = width(), .height = height(),
-            .folderSort = CLBFolderList->isSortingEnabled(), .FLogFolder = FLogFolder};
+            .folderSort = CLBFolderList->isSortingEnabled(), .FLogFolder = FLogFolder, .verify = m_verify};
 }
 
 void TForm1::UseProgramSettings(const ProgramSettings& settings)
 {
     PlaceOnScreen(settings.left, settings.top, settings.width, settings.height);
     FLogFolder = settings.FLogFolder;
+    m_verify = settings.verify;
     CLBFolderList->setSortingEnabled(settings.folderSort);
     if (settings.folderSort)
         CLBFolderList->sortItems(); // the present rows; later rows are inserted in order

@@ -1,6 +1,5 @@
 // Size calculation and the status summary.
 #include "app/TForm1.h"
-#include "support/AppError.h"
 #include "support/FolderSizes.h"
 #include "support/SizeSummary.h"
 
@@ -14,20 +13,22 @@ struct SearchStopped {};
 
 }
 
-// A folder that cannot be read ends the calculation, as a file that cannot be opened does.
-bool TForm1::CollectFiles(const QByteArray& folder, FileList& files)
+// A folder that cannot be read (to its end) gives what it yielded and sets Unreadable; the
+// calculation goes on.
+bool TForm1::CollectFiles(const FolderRow& row, FileList& files, bool* unreadable)
 {
     const EntryProc eachEntry = [this](const QByteArray&) {
         PumpMessages();
         if (FSizeStop)
             throw SearchStopped{};
     };
+    *unreadable = false;
     try {
         for (const QString& mask : std::as_const(FMaskList)) {
             if (FSizeStop)
                 break;
-            if (!FindFiles(folder, mask, kFileSelection, files, eachEntry))
-                throw AppError(QStringLiteral("%1 を読めません").arg(DisplayPath(folder)));
+            if (!FindFiles(FFromFolder, row.path(), mask, kFileSelection, files, eachEntry))
+                *unreadable = true;
             PumpMessages();
         }
     } catch (const SearchStopped&) {
@@ -37,7 +38,7 @@ bool TForm1::CollectFiles(const QByteArray& folder, FileList& files)
 
 qint64 TForm1::SumSizes(const QByteArray& folder, const FileList& files)
 {
-    const FolderSizes sizes(folder);
+    const FolderSizes sizes(FFromFolder, folder);
     qint64 bytes = 0;
     for (qsizetype i = 0; i < files.size() && !FSizeStop; ++i) {
         bytes += sizes.sizeOf(files.at(i));
@@ -57,11 +58,13 @@ void TForm1::MeasureRows()
         SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
         PumpMessages();
         const QByteArray folder = JoinPath(FFromFolder, row->path());
-        if (!CollectFiles(folder, files))
+        bool unreadable = false;
+        if (!CollectFiles(*row, files, &unreadable))
             return; // the row keeps its old record
         SetStatus(row->text() + QStringLiteral(" 容量計算中"));
         PumpMessages();
         auto item = std::make_unique<TFolderItem>();
+        item->Unreadable = unreadable;
         item->TotalBytes = SumSizes(folder, files);
         item->FileCount = static_cast<qint32>(files.size());
         row->item = std::move(item);
@@ -101,12 +104,14 @@ void TForm1::ShowSummary()
         return;
     qint64 files = 0;
     qint64 bytes = 0;
+    qint64 unreadable = 0;
     for (int r = 0; r < RowCount(); ++r) {
         const FolderRow* row = Row(r);
         if (row->checkState() == Qt::Checked && row->item) {
             files += row->item->FileCount;
             bytes += row->item->TotalBytes;
+            unreadable += row->item->Unreadable ? 1 : 0;
         }
     }
-    SetStatus(SummaryText(files, bytes, FFreeSpace));
+    SetStatus(SummaryText(files, bytes, FFreeSpace, unreadable));
 }

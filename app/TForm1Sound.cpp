@@ -27,7 +27,7 @@ void TForm1::NotifyRunEnd(const RunResult& result, bool differential, std::funct
     const qint64 elapsed = quint32(port().GetTickCount() - result.tally.startTick);
     qint64 skipped = 0;
     for (const Skipped& s : result.skipped)
-        skipped += s.reason != SkipReason::NotRecorded; // copied, only not in the history
+        skipped += !IsOnAMedium(s.reason); // else copied, only not in the history
     port().Notify(EndNoticeSummary(differential), EndNoticeBody(result.tally, elapsed, skipped));
     NotifyDone(std::move(then));
 }

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         clock.start();
         FileList list;
         for (const QString& mask : masks)
-            if (!FindFiles(folder, mask, kFileSelection, list, pump))
+            if (!FindFiles(folder, "", mask, kFileSelection, list, pump))
                 qFatal("cannot read %s", folder.constData());
         const double t = clock.nsecsElapsed() / 1e9;
         found = list.size();

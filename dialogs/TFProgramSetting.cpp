@@ -57,6 +57,9 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     grid->addWidget(UDHeight, 1, 3);
 
     CBFolderSort = Named(new QCheckBox(QStringLiteral("ﾌｫﾙﾀﾞをｿｰﾄする"), this), "CBFolderSort");
+    CBVerify = Named(new QCheckBox(QStringLiteral("ｺﾋﾟｰ後に照合する"), this), "CBVerify");
+    CBVerify->setToolTip(QStringLiteral("ｺﾋﾟｰしたﾌｧｲﾙをﾒﾃﾞｨｱから読み戻して元のﾌｧｲﾙと比べます"));
+    CBVerify->setAccessibleDescription(CBVerify->toolTip());
 
     Label5 = Named(new QLabel(QStringLiteral("履歴ﾌｫﾙﾀﾞ名"), this), "Label5");
     ELogFolder = Named(new QLineEdit(this), "ELogFolder");
@@ -85,6 +88,7 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     auto* column = new QVBoxLayout(this);
     column->addWidget(GroupBox1);
     column->addWidget(CBFolderSort);
+    column->addWidget(CBVerify);
     column->addLayout(logRow);
     column->addStretch(1);
     column->addLayout(buttons);
@@ -105,6 +109,7 @@ void TFProgramSetting::setSettings(const ProgramSettings& settings)
     UDHeight->setValue(settings.height);
     ELogFolder->setText(settings.FLogFolder);
     CBFolderSort->setChecked(settings.folderSort);
+    CBVerify->setChecked(settings.verify);
 }
 
 ProgramSettings TFProgramSetting::settings() const
@@ -112,7 +117,7 @@ ProgramSettings TFProgramSetting::settings() const
     // A spin box's value is always within its range, whatever was typed into its edit.
     return {.left = UDLeft->value(), .top = UDTop->value(), .width = UDWidth->value(),
             .height = UDHeight->value(), .folderSort = CBFolderSort->isChecked(),
-            .FLogFolder = ELogFolder->text()};
+            .FLogFolder = ELogFolder->text(), .verify = CBVerify->isChecked()};
 }
 
 bool TFProgramSetting::eventFilter(QObject* watched, QEvent* event)

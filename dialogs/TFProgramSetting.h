@@ -10,7 +10,7 @@ class QPushButton;
 class QSpinBox;
 
 // The program settings dialog: the main window's bounds for the next start, the folder
-// list's sorting and the history folder, handed in by setSettings and back by settings().
+// list's sorting, the read-back of copies and the history folder, handed in by setSettings and back by settings().
 // Each position field is one spin box: UDLeft is the up-down control (0 to 32767, no
 // wrap-around) and ELeft its edit part, and so on.
 class TFProgramSetting : public ModalDialog {
@@ -37,6 +37,7 @@ public:
     QLineEdit* EHeight;
     QSpinBox* UDHeight;
     QCheckBox* CBFolderSort;
+    QCheckBox* CBVerify; // copies are read back and compared
     QLabel* Label5;
     QLineEdit* ELogFolder;
     QPushButton* BLogFolder;

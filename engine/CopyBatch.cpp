@@ -1,6 +1,8 @@
 #include "engine/CopyBatch.h"
 #include "support/CaseFold.h"
 
+#include <vector>
+
 CopyBatch::~CopyBatch()
 {
     if (m_inFlight.valid())
@@ -36,7 +38,8 @@ bool CopyBatch::holdsName(const MediumPath& dst) const
 bool CopyBatch::due() const
 {
     return !m_filling.copies.isEmpty()
-        && (m_filling.bytes >= kMaxBytes || m_filling.started.elapsed() >= kMaxMs);
+        && (m_filling.bytes >= kMaxBytes || m_filling.copies.size() >= kMaxFiles
+            || m_filling.started.elapsed() >= kMaxMs);
 }
 
 void CopyBatch::startCommit()
@@ -45,7 +48,7 @@ void CopyBatch::startCommit()
     Batch batch = std::exchange(m_filling, {});
     if (!batch.handle.valid() && !batch.root.isEmpty())
         batch.handle = m_port.OpenMedium(batch.root);
-    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::ref(m_port), &m_folders, std::move(batch));
+    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::ref(m_port), std::ref(m_folders), std::move(batch));
 }
 
 CopyBatch::Outcome CopyBatch::takeInFlight()
@@ -57,20 +60,43 @@ CopyBatch::Outcome CopyBatch::takeInFlight()
     return outcome;
 }
 
-CopyBatch::Outcome CopyBatch::commit(Port& port, FolderCache* folders, Batch batch)
+CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch batch)
 {
     Outcome outcome;
     // The data first: a temporary is renamed only once its data is on the medium.
     if (!port.FlushMedium(batch.handle)) {
         outcome.flushed = false;
-        for (const PendingCopy& copy : std::as_const(batch.copies)) {
-            port.DiscardFile(copy.destination, copy.result.temporary, folders);
+        for (PendingCopy& copy : batch.copies) {
+            port.DiscardFile(copy.result.temporary, folders);
+            copy.result.temporary = {};
             outcome.failed.append({copy, CopyOutcome::MediumFailed});
         }
         return outcome;
     }
-    for (const PendingCopy& copy : std::as_const(batch.copies)) {
+    // What the medium gives back, several files at a time.
+    std::vector<CopyOutcome> verified(batch.copies.size(), CopyOutcome::Copied);
+    {
+        std::vector<std::future<void>> readers;
+        const size_t stripes = std::min<size_t>(kVerifiers, batch.copies.size());
+        for (size_t stripe = 0; stripe < stripes; ++stripe)
+            readers.push_back(std::async(std::launch::async, [&, stripe] {
+                for (size_t i = stripe; i < verified.size(); i += stripes) {
+                    const PendingCopy& copy = batch.copies[qsizetype(i)];
+                    if (copy.verify)
+                        verified[i] = port.VerifyFile(copy.source, copy.result, copy.sourceRoot);
+                }
+            }));
+    }
+    for (qsizetype i = 0; i < batch.copies.size(); ++i) {
+        PendingCopy& copy = batch.copies[i];
+        if (verified[size_t(i)] != CopyOutcome::Copied) {
+            port.DiscardFile(copy.result.temporary, folders);
+            copy.result.temporary = {};
+            outcome.failed.append({copy, verified[size_t(i)]});
+            continue;
+        }
         const CopyOutcome renamed = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
+        copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
         if (renamed == CopyOutcome::Copied)
             outcome.committed.append(copy);
         else

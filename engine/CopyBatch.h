@@ -1,4 +1,5 @@
 #pragma once
+#include "winglue/MediumFolders.h"
 #include "winglue/Port.h"
 
 #include <QElapsedTimer>
@@ -9,23 +10,29 @@
 // A copy written under its temporary name, waiting for its batch to be committed.
 struct PendingCopy {
     QByteArray source;
+    QByteArray sourceRoot; // the source folder, below which the source was opened
     MediumPath destination;
     CopyResult result; // its temporary, identity and the source as it was copied
     bool replace = false;
+    bool verify = false; // read back and compared with its source before it gets its name
     int tag = 0; // the caller's
 };
 
 // The copies of one medium that are not durable yet. A batch is committed as a whole: the
-// medium is flushed, the temporaries get their own names, the medium is flushed again; only
-// then do its files count as copied. A batch is bounded by bytes and time. One batch may be
-// committed on a thread of its own while the next one fills.
+// medium is flushed, the copies to be verified are read back and compared with their sources,
+// the temporaries get their own names, the medium is flushed again; only then do its files
+// count as copied. A batch is bounded by bytes, files (each holds a handle
+// until then) and time. One batch may be committed on a thread of its own while the next one
+// fills.
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
+    static constexpr qsizetype kMaxFiles = 4096;
     static constexpr qint64 kMaxMs = 500;
+    static constexpr size_t kVerifiers = 8; // files read back at once
 
     // Folders: the run's open folders, which the commits use too.
-    CopyBatch(Port& port, FolderCache& folders) : m_port(port), m_folders(folders) {}
+    CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}
     ~CopyBatch();
 
     // Opens the flush handle on Medium unless the filling batch has it open there already;
@@ -61,10 +68,10 @@ private:
         qint64 bytes = 0;
         QElapsedTimer started;
     };
-    static Outcome commit(Port& port, FolderCache* folders, Batch batch);
+    static Outcome commit(Port& port, MediumFolders& folders, Batch batch);
 
     Port& m_port;
-    FolderCache& m_folders;
+    MediumFolders& m_folders;
     Batch m_filling;
     std::future<Outcome> m_inFlight;
     QSet<QByteArray> m_inFlightNames;

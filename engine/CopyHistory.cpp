@@ -8,7 +8,8 @@ void CopyRun::WriteHistory(const QList<CopiedFile>& files)
     SetStatus(QStringLiteral("ﾛｸﾞﾌｧｲﾙ記録中"));
     if (!Running())
         return;
-    QByteArray lines;
+    QByteArrayList lines;
+    QByteArrayList paths;
     for (const CopiedFile& file : files) {
         // A line break in the name would cut the line in two when it is read back.
         if (file.path.contains('\r') || file.path.contains('\n')) {
@@ -16,9 +17,13 @@ void CopyRun::WriteHistory(const QList<CopiedFile>& files)
             continue;
         }
         lines += FormatLogLine(file.path, file.entry) + "\r\n";
+        paths += file.path;
     }
     // The file must exist (the run created it empty) and be a regular file: a FIFO would
-    // wait for a reader.
-    if (!AppendToRegularFile(FLogFile, lines))
+    // wait for a reader. What it could not take is named in the report.
+    const Appended appended = AppendWholeLines(FLogFile, lines);
+    for (qsizetype i = appended.lines; i < paths.size(); ++i)
+        m_skipped.append({paths[i], SkipReason::HistoryNotWritten});
+    if (!appended.ok)
         m_host.ShowMessage(FLogFile + QStringLiteral(" が使えません"));
 }

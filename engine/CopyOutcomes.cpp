@@ -2,6 +2,8 @@
 #include "support/FileDir.h"
 #include "support/RunSummary.h"
 
+#include <limits>
+
 OutcomeMeaning MeaningOf(CopyOutcome outcome)
 {
     using M = OutcomeMeaning;
@@ -11,6 +13,8 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::Copied, {}};
     case CopyOutcome::SourceUnreadable:
         return {M::Skip, {}, SkipReason::FileUnreadable};
+    case CopyOutcome::SourceFolderUnreadable:
+        return {M::Skip, {}, SkipReason::FolderUnreadable};
     case CopyOutcome::SourceChanged:
         return {M::Skip, {}, SkipReason::ChangedWhileCopied};
     case CopyOutcome::NameRefused:
@@ -23,12 +27,16 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱが書き込み禁止です")};
     case CopyOutcome::NoMedium:
         return {M::NextMedium, QStringLiteral("ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません")};
+    case CopyOutcome::MediumFull:
+        return {M::NextMedium, full};
     case CopyOutcome::CreateFailed:
         return {M::NextMedium, full};
     case CopyOutcome::WriteFailed:
         return {M::NextMedium, full};
     case CopyOutcome::MediumFailed:
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱに書き込めませんでした")};
+    case CopyOutcome::ReadBackWrong:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱから読み戻した内容が違います: %1")};
     }
     Q_UNREACHABLE();
 }
@@ -60,24 +68,55 @@ QString SkipHeading(SkipReason reason)
         return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱに書き込めなかったのでｺﾋﾟｰしていません:");
     case SkipReason::NotRecorded:
         return QStringLiteral("次のﾌｧｲﾙは名前に改行があるので履歴に記録していません:");
+    case SkipReason::HistoryNotWritten:
+        return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:");
     }
     Q_UNREACHABLE();
 }
 
+bool IsOnAMedium(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::FolderUnreadable:
+    case SkipReason::FileUnreadable:
+    case SkipReason::ChangedWhileCopied:
+    case SkipReason::NameRefused:
+    case SkipReason::TooLarge:
+    case SkipReason::NotWritten:
+        return false;
+    case SkipReason::NotRecorded:
+    case SkipReason::HistoryNotWritten:
+        return true;
+    }
+    Q_UNREACHABLE();
+}
+
+namespace {
+// Whether Room bytes hold Size bytes, for any size a file system may claim.
+bool holds(qint64 room, quint64 size)
+{
+    return room >= 0 && quint64(room) >= size;
+}
+}
+
 std::optional<CopyOutcome> SkipCause(const FailedCopy& failure)
 {
-    const auto size = static_cast<qint64>(failure.size);
+    const quint64 size = failure.size;
+    // An empty medium that cannot take the file: asking for another would never end.
+    const bool largerThanFresh = failure.fresh
+        && ((failure.capacity && !holds(*failure.capacity, size)) || (failure.free && !holds(*failure.free, size)));
+    if (failure.outcome == CopyOutcome::MediumFull) // full is full, unless no medium holds it
+        return largerThanFresh ? std::optional(CopyOutcome::TooLarge) : std::nullopt;
     if (failure.fresh) {
-        // An empty medium that cannot take the file: asking for another would never end.
-        if (failure.capacity && *failure.capacity < size)
-            return CopyOutcome::TooLarge;
-        if (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed)
+        if (largerThanFresh || (!failure.capacity && failure.outcome == CopyOutcome::WriteFailed))
             return CopyOutcome::TooLarge;
         return CopyOutcome::NameRefused;
     }
     // Room enough left, with slack for clusters and the file system's own blocks: the medium
-    // refuses this file for another reason than its size.
-    if (failure.free && *failure.free >= size + size / 32 + (64 << 10))
+    // refuses this file for another reason than its size. (No sum overflows: a size beyond
+    // 2^63 fits nowhere.)
+    if (failure.free && size <= quint64(std::numeric_limits<qint64>::max())
+        && holds(*failure.free, size + size / 32 + (64 << 10)))
         return CopyOutcome::NameRefused;
     return std::nullopt;
 }

@@ -16,6 +16,7 @@ enum class SkipReason {
     TooLarge,
     NotWritten,  // the medium failed it and the run ended before another took it
     NotRecorded, // copied, but its name cannot be written as a history line
+    HistoryNotWritten, // copied, but the history file did not take its line
 };
 
 struct OutcomeMeaning {
@@ -37,16 +38,20 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome);
 QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size);
 // The report's heading of Reason.
 QString SkipHeading(SkipReason reason);
+// Whether a file named for Reason is on a medium all the same (only its history line is
+// missing).
+bool IsOnAMedium(SkipReason reason);
 
-// A failure whose cause the medium did not tell (fusefat answers EPERM for a full medium and
-// for a refused name alike).
+// A failure for want of room, or whose cause the medium did not tell (fusefat answers EPERM
+// for a full medium and for a refused name alike).
 struct FailedCopy {
-    CopyOutcome outcome = CopyOutcome::WriteFailed; // CreateFailed or WriteFailed
+    CopyOutcome outcome = CopyOutcome::WriteFailed; // MediumFull, CreateFailed or WriteFailed
     quint64 size = 0;               // the file's bytes
     std::optional<qint64> free;     // bytes free on the medium after the failure
     std::optional<qint64> capacity; // the whole medium
     bool fresh = false; // the medium held nothing when it was put in, and nothing was written since
 };
 // Why the file is skipped (TooLarge or NameRefused); none when the medium is full and the
-// next one is wanted.
+// next one is wanted. A medium that is full is full; a file larger than what an empty medium
+// has free is too large.
 std::optional<CopyOutcome> SkipCause(const FailedCopy& failure);

@@ -32,7 +32,8 @@ void CopyRun::FindRowFiles(const PlannedRow& row, FileList& files)
     const QByteArray folder = JoinPath(m_plan.sourceFolder, row.path);
     bool readable = true;
     for (const QString& mask : std::as_const(m_plan.masks))
-        readable = FindFiles(folder, mask, kFileSelection, files, [this](const QByteArray&) { m_host.LetLoopRun(); })
+        readable = FindFiles(m_plan.sourceFolder, row.path, mask, kFileSelection, files,
+                             [this](const QByteArray&) { m_host.LetLoopRun(); })
             && readable;
     if (!readable)
         m_skipped.append({folder, SkipReason::FolderUnreadable});

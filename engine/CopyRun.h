@@ -105,21 +105,22 @@ private:
     QString FLogFile;         // the history file; empty for none
 
     QString m_status;         // the status line as the run last set it
-    FolderCache m_folders;    // folders of the medium kept open between files
+    MediumFolders m_folders;  // folders of the media kept open between files
     CopyBatch m_batch;        // copies not yet durable
     CopyMethods m_methods;    // kernel copies that source and medium refused
     RowHistory m_history;     // lines waiting for their files to be durable
     QList<Skipped> m_skipped; // named in the report at the end
     QSet<FileIdentity> m_made;                 // files made by this run, and their folded names:
     QSet<QPair<dev_t, QByteArray>> m_madeNames; // the run never replaces them
-    QSet<QPair<dev_t, QByteArray>> m_cleaned;   // folders whose leftovers are removed
     struct TakenBack {
         QByteArray source;
         int row;
     };
     QList<TakenBack> m_takenBack; // copies that a failed commit lost: copied again
     bool m_fresh = false;        // the medium held nothing when put in, and nothing written since
-    bool m_mediumFailed = false; // a commit failed: the next copy asks for another medium first
+    std::optional<qint64> m_maxFileSize; // of the medium's file system
+    // A commit failed, so: the next copy asks for another medium first, telling why.
+    std::optional<CopyOutcome> m_mediumFailed;
     struct Failure {
         CopyOutcome outcome = CopyOutcome::WriteFailed;
         QByteArray name;

@@ -52,4 +52,5 @@ struct RunPlan {
     qint64 bytesPerMedium = 0;      // the room of one medium, for the estimate of media; 0: not known
     qint32 mediaWaitMs = 15000;     // how long the run waits after OK for a medium to be mounted
     quint32 startTick = 0;          // the run's start on the port's tick clock
+    bool verify = true;             // each copy is read back and compared before it counts
 };

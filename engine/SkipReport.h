@@ -11,5 +11,6 @@ struct Skipped {
     SkipReason reason;
 };
 
-// The end-of-run report: one heading per reason, then its paths; empty when nothing.
+// The end-of-run report: one heading per reason, then its paths, each once; empty when
+// nothing. A folder's path ends with "/".
 QString SkipReport(const QList<Skipped>& skipped);

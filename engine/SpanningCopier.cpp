@@ -18,6 +18,7 @@ MediumPath CopyRun::DestinationOf(const QByteArray& source, const RemovableDrive
 void CopyRun::BeginRun()
 {
     m_tally = RunTally(m_plan.startTick);
+    m_tally.verifying = m_plan.verify;
     // The medium may have been changed since the drive was chosen.
     MediumPutIn(m_medium.ResolveChosenDrive());
 }
@@ -41,7 +42,8 @@ void CopyRun::ShowProgress(bool now)
 void CopyRun::MediumPutIn(const std::optional<RemovableDrive>& target)
 {
     m_fresh = target && IsEmptyMedium(target->mountPoint);
-    m_mediumFailed = false;
+    m_maxFileSize = target ? m_port.MaxFileSize(target->mountPoint) : std::nullopt;
+    m_mediumFailed.reset();
 }
 
 void CopyRun::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
@@ -67,8 +69,9 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
     m_batch.open(*target);
 
     CopyRequest request;
+    request.sourceRoot = m_plan.sourceFolder;
     request.failIfExists = failIfExists;
-    request.removeLeftovers = !m_cleaned.contains({target->fsDevice, ExtractFilePath(destination.relative)});
+    request.maxFileSize = m_maxFileSize.value_or(-1);
     request.progress = [this](qint64 done, qint64) {
         m_progress.setCurrent(done);
         ShowProgress(false);
@@ -81,21 +84,22 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
         return m_made.contains(id) || m_madeNames.contains({id.device, FoldCase(relative)});
     };
     CopyResult result = m_port.CopyFile(source, destination, request);
-    m_cleaned.insert({target->fsDevice, ExtractFilePath(destination.relative)});
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
         result = m_port.CopyFile(source, destination, request);
 
     m_progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {
-        m_batch.add({source, destination, result, !failIfExists, row});
+        m_batch.add({.source = source, .sourceRoot = m_plan.sourceFolder, .destination = destination,
+                     .result = result, .replace = !failIfExists, .verify = m_plan.verify, .tag = row});
         m_fresh = false;
         m_progress.fileWritten(qint64(result.copied.size));
         ShowProgress(false);
         return CopyOutcome::Copied;
     }
     m_lastFailure = {result.outcome, ExtractFileName(source), result.copied.size};
-    // The medium did not tell why: full, or refusing this file.
-    if (result.outcome == CopyOutcome::CreateFailed || result.outcome == CopyOutcome::WriteFailed) {
+    // Full, or the medium did not tell why: a file no medium holds, or refused.
+    if (result.outcome == CopyOutcome::MediumFull || result.outcome == CopyOutcome::CreateFailed
+        || result.outcome == CopyOutcome::WriteFailed) {
         const FailedCopy failure{result.outcome, result.copied.size, m_port.DiskFree(target->mountPoint),
                                  m_port.DiskCapacity(target->mountPoint), m_fresh};
         if (const std::optional<CopyOutcome> skip = SkipCause(failure))
@@ -114,17 +118,22 @@ bool CopyRun::TakeCommitted()
         m_made.insert(copy.result.identity);
         m_madeNames.insert({copy.destination.device, FoldCase(copy.destination.relative)});
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
-        m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo);
+        m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo, copy.verify);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {
             m_skipped.append({copy.source, SkipReason::NameRefused});
             m_history.fileDropped(copy.tag);
         } else {
-            // The medium lost it: copied again, on the next medium if this one fails again.
+            // The medium lost it, or had no room for its name: copied again, on the next
+            // medium if this one fails again.
             m_takenBack.append({copy.source, copy.tag});
             m_progress.fileTakenBack(qint64(copy.result.copied.size));
-            m_mediumFailed = m_mediumFailed || failure != CopyOutcome::Exists;
+            // A source changed since it was copied says nothing of the medium.
+            if (failure != CopyOutcome::Exists && failure != CopyOutcome::SourceChanged && !m_mediumFailed) {
+                m_mediumFailed = failure;
+                m_lastFailure = {failure, ExtractFileName(copy.source), copy.result.copied.size};
+            }
         }
     }
     if (m_history.hasReady() && !FLogFile.isEmpty())
@@ -163,10 +172,8 @@ ExchangeAnswer CopyRun::AskForNextMedium()
 CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row)
 {
     std::optional<RemovableDrive> target = m_medium.Chosen();
-    CopyOutcome outcome = CopyOutcome::MediumFailed;
-    if (m_mediumFailed) // a commit failed: this medium writes no more
-        m_lastFailure = {outcome, ExtractFileName(source), 0};
-    else
+    CopyOutcome outcome = m_mediumFailed.value_or(CopyOutcome::MediumFailed);
+    if (!m_mediumFailed) // else a commit failed: this medium takes no more
         outcome = CopyOnto(source, true, target, row);
     while (MeaningOf(outcome).effect == OutcomeMeaning::NextMedium && Running()) {
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
@@ -204,8 +211,9 @@ CopyOutcome CopyRun::CopyEntry(const QByteArray& source, int index, int count, i
     const CopyOutcome outcome = CopySpanning(source, row);
     if (outcome != CopyOutcome::Copied) {
         const OutcomeMeaning meaning = MeaningOf(outcome);
-        if (meaning.effect == OutcomeMeaning::Skip)
-            m_skipped.append({source, meaning.reason});
+        if (meaning.effect == OutcomeMeaning::Skip) // a folder that cannot be read is named, not its files
+            m_skipped.append({outcome == CopyOutcome::SourceFolderUnreadable ? ExtractFilePath(source) : source,
+                              meaning.reason});
         m_history.fileDropped(row);
         // No longer part of the run's bytes.
         if (const std::optional<FindData> entry = m_port.FindFirstFile(source))
@@ -229,8 +237,9 @@ void CopyRun::CopyTakenBack(int index, int count)
 
 void CopyRun::FinishCopies()
 {
-    // Until everything is durable, or the user gives up.
-    while (!CommitBatch() && Running())
+    // Until everything is durable, also what a commit before the last exchange lost, or the
+    // user gives up.
+    while ((!CommitBatch() || !m_takenBack.isEmpty()) && Running())
         CopyTakenBack(0, 1);
     for (const TakenBack& file : std::as_const(m_takenBack)) {
         m_skipped.append({file.source, SkipReason::NotWritten});

@@ -49,11 +49,11 @@ QStringList ReadCommaText(const QByteArray& input)
 
 QString WriteCommaText(const QStringList& items)
 {
-    if (items.size() == 1 && items.front().isEmpty())
-        return QStringLiteral("\"\"");
     QStringList parts;
-    for (const QString& item : items) {
-        bool quote = false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& item = items[i];
+        // An empty last item in quotes: a final comma gives none.
+        bool quote = item.isEmpty() && i == items.size() - 1;
         for (QChar c : item)
             if (c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"'))
                 quote = true;

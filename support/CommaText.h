@@ -9,5 +9,6 @@
 // A zero byte ends the text. An item that opens a quote and never closes it runs to the end.
 QStringList ReadCommaText(const QByteArray& text);
 // The items joined by ","; an item holding a blank, a control character, a comma or a
-// quote is quoted. One empty item gives "\"\"", no items the empty text.
+// quote is quoted, and so is an empty last item: one empty item gives "\"\"", no items the
+// empty text.
 QString WriteCommaText(const QStringList& items);

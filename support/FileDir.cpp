@@ -70,14 +70,19 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// A folder of any depth, opened for reading its entries.
-DirHandle openFolder(const QByteArray& folder)
+// The entries of a folder opened for reading (Fd), or null.
+DirHandle entriesOf(int fd)
 {
-    const int fd = OpenLongPath(folder, O_RDONLY | O_DIRECTORY);
     DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!dir && fd >= 0)
         close(fd);
     return DirHandle(dir);
+}
+
+// A folder of any depth, opened for reading its entries.
+DirHandle openFolder(const QByteArray& folder)
+{
+    return entriesOf(OpenLongPath(folder, O_RDONLY | O_DIRECTORY));
 }
 
 // The next entry, or null at the end; Failed is set when the folder could not be read on.
@@ -91,11 +96,12 @@ dirent* nextEntry(DIR* dir, bool* failed)
 }
 }
 
-bool FindFiles(const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
-               const EntryProc& proc)
+bool FindFiles(const QByteArray& root, const QByteArray& relative, const QString& mask, quint8 select,
+               FileList& list, const EntryProc& proc)
 {
     const Wildcard wildcard(mask);
-    DirHandle dir = openFolder(folder);
+    const QByteArray folder = JoinPath(root, relative);
+    DirHandle dir = entriesOf(OpenFolderBelow(root, folder, O_RDONLY));
     if (!dir)
         return false;
     // A regular file always carries the archive bit, so with that bit selected its
@@ -314,6 +320,14 @@ bool FileExists(const QByteArray& path)
     return StatLongPath(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool LiesOnDevice(const QByteArray& path, dev_t device)
+{
+    struct stat st;
+    if (StatLongPath(path, &st) != 0 && StatLongPath(ExtractFilePath(path), &st) != 0)
+        return false;
+    return device != 0 && st.st_dev == device;
+}
+
 bool IsEmptyMedium(const QByteArray& root)
 {
     DirHandle dir = openFolder(root);
@@ -322,7 +336,7 @@ bool IsEmptyMedium(const QByteArray& root)
     bool failed = false;
     while (const dirent* entry = nextEntry(dir.get(), &failed)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && name != "lost+found" && !IsTemporaryName(name))
+        if (name != "." && name != ".." && name != "lost+found" && !IsWorkFolderName(name))
             return false;
     }
     return !failed;

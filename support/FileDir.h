@@ -38,12 +38,14 @@ private:
     SlotTable m_slots; // of m_paths
 };
 
-// Adds Folder + name for every entry of Folder that Mask matches and the selection keeps,
-// unless listed already (first match keeps its place, paths compared exactly). Calls Proc
-// with every entry's bare name, "." and ".." included. Not recursive. False when the folder
+// Adds Folder + name for every entry of Folder (Root joined with Relative) that Mask matches
+// and the selection keeps, unless listed already (first match keeps its place, paths
+// compared exactly). Folder is opened from Root on without following a link below Root
+// (OpenFolderBelow); an entry that is a link to a file counts as that file. Calls Proc with
+// every entry's bare name, "." and ".." included. Not recursive. False when the folder
 // could not be read (to its end): what it did yield is listed.
-[[nodiscard]] bool FindFiles(const QByteArray& folder, const QString& mask, quint8 select,
-                             FileList& list, const EntryProc& proc = {});
+[[nodiscard]] bool FindFiles(const QByteArray& root, const QByteArray& relative, const QString& mask,
+                             quint8 select, FileList& list, const EntryProc& proc = {});
 // Adds Folder + name + "/" for every subfolder of Folder that is not hidden, by name.
 // Links to folders are not followed. False when the folder could not be read.
 [[nodiscard]] bool FindSubFolders(const QByteArray& folder, QByteArrayList& list);
@@ -77,7 +79,10 @@ QByteArray WithoutFinalSlash(const QByteArray& path);
 QString WithoutFinalSlash(const QString& path);
 // Whether Path is the root of a mounted file system (a drive root).
 bool IsMountPoint(const QByteArray& path);
+// Whether Path, or the folder it would be made in, lies on the file system Device.
+bool LiesOnDevice(const QByteArray& path, dev_t device);
 // Whether a file (anything but a folder) exists at Path.
 bool FileExists(const QByteArray& path);
-// Whether the medium mounted at Root holds nothing but lost+found and leftover temporaries.
+// Whether the medium mounted at Root holds nothing but lost+found and the work folders of
+// leftover temporaries.
 bool IsEmptyMedium(const QByteArray& root);

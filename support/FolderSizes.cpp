@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FolderSizes::FolderSizes(const QByteArray& folder)
-    : m_folder(folder), m_fd(OpenLongPath(folder, O_PATH | O_DIRECTORY))
+FolderSizes::FolderSizes(const QByteArray& root, const QByteArray& folder)
+    : m_folder(folder), m_fd(OpenFolderBelow(root, folder, O_PATH))
 {
 }
 
@@ -25,8 +25,10 @@ FolderSizes::~FolderSizes()
 
 qint64 FolderSizes::sizeOf(const QByteArray& path) const
 {
-    if (m_fd < 0 || !path.startsWith(m_folder))
+    if (!path.startsWith(m_folder))
         return FileByteSize(path);
+    if (m_fd < 0)
+        return 0; // the folder is gone since its files were listed
     const char* name = path.constData() + m_folder.size();
     struct stat st;
     if (fstatat(m_fd, name, &st, 0) != 0) {

@@ -4,17 +4,18 @@
 #include <functional>
 
 // Measuring the files of one folder through a handle on the folder, so that each file
-// costs one short lookup instead of a walk down its whole path.
+// costs one short lookup instead of a walk down its whole path. The folder lies below Root
+// and is opened as FindFiles opens it (no link below Root followed).
 class FolderSizes {
 public:
-    explicit FolderSizes(const QByteArray& folder);
+    FolderSizes(const QByteArray& root, const QByteArray& folder);
     ~FolderSizes();
     FolderSizes(const FolderSizes&) = delete;
     FolderSizes& operator=(const FolderSizes&) = delete;
 
     // Size in bytes of the file Path in the folder (the folder's path, then the name); 0
-    // when it no longer exists or is no longer a file. Throws AppError naming the file when
-    // it exists but cannot be opened for reading.
+    // when it or its folder no longer exists or it is no longer a file. Throws AppError
+    // naming the file when it exists but cannot be opened for reading.
     qint64 sizeOf(const QByteArray& path) const;
 
 private:

@@ -1,6 +1,5 @@
 #include "support/HistoryLines.h"
 #include "support/AppError.h"
-#include "support/CaseFold.h"
 #include "support/FileDir.h"
 
 #include <cerrno>
@@ -50,8 +49,8 @@ void HistoryLines::addText(QByteArrayView text)
 
 void HistoryLines::addPiece(QByteArrayView piece)
 {
-    // Only whole lines are folded and added. Before this piece, m_pending held no line end
-    // but perhaps a final CR, held back since an LF may follow it.
+    // Only whole lines are added. Before this piece, m_pending held no line end but perhaps
+    // a final CR, held back since an LF may follow it.
     const qsizetype before = m_pending.size();
     m_pending.append(piece.data(), piece.size());
     qsizetype end = m_pending.size();
@@ -63,14 +62,13 @@ void HistoryLines::addPiece(QByteArrayView piece)
         --cut;
     if (cut == first)
         return; // no whole line yet
-    // Folding keeps CR and LF where they are, and no character spans a line end.
-    addFoldedLines(FoldCase(QByteArray::fromRawData(m_pending.constData(), cut)));
+    addLines(QByteArrayView(m_pending.constData(), cut));
     m_pending.remove(0, cut);
 }
 
 void HistoryLines::endText()
 {
-    addFoldedLines(FoldCase(m_pending));
+    addLines(m_pending);
     m_pending = QByteArray();
 }
 
@@ -82,8 +80,14 @@ void HistoryLines::addFile(const QByteArray& path, const std::function<bool()>& 
     const FileCloser closer{fd};
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok)
-        m_text.reserve(m_text.size() + st.st_size); // the folded lines are seldom longer
+    if (ok) {
+        // Room for the whole file at once: grown piece by piece, the tables would leave
+        // their earlier copies resident.
+        m_text.reserve(m_text.size() + st.st_size);
+        const size_t lines = size_t(st.st_size) / kShortestLine;
+        m_ends.reserve(m_ends.size() + lines);
+        m_copies.reserve(m_copies.size() + lines);
+    }
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     while (ok) {
         const ssize_t n = ::read(fd, piece.data(), piece.size());
@@ -104,10 +108,10 @@ void HistoryLines::addFile(const QByteArray& path, const std::function<bool()>& 
     endText();
 }
 
-void HistoryLines::addFoldedLines(QByteArrayView folded)
+void HistoryLines::addLines(QByteArrayView text)
 {
-    const char* p = folded.data();
-    const qsizetype n = folded.size();
+    const char* p = text.data();
+    const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (!isLineEnd(p[i]))
@@ -152,8 +156,7 @@ bool HistoryLines::take(const QByteArray& line)
 {
     if (m_slots.isEmpty())
         return false;
-    const QByteArray folded = FoldCase(line);
-    const size_t slot = findSlot(folded, hashOf(folded));
+    const size_t slot = findSlot(line, hashOf(line));
     if (!m_slots.holds(slot))
         return false;
     quint64& copies = m_copies[m_slots.entryAt(slot)];

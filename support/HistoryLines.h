@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-// The recorded lines of picked history files, compared as whole lines without regard to
-// letter case; each recorded line answers for one file only. Bytes that are not UTF-8 are
-// kept as they are.
+// The recorded lines of picked history files, compared as whole lines, byte for byte: two
+// names that differ only in letter case are two files. Each recorded line answers for one
+// file only.
 //
-// Each different folded line is kept once, in one buffer, with a flat table of its place
-// and the copies left: a history of a million lines costs little more than its own size.
+// Each different line is kept once, in one buffer, with a flat table of its place and the
+// copies left: a history of a million lines costs little more than its own size.
 class HistoryLines {
 public:
     // Adds every line of a history file's text (lines ended by CR LF, CR or LF).
@@ -25,6 +25,8 @@ public:
     // Throws AppError naming the file when it cannot be read (a folder, a FIFO, missing).
     void addFile(const QByteArray& path, const std::function<bool()>& goOn = {});
     static constexpr qsizetype kPieceBytes = 1 << 20;
+    // Bytes of the shortest line the copy run writes ("/a,0," and a time, then CR LF).
+    static constexpr qsizetype kShortestLine = 26;
 
     // Removes one recorded copy of Line; false when none is left.
     bool take(const QByteArray& line);
@@ -32,14 +34,13 @@ public:
     qsizetype size() const { return m_size; }
 
 private:
-    // Adds the lines of already folded text: each ended by CR LF, CR or LF, the last one
-    // also without an end.
-    void addFoldedLines(QByteArrayView folded);
+    // Adds the lines of Text: each ended by CR LF, CR or LF, the last one also without an end.
+    void addLines(QByteArrayView text);
     void addLine(QByteArrayView line);
     QByteArrayView lineAt(size_t index) const;
     size_t findSlot(QByteArrayView line, quint32 hash) const;
 
-    QByteArray m_text;              // every different folded line, one after the other
+    QByteArray m_text;              // every different line, one after the other
     std::vector<quint64> m_ends;    // where each line of m_text ends
     std::vector<quint64> m_copies;  // the recorded copies left of each line
     SlotTable m_slots;              // of the lines of m_text

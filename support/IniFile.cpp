@@ -1,5 +1,6 @@
 #include "support/IniFile.h"
 
+#include "support/IniLines.h"
 #include "support/RegularFile.h"
 #include "winglue/Logging.h"
 
@@ -15,20 +16,6 @@
 #include <utility>
 
 namespace {
-QByteArray trimmed(const QByteArray& s) { return s.trimmed(); }
-bool sameName(const QByteArray& a, const QByteArray& b)
-{
-    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
-}
-bool isHeader(const QByteArray& line, QByteArray* name)
-{
-    const QByteArray t = line.trimmed();
-    if (!t.startsWith('[') || !t.endsWith(']'))
-        return false;
-    *name = t.mid(1, t.size() - 2).trimmed();
-    return true;
-}
-
 // Opens the file (creating it when missing) and takes its lock, which lasts until the
 // descriptor is closed. A save replaces the file by another: a lock taken on the file that
 // was there before counts for nothing, so it is taken again on the present one.
@@ -115,7 +102,7 @@ qsizetype IniFile::findSection(const QByteArray& section) const
 {
     QByteArray name;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (isHeader(m_lines[i].text, &name) && sameName(name, section))
+        if (IsSectionHeader(m_lines[i].text, &name) && SameIniName(name, section))
             return i;
     return -1;
 }
@@ -125,10 +112,9 @@ qsizetype IniFile::findKey(qsizetype sectionLine, const QByteArray& key) const
     QByteArray name;
     for (qsizetype i = sectionLine + 1; i < m_lines.size(); ++i) {
         const QByteArray& text = m_lines[i].text;
-        if (isHeader(text, &name))
+        if (IsSectionHeader(text, &name))
             break;
-        const qsizetype eq = text.indexOf('=');
-        if (eq > 0 && sameName(trimmed(text.left(eq)), key))
+        if (IsSettingOf(key, text))
             return i;
     }
     return -1;
@@ -142,7 +128,7 @@ QByteArray IniFile::ReadString(const QByteArray& section, const QByteArray& key,
     if (k < 0)
         return defaultValue;
     const QByteArray& text = m_lines[k].text;
-    return trimmed(text.mid(text.indexOf('=') + 1));
+    return text.mid(text.indexOf('=') + 1).trimmed();
 }
 
 qint32 IniFile::ReadInteger(const QByteArray& section, const QByteArray& key, qint32 defaultValue) const
@@ -190,7 +176,7 @@ void IniFile::apply(const Write& write)
     // After the last non-blank line of the section.
     qsizetype last = s;
     QByteArray name;
-    for (qsizetype i = s + 1; i < m_lines.size() && !isHeader(m_lines[i].text, &name); ++i)
+    for (qsizetype i = s + 1; i < m_lines.size() && !IsSectionHeader(m_lines[i].text, &name); ++i)
         if (!m_lines[i].text.trimmed().isEmpty())
             last = i;
     if (m_lines[last].ending.isEmpty())

@@ -48,18 +48,39 @@ bool CreateEmptyRegularFile(const QString& fileName)
     return fd >= 0 && close(fd) == 0 && regular;
 }
 
-bool AppendToRegularFile(const QString& fileName, const QByteArray& data)
+Appended AppendWholeLines(const QString& fileName, const QByteArrayList& lines)
 {
+    Appended appended;
     const int fd = open(QFile::encodeName(fileName).constData(),
                         O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    for (qsizetype done = 0; ok && done < data.size();) {
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return appended;
+    }
+    const QByteArray data = lines.join();
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < data.size()) {
         const ssize_t n = write(fd, data.constData() + done, data.size() - done);
         ok = n > 0 || (n < 0 && errno == EINTR);
         done += std::max<ssize_t>(n, 0);
     }
-    if (fd >= 0 && close(fd) != 0)
+    // The lines that went in whole; a cut one is taken out again.
+    qsizetype whole = 0;
+    for (const QByteArray& line : lines) {
+        if (whole + line.size() > done)
+            break;
+        whole += line.size();
+        ++appended.lines;
+    }
+    if (whole < done && ftruncate(fd, st.st_size + whole) != 0)
         ok = false;
-    return ok;
+    if (fdatasync(fd) != 0)
+        ok = false;
+    if (close(fd) != 0)
+        ok = false;
+    appended.ok = ok && appended.lines == lines.size();
+    return appended;
 }

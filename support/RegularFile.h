@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 // Reading and writing a file that must be a regular one. It is opened without blocking and
@@ -18,6 +19,12 @@ enum class FileRead { Done, Missing, Refused };
 // Creates the file empty (a new file, or an existing one truncated); false when it cannot
 // be, or is no regular file: opening a FIFO for writing would wait for a reader.
 [[nodiscard]] bool CreateEmptyRegularFile(const QString& fileName);
-// Appends Data to the file, which must exist and be a regular file; false when it is not,
-// or a write or the close fails.
-[[nodiscard]] bool AppendToRegularFile(const QString& fileName, const QByteArray& data);
+// Appends Lines (each ended as it is to be written) to the file, which must exist and be a
+// regular file, and makes them durable. A line is written whole or not at all: when the file
+// takes only part of them (a full disk), it is cut back after the last whole line. The number
+// of lines written whole; Ok is false when not all were, or the file is no regular file.
+struct Appended {
+    qsizetype lines = 0;
+    bool ok = false;
+};
+[[nodiscard]] Appended AppendWholeLines(const QString& fileName, const QByteArrayList& lines);

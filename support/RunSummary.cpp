@@ -1,10 +1,11 @@
 #include "support/RunSummary.h"
 #include "support/stru3.h"
 
-void RunTally::addCopied(qint64 size, int medium)
+void RunTally::addCopied(qint64 size, int medium, bool verifiedCopy)
 {
     ++files;
     bytes += size;
+    verified += verifiedCopy;
     if (medium != m_lastMedium) {
         ++media;
         m_lastMedium = medium;
@@ -49,5 +50,7 @@ QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
         + QStringLiteral(" をｺﾋﾟｰしました\n")
         + QStringLiteral("ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚  所要時間 ")
         + ReadableDuration(elapsedMs) + QLatin1Char('\n')
-        + QStringLiteral("ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ");
+        + QStringLiteral("ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ")
+        + (tally.verifying ? QStringLiteral("  照合済み ") + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
+                           : QStringLiteral("  照合なし"));
 }

@@ -10,10 +10,13 @@ struct RunTally {
     quint32 startTick;     // the run's start, on the port's tick clock
     qint64 files = 0;      // files copied
     qint64 bytes = 0;      // their bytes
+    qint64 verified = 0;   // of them, those read back from the medium and found the same
     int media = 0;         // media that received a file
+    bool verifying = false; // the run read its copies back
 
-    // One file of Size bytes copied onto medium number Medium (numbers only grow in a run).
-    void addCopied(qint64 size, int medium);
+    // One file of Size bytes copied onto medium number Medium (numbers only grow in a run),
+    // read back and found the same when Verified.
+    void addCopied(qint64 size, int medium, bool verified = false);
 
 private:
     int m_lastMedium = 0;
@@ -26,5 +29,6 @@ QString ReadableBytes(qint64 bytes);
 QString ReadableDuration(qint64 ms);
 // The notification's summary: the end of a copy run, or of a differential copy.
 QString EndNoticeSummary(bool differential);
-// Its body: files and bytes copied, media used, the time taken, files skipped.
+// Its body: files and bytes copied, media used, the time taken, files skipped, and how many
+// files were read back and found the same.
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped);

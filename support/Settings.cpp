@@ -71,6 +71,7 @@ constexpr std::tuple kProgramKeys{
     Bound<ProgramSettings, qint32>{Height, &ProgramSettings::height},
     Bound<ProgramSettings, bool>{FolderSort, &ProgramSettings::folderSort},
     Bound<ProgramSettings, QString>{LogFolder, &ProgramSettings::FLogFolder},
+    Bound<ProgramSettings, bool>{VerifyCopies, &ProgramSettings::verify},
 };
 constexpr std::tuple kSoundKeys{
     Bound<SoundSettings, QString>{DiskFullWave, &SoundSettings::FWaveFile},

@@ -36,6 +36,8 @@ inline constexpr SettingKey ListMask{"Program", "ListMask", SettingKey::LineText
 inline constexpr SettingKey LogFolder{"Program", "LogFolder", SettingKey::Text, ""};
 inline constexpr SettingKey FolderSort{"Program", "FolderSort", SettingKey::Bool, "0"};
 inline constexpr SettingKey DefaultDiskFreeSpace{"Program", "DefaultDiskFreeSpace", SettingKey::Integer, "0"};
+// Whether each copy is read back from its medium and compared with its source.
+inline constexpr SettingKey VerifyCopies{"Program", "VerifyCopies", SettingKey::Bool, "1"};
 inline constexpr SettingKey DiskFullWave{"Sound", "DiskFullWave", SettingKey::QuotedText, ""};
 inline constexpr SettingKey DiskFullBeep{"Sound", "DiskFullBeep", SettingKey::QuotedText, ""};
 inline constexpr SettingKey PlayBeep{"Sound", "PlayBeep", SettingKey::Bool, "1"};
@@ -64,6 +66,7 @@ struct ProgramSettings {
     qint32 height = 0;
     bool folderSort = false;
     QString FLogFolder; // ends with "/"; empty: no history
+    bool verify = true; // copies are read back and compared
 };
 
 // Everything start-up reads. Each key of SettingKeys is bound to its field once, in

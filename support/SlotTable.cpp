@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
-void SlotTable::grow(size_t minimum)
+void SlotTable::grow(size_t wanted)
 {
-    std::vector<quint64> table(std::max(minimum, m_slots.size() * 2), 0);
+    size_t size = std::max<size_t>(m_slots.size() * 2, 1);
+    while (size < wanted)
+        size *= 2;
+    std::vector<quint64> table(size, 0);
     const size_t mask = table.size() - 1;
     for (const quint64 slot : m_slots) {
         if (slot == 0)

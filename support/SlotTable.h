@@ -1,5 +1,6 @@
 #pragma once
 #include <QtGlobal>
+#include <algorithm>
 #include <vector>
 
 // The index of a hash set whose entries the owner keeps in a list of its own: open
@@ -9,11 +10,12 @@
 class SlotTable {
 public:
     bool isEmpty() const { return m_slots.empty(); }
-    // Grows so that Count entries leave it at most half full, to Minimum slots at least.
+    // Grows so that Count entries leave it at most half full, to Minimum slots at least (a
+    // power of two); so a look-up always ends at a free slot.
     void makeRoom(size_t count, size_t minimum)
     {
         if (2 * count > m_slots.size())
-            grow(minimum);
+            grow(std::max(2 * count, minimum));
     }
     // The slot of the entry with Hash that IsEntry(index) accepts, else the free slot where
     // such an entry belongs. Not on an empty table.
@@ -36,7 +38,8 @@ public:
     void clear() { m_slots.clear(); }
 
 private:
-    void grow(size_t minimum);
+    // To twice the slots at least, and to Wanted.
+    void grow(size_t wanted);
     static size_t entryOf(quint64 slot) { return size_t(slot & 0xFFFFFFFF) - 1; }
 
     std::vector<quint64> m_slots;

@@ -1,5 +1,6 @@
 #include "support/stru3.h"
 #include "support/AppError.h"
+#include "support/IniLines.h"
 #include "support/RegularFile.h"
 
 namespace {
@@ -52,9 +53,7 @@ QStringList SplitLines(const QString& text)
 
 bool KeyMatches(const QByteArray& key, const QByteArray& line)
 {
-    const qsizetype eq = line.indexOf('=');
-    const QByteArray keyPart = eq < 0 ? QByteArray() : line.left(eq);
-    return keyPart == key;
+    return IsSettingOf(key, line);
 }
 
 QByteArray ValueOfPair(const QByteArray& line)
@@ -75,14 +74,16 @@ QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
     case FileRead::Done:
         break;
     }
+    // The lines the INI-file service writes: the first section of the name, its first
+    // setting line of the key, up to the next header.
     const QList<QByteArray> lines = SplitLines(text);
-    const QByteArray header = '[' + section + ']';
-    qsizetype i = lines.indexOf(header);
-    if (i < 0)
-        return defaultValue;
+    QByteArray name;
+    qsizetype i = 0;
+    while (i < lines.size() && !(IsSectionHeader(lines[i], &name) && SameIniName(name, section)))
+        ++i;
     for (++i; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
-        if (line.startsWith('['))
+        if (IsSectionHeader(line, &name))
             return defaultValue;
         if (KeyMatches(key, line))
             return ValueOfPair(line);

@@ -6,11 +6,12 @@
 
 // The program's own reader of single settings values, and digit grouping.
 
-// Value of Key in the first section headed exactly "[Section]", or Default.
-// Throws AppError when the file exists but cannot be read.
+// Value of Key in Section, or Default: the line that the INI-file service writes for it
+// (IniLines: names without regard to case, blanks around them allowed), its value as it
+// stands. Throws AppError when the file exists but cannot be read.
 QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
                        const QByteArray& key, const QByteArray& defaultValue);
-// Whether Line is a setting line of Key: the part before the first "=" equals Key exactly.
+// Whether Line is a setting line of Key, as the INI-file service finds it (IsSettingOf).
 bool KeyMatches(const QByteArray& key, const QByteArray& line);
 // The part of Line after its first "=", untrimmed.
 QByteArray ValueOfPair(const QByteArray& line);

@@ -47,7 +47,7 @@ linked() { # LAYER
     fi
   done
 }
-for layer in port support engine tst_copyengine tst_mediarecord; do
+for layer in port support engine tst_copyengine tst_mediafaults tst_mediarecord; do
   seen=()
   links=$(linked $layer)
   if grep -qx 'Qt6::Widgets' <<<"$links"; then

@@ -16,7 +16,9 @@ int main(int argc, char** argv)
     struct stat root;
     if (stat(argv[2], &root) != 0)
         return 2;
+    MediumFolders folders;
     CopyRequest request;
+    request.folders = &folders;
     request.progress = [](qint64, qint64) { raise(SIGKILL); };
     (void)CopyToTemporary(argv[1], MediumPath{argv[2], argv[3], root.st_dev}, request); // killed first
     return 3; // not killed: the file was not copied in chunks

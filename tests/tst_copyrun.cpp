@@ -302,10 +302,22 @@ private slots:
         QCOMPARE(app.chosenMountPoint(), other.path());
     }
 
+    // A file edited after its copy, before it counts as copied: the line tells what the medium
+    // holds, so a differential copy takes the new one. A copy that is read back is compared
+    // with the file as it is then, so the new one is copied there and then.
+    void sourceEditedWhileTheRunGoesOn_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("copies read back") << true;
+        QTest::newRow("copies not read back") << false;
+    }
     void sourceEditedWhileTheRunGoesOn()
     {
+        QFETCH(bool, verify);
         Run run(4096);
         FormFixture& app = run.app;
+        if (!verify)
+            run.withoutVerification();
         app.writeFile(QStringLiteral("src/1.txt"), "one");
         app.writeFile(QStringLiteral("src/2.txt"), "two");
         run.start();
@@ -326,9 +338,14 @@ private slots:
             }
         };
         run.copy();
-        // The line tells what the medium holds, so a differential copy takes the new one.
-        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
         QVERIFY(HistoryLineOf(attempts[0]) != before);
+        if (verify) {
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(attempts[1]), HistoryLineOf(attempts[0])}));
+            QCOMPARE(run.medium->read(u"1.txt"_s), QByteArray("one edited"));
+        } else {
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
+            QCOMPARE(run.medium->read(u"1.txt"_s), QByteArray("one"));
+        }
     }
 
     void sameNameInAnotherCaseOnAFloppy()
@@ -443,7 +460,13 @@ private slots:
         };
         run.copy();
         // The lines wait for the flush that makes their files durable: here one, at the end.
-        QCOMPARE(app.prompts.messages, QStringList{run.log + u" が使えません"_s});
+        // The report names the files copied that the history does not hold.
+        QCOMPARE(app.prompts.messages.size(), 2);
+        QCOMPARE(app.prompts.messages[0], run.log + u" が使えません"_s);
+        QCOMPARE(app.prompts.messages[1].split(u'\n'),
+                 (QStringList{u"次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:"_s,
+                              app.dir() + u"/src/a/1.txt"_s, app.dir() + u"/src/b/2.txt"_s,
+                              app.dir() + u"/src/c/3.txt"_s}));
         QCOMPARE(run.medium->files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s, u"c/3.txt"_s}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
     }

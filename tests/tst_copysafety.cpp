@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QRegularExpression>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <climits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -100,17 +103,28 @@ private slots:
         QTest::addColumn<bool>("created"); // else the data could not be written
         QTest::addColumn<qint64>("free");     // -1: the medium does not tell
         QTest::addColumn<qint64>("capacity"); // -1: the medium does not tell
+        QTest::addColumn<quint64>("size");
         QTest::addColumn<int>("skip");        // -1: full, ask for the next medium
         const qint64 mb = 1 << 20;
+        const quint64 file = 2 << 20;
         const int tooLarge = int(CopyOutcome::TooLarge), refused = int(CopyOutcome::NameRefused);
-        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << tooLarge;
-        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << tooLarge;
-        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << refused;
-        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << refused;
-        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << -1;
-        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << -1;
-        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << -1;
+        QTest::newRow("empty medium smaller than the file") << true << true << 0 * mb << 1 * mb << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, data refused") << true << true << -1LL << -1LL << file << tooLarge;
+        QTest::newRow("empty medium that tells nothing, name refused") << true << false << -1LL << -1LL << file << refused;
+        QTest::newRow("empty medium large enough") << true << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room left for the file") << false << true << 3 * mb << 4 * mb << file << refused;
+        QTest::newRow("room for the bytes, not the clusters") << false << true << 2 * mb + 1000 << 4 * mb << file << -1;
+        QTest::newRow("no room left") << false << true << 0 * mb << 4 * mb << file << -1;
+        QTest::newRow("used medium that tells nothing") << false << true << -1LL << -1LL << file << -1;
+        // Sizes near and beyond 2^63 (what a file system may claim).
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 where 2^63 - 1 are free") << false << true << most << most << quint64(most) << -1;
+        QTest::newRow("2^63 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb << quint64(most) << tooLarge;
+        QTest::newRow("2^64 - 1 onto an empty medium") << true << true << 3 * mb << 4 * mb
+                                                       << std::numeric_limits<quint64>::max() << tooLarge;
+        QTest::newRow("2^64 - 1 after a small medium filled") << false << true << 3 * mb << 4 * mb
+                                                              << std::numeric_limits<quint64>::max() << -1;
     }
     void failureWithoutACause()
     {
@@ -118,10 +132,11 @@ private slots:
         QFETCH(bool, created);
         QFETCH(qint64, free);
         QFETCH(qint64, capacity);
+        QFETCH(quint64, size);
         QFETCH(int, skip);
         auto known = [](qint64 v) { return v < 0 ? std::nullopt : std::optional<qint64>(v); };
         const FailedCopy failure{created ? CopyOutcome::WriteFailed : CopyOutcome::CreateFailed,
-                                 2 << 20, known(free), known(capacity), fresh};
+                                 size, known(free), known(capacity), fresh};
         const std::optional<CopyOutcome> cause = SkipCause(failure);
         QCOMPARE(cause ? int(*cause) : -1, skip);
     }
@@ -165,25 +180,114 @@ private slots:
         QCOMPARE(reported(app.prompts.messages, kFolderUnreadable), QStringList{QFile::decodeName(lost)});
     }
 
-    void sizeCalculationNamesAFolderItCannotRead()
+    // A folder that cannot be read contributes nothing to the size calculation, which goes
+    // on and says in its summary that folders could not be read (while their rows count).
+    void sizeCalculationGoesOnPastFoldersItCannotRead_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no read permission") << "closed";
+        QTest::newRow("moved away after the list was made") << "moved";
+        QTest::newRow("another's lost+found of a drive root") << "lost+found";
+    }
+    void sizeCalculationGoesOnPastFoldersItCannotRead()
+    {
+        QFETCH(QString, fault);
         FormFixture app;
-        app.writeFile(QStringLiteral("src/a.txt"), "a");
-        app.writeFile(QStringLiteral("src/closed/b.txt"), "b");
-        const QByteArray closed = app.path(u"src/closed/"_s);
+        std::unique_ptr<TestMedium> drive;
+        QByteArray source = app.path(u"src"_s);
+        QString unreadableRow = u"/closed/"_s;
+        if (fault == QLatin1String("lost+found")) {
+            if (!TestMedium::LoopAvailable())
+                QSKIP("no loop devices here");
+            drive = std::make_unique<TestMedium>(app.dir() + QStringLiteral("/drive"), 1024, TestMedium::Ext2);
+            QVERIFY(drive->mounted());
+            source = drive->path();
+            unreadableRow = u"lost+found/"_s;
+        }
+        auto put = [&](const QByteArray& relative, const QByteArray& content) {
+            const QString path = QFile::decodeName(source + '/' + relative);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        };
+        put("a.txt", "a");
+        put("later/c.txt", "cc");
+        const QByteArray unreadable = source + '/' + unreadableRow.toUtf8().mid(unreadableRow.startsWith(u'/') ? 1 : 0);
+        put(unreadable.mid(source.size() + 1) + "b.txt", QByteArray(1000, 'b'));
+        if (fault == QLatin1String("lost+found"))
+            QCOMPARE(::chown(unreadable.constData(), 65534, 65534), 0); // 0700, as mkfs makes it
         app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QCOMPARE(::chmod(closed.constData(), 0), 0);
         {
             NoReadOverride asUser;
             QVERIFY(asUser.active());
+            app.chooseSource(QFile::decodeName(source));
+            QVERIFY(app.rowTexts().contains(unreadableRow));
+            if (fault == QLatin1String("closed"))
+                QCOMPARE(::chmod(unreadable.constData(), 0), 0);
+            else if (fault == QLatin1String("moved"))
+                QVERIFY(QDir().rename(QFile::decodeName(unreadable), app.dir() + QStringLiteral("/elsewhere")));
             app.choose("MEFileSize");
         }
-        ::chmod(closed.constData(), 0755);
-        QCOMPARE(app.prompts.errors.size(), 1);
-        QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(closed)), qPrintable(app.prompts.errors.first()));
-        QVERIFY(!app.state().FSized);
+        ::chmod(unreadable.constData(), 0755);
+        QCOMPARE(app.prompts.errors, QStringList());
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ (読めないﾌｫﾙﾀﾞ 1)"));
+        // Run through: the sizes are known, the Run menu offers no calculation until they change.
+        QMenu* run = app.menu("MExecute");
+        emit run->aboutToShow();
         QVERIFY(app.action("MEFileSize")->isVisible());
+        QVERIFY(!app.action("MEFileSize")->isEnabled());
+        emit run->aboutToHide();
+        // Unchecking its row takes the note away.
+        auto* rows = app.form()->findChild<QListWidget*>(QStringLiteral("CLBFolderList"));
+        rows->setCurrentRow(int(app.rowTexts().indexOf(unreadableRow)));
+        QTest::keyClick(rows, Qt::Key_Space);
+        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ"));
+    }
+
+    // A folder of the source replaced by a link to a folder outside it while the run goes
+    // on: nothing from outside is copied or recorded, and the folder is named as not read.
+    void aSourceFolderReplacedByALinkLeadsNowhere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("trigger"); // replaced before the copy of the first such file
+        QTest::newRow("copy, before its files are listed") << "copy" << QByteArray("/src/ok.txt");
+        QTest::newRow("copy, while its files are copied") << "copy" << QByteArray("/src/a/");
+        QTest::newRow("differential copy, while its files are copied") << "differential copy" << QByteArray("/src/a/");
+    }
+    void aSourceFolderReplacedByALinkLeadsNowhere()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, trigger);
+        CopyFixture run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/ok.txt"), "ok");
+        app.writeFile(QStringLiteral("src/a/x1.txt"), "x1 inside");
+        app.writeFile(QStringLiteral("src/a/x2.txt"), "x2 inside");
+        app.writeFile(QStringLiteral("src/later/y.txt"), "y");
+        for (const char* name : {"x1.txt", "x2.txt", "secret.txt"})
+            app.writeFile(QStringLiteral("outside/") + QLatin1String(name), "from outside");
+        app.writeFile(QStringLiteral("logs/empty.log"), QByteArray());
+        const QByteArray folder = app.path(u"src/a"_s);
+        int replaced = 0;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (replaced || !src.contains(trigger))
+                return;
+            ++replaced;
+            QVERIFY(QDir().rename(QFile::decodeName(folder), app.dir() + QStringLiteral("/moved")));
+            QCOMPARE(::symlink(app.path(u"outside"_s).constData(), folder.constData()), 0);
+        };
+        run.start();
+        if (command == QLatin1String("copy"))
+            run.copy();
+        else
+            run.diff({app.dir() + QStringLiteral("/logs/empty.log")});
+        QCOMPARE(replaced, 1);
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(run.medium->files(), (QStringList{u"later/y.txt"_s, u"ok.txt"_s}));
+        QCOMPARE(app.prompts.messages, QStringList{kFolderUnreadable + u'\n' + QFile::decodeName(folder) + u'/'});
+        if (command == QLatin1String("copy"))
+            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/ok.txt"_s)),
+                                                                HistoryLineOf(app.path(u"src/later/y.txt"_s))}));
     }
 
     void sourceDeeperThanAPathMayBe()
@@ -219,11 +323,25 @@ private slots:
         run.medium->clear();
     }
 
+    // A kill or a power cut in the middle of a file: no cut file carries a name of the user's.
+    // Where the medium makes unnamed files nothing is left; else the temporary lies in the
+    // dead run's work folder, which the next run removes.
+    void aKillInTheMiddleOfAFileLeavesNoCutFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("left"); // the trace left by the killed copy, as a pattern
+        QTest::newRow("unnamed temporary (tmpfs)") << int(TestMedium::Tmpfs) << "";
+        QTest::newRow("named temporary (FAT)") << int(TestMedium::Floppy)
+                                               << "^~BRM[0-9A-F]{4}/(~[0-9A-F]{7}\\.TMP|OWNER\\.BRM)$";
+    }
     void aKillInTheMiddleOfAFileLeavesNoCutFile()
     {
-        CopyFixture run(16384);
+        QFETCH(int, kind);
+        QFETCH(QString, left);
+        CopyFixture run(kind == TestMedium::Floppy ? 1440 : 16384, true, TestMedium::Kind(kind));
         FormFixture& app = run.app;
-        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(4 << 20, 1));
+        const int size = kind == TestMedium::Floppy ? 1 << 20 : 4 << 20;
+        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(size, 1));
         QProcess copier;
         QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
         if (helpers.isEmpty())
@@ -232,17 +350,21 @@ private slots:
                      {QFile::decodeName(big), QFile::decodeName(run.medium->path()), QStringLiteral("big.bin")});
         QVERIFY(copier.waitForFinished(10000));
         QCOMPARE(copier.exitStatus(), QProcess::CrashExit); // killed after its first chunk
-        // No cut file carries the file's own name; its temporary is the only trace.
-        const QStringList left = run.medium->files();
-        QCOMPARE(left.size(), 1);
-        QVERIFY2(left.first() != QLatin1String("big.bin") && left.first().startsWith(QLatin1Char('.')),
-                 qPrintable(left.first()));
-        // The next run that writes the folder removes it.
+        const QStringList trace = run.medium->files();
+        if (left.isEmpty()) {
+            QCOMPARE(trace, QStringList());
+        } else {
+            QCOMPARE(trace.size(), 2); // the temporary and its work folder's marker
+            for (const QString& file : trace)
+                QVERIFY2(QRegularExpression(left).match(file).hasMatch(), qPrintable(file));
+        }
+        // The next run writes the file whole and leaves nothing else.
         run.start();
         run.copy();
         QCOMPARE(run.medium->files(), QStringList{u"big.bin"_s});
-        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(4 << 20, 1));
+        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(size, 1));
         QCOMPARE(ReadHistoryLines(run.log), QByteArrayList{HistoryLineOf(big)});
+        QVERIFY(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void aFileRewrittenDuringItsCopy_data()
@@ -428,7 +550,8 @@ private slots:
         CopyFixture run(std::move(failing));
         FormFixture& app = run.app;
         QVERIFY(run.medium->mounted());
-        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(2 << 20, 4));
+        // Below the size written past the page cache: the medium fails only when flushed.
+        const QByteArray big = app.writeFile(QStringLiteral("src/big.bin"), Content(900 << 10, 4));
         const QByteArray small = app.writeFile(QStringLiteral("src/small.txt"), "small");
         TestMedium good(app.mediaDir() + QStringLiteral("/good"), 8192);
         run.start();
@@ -443,7 +566,7 @@ private slots:
         QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         if (nextMedium) {
             QCOMPARE(good.files(), (QStringList{u"big.bin"_s, u"small.txt"_s}));
-            QCOMPARE(good.read(QStringLiteral("big.bin")), Content(2 << 20, 4));
+            QCOMPARE(good.read(QStringLiteral("big.bin")), Content(900 << 10, 4));
             QByteArrayList lines = ReadHistoryLines(run.log);
             std::sort(lines.begin(), lines.end());
             QByteArrayList expected{HistoryLineOf(big), HistoryLineOf(small)};

@@ -158,31 +158,46 @@ private slots:
         QVERIFY(!s.app.state().FRunning);
     }
 
-    void eachRecordedLineAnswersForOneFile_data()
+    // Names that differ only in letter case are two files: a recorded line answers only for
+    // the file of its own name. All files have one content and one time.
+    void letterCaseMakesAnotherFile_data()
     {
-        QTest::addColumn<int>("logs");
-        QTest::addColumn<int>("copied");
-        QTest::newRow("one line: the other file is copied") << 1 << 1;
-        QTest::newRow("the line in two files: both skipped") << 2 << 0;
+        QTest::addColumn<QStringList>("atCopy"); // the source at the first copy
+        QTest::addColumn<QStringList>("later");  // the source at the differential copy
+        QTest::addColumn<int>("logs");           // how often the first copy's history is picked
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("renamed to another case") << QStringList{u"Report.txt"_s} << QStringList{u"report.txt"_s}
+                                                 << 1 << QStringList{u"report.txt"_s};
+        QTest::newRow("another case beside it") << QStringList{u"A.txt"_s} << QStringList{u"A.txt"_s, u"a.txt"_s}
+                                                << 1 << QStringList{u"a.txt"_s};
+        QTest::newRow("both recorded") << QStringList{u"A.txt"_s, u"a.txt"_s} << QStringList{u"A.txt"_s, u"a.txt"_s}
+                                       << 1 << QStringList{};
+        QTest::newRow("the history picked twice") << QStringList{u"A.txt"_s} << QStringList{u"A.txt"_s, u"a.txt"_s}
+                                                  << 2 << QStringList{u"a.txt"_s};
+        QTest::newRow("a folder in another case") << QStringList{u"Docs/x.txt"_s} << QStringList{u"docs/x.txt"_s}
+                                                  << 1 << QStringList{u"docs/x.txt"_s};
     }
-    void eachRecordedLineAnswersForOneFile()
+    void letterCaseMakesAnotherFile()
     {
+        QFETCH(QStringList, atCopy);
+        QFETCH(QStringList, later);
         QFETCH(int, logs);
-        QFETCH(int, copied);
+        QFETCH(QStringList, copied);
         Setup s;
-        QDir(s.app.dir() + QStringLiteral("/src")).removeRecursively();
-        // Two files whose names differ only in case, same size and time: the recorded line
-        // (in another case still) matches either, but answers for one of them only.
-        setTime(s.app.writeFile(QStringLiteral("src/A.txt"), "same"), 1000000000);
-        setTime(s.app.writeFile(QStringLiteral("src/a.txt"), "same"), 1000000000);
-        const QByteArray line = historyLine(s.app.path(u"src/A.txt"_s)).toUpper();
-        QStringList picked;
-        for (int i = 0; i < logs; ++i)
-            picked << QFile::decodeName(s.app.writeFile(QStringLiteral("logs/%1.log").arg(i), line + "\r\n"));
+        auto makeSource = [&](const QStringList& files) {
+            QDir(s.app.dir() + QStringLiteral("/src")).removeRecursively();
+            for (const QString& f : files)
+                setTime(s.app.writeFile(QStringLiteral("src/") + f, "same"), 1000000000);
+        };
+        makeSource(atCopy);
         s.start();
-        s.app.state().FMaskList = QStringList{u"A.TXT"_s};
-        s.diff(picked);
-        QCOMPARE(s.medium->files().size(), copied);
+        s.fullCopy();
+        makeSource(later);
+        s.app.chooseSource(s.app.dir() + QStringLiteral("/src")); // the folders as they are now
+        s.diff(QStringList(logs, s.fullLog));
+        QCOMPARE(s.medium->files(), copied);
+        QCOMPARE(s.app.modals.shown(), 0);
+        QCOMPARE(s.app.prompts.messages, QStringList());
     }
 
     void badHistoryFiles_data()

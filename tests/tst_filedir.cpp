@@ -3,14 +3,18 @@
 #include "support/AppError.h"
 #include "support/FileDir.h"
 #include "support/FolderEntries.h"
+#include "support/SlotTable.h"
 #include "support/Wildcard.h"
 #include "tests/harness/FolderTree.h"
 #include "winglue/LinuxPort.h"
+#include "winglue/LongPath.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +36,30 @@ QByteArrayList relativeTo(const QByteArray& root, const QByteArrayList& paths)
         out.append(path.mid(root.size()));
     return out;
 }
+
+// Ends the test program when it is not dismissed within a few seconds: a look-up that never
+// returns fails the test instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : m_thread([this, what] {
+              for (int i = 0; i < 500 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (!m_done)
+                  qFatal("%s did not return", what);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 }
 
 class FileDirTest : public QObject {
@@ -126,9 +154,9 @@ private slots:
         const QByteArray dir = tree.root();
         FileList list;
         QByteArrayList seen;
-        QVERIFY(FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list,
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.*"), kFileSelection, list,
                           [&](const QByteArray& name) { seen.append(name); }));
-        QVERIFY(FindFiles(dir, QStringLiteral("*.TXT"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.TXT"), kFileSelection, list));
         QByteArrayList names = relativeTo(dir, list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, (QByteArrayList{"A.txt", "a.txt", "b.doc"}));
@@ -144,8 +172,8 @@ private slots:
         const QByteArray dir = tree.root();
         FileList list;
         list.addOnce("/elsewhere/x");
-        QVERIFY(FindFiles(dir, QStringLiteral("*.doc"), kFileSelection, list));
-        QVERIFY(FindFiles(dir, QStringLiteral("*.*"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.doc"), kFileSelection, list));
+        QVERIFY(FindFiles(dir, "", QStringLiteral("*.*"), kFileSelection, list));
         QCOMPARE(list.paths(), (QByteArrayList{"/elsewhere/x", dir + "b.doc", dir + "a.txt"}));
     }
 
@@ -167,7 +195,7 @@ private slots:
             tree.file(name);
         tree.folder("folder");
         FileList list;
-        QVERIFY(FindFiles(tree.root(), mask, kFileSelection, list));
+        QVERIFY(FindFiles(tree.root(), "", mask, kFileSelection, list));
         QByteArrayList names = relativeTo(tree.root(), list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, kept);
@@ -195,6 +223,40 @@ private slots:
         QVERIFY(list.addOnce(expected.first()));
     }
 
+    // The index under FileList and the history: however it grows, a look-up of an entry that
+    // is not there finds a free slot, and every entry put is found again.
+    void slotTableLookUps_data()
+    {
+        QTest::addColumn<size_t>("minimum");
+        QTest::addColumn<QList<quint32>>("hashes"); // of the entries, put one after the other
+        QTest::newRow("room for one, then another key") << size_t(1) << QList<quint32>{7};
+        QTest::newRow("room for one, then two") << size_t(1) << QList<quint32>{1, 2};
+        QTest::newRow("a smallest size that is no power of two") << size_t(3) << QList<quint32>{0, 0, 0};
+        QTest::newRow("a smallest size of 1000") << size_t(1000) << QList<quint32>(700, 5);
+        QTest::newRow("one bucket") << size_t(64) << QList<quint32>(100, 0xFFFFFFFF);
+    }
+    void slotTableLookUps()
+    {
+        QFETCH(size_t, minimum);
+        QFETCH(QList<quint32>, hashes);
+        const Watchdog watch("SlotTable::find");
+        SlotTable table;
+        for (qsizetype i = 0; i < hashes.size(); ++i) {
+            table.makeRoom(size_t(i) + 1, minimum);
+            const size_t slot = table.find(hashes[i], [](size_t) { return false; });
+            QVERIFY(!table.holds(slot));
+            table.put(slot, hashes[i], size_t(i));
+        }
+        for (qsizetype i = 0; i < hashes.size(); ++i) {
+            const size_t slot = table.find(hashes[i], [&](size_t entry) { return entry == size_t(i); });
+            QVERIFY(table.holds(slot));
+            QCOMPARE(table.entryAt(slot), size_t(i));
+        }
+        // Another key, with the hash of one that is there and with one of its own.
+        for (const quint32 hash : {hashes.first(), hashes.first() + 1})
+            QVERIFY(!table.holds(table.find(hash, [](size_t) { return false; })));
+    }
+
     void findFilesSelection_data()
     {
         QTest::addColumn<quint8>("select");
@@ -220,10 +282,72 @@ private slots:
         tree.link("folder", "folderlink");
         tree.link("missing", "dangling");
         FileList list;
-        QVERIFY(FindFiles(tree.root(), QStringLiteral("*"), select, list));
+        QVERIFY(FindFiles(tree.root(), "", QStringLiteral("*"), select, list));
         QByteArrayList names = relativeTo(tree.root(), list.paths());
         std::sort(names.begin(), names.end());
         QCOMPARE(names, kept);
+    }
+
+    // The folder searched is opened from the root on: a link at or above the root is the
+    // user's choice and is followed, a link below it never (it may lead anywhere).
+    void findFilesFollowsNoLinkBelowTheRoot_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("relative");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QByteArrayList>("found");
+        QTest::newRow("a folder below the root") << QByteArray("src/") << QByteArray("real/") << true << QByteArrayList{"x"};
+        QTest::newRow("the root itself") << QByteArray("src/") << QByteArray("") << true << QByteArrayList{"top"};
+        QTest::newRow("a link below the root") << QByteArray("src/") << QByteArray("/link/") << false << QByteArrayList{};
+        QTest::newRow("a link deeper below") << QByteArray("src/") << QByteArray("real/inner/") << false << QByteArrayList{};
+        QTest::newRow("a file where a folder belongs") << QByteArray("src/") << QByteArray("top/") << false << QByteArrayList{};
+        QTest::newRow("a way back up") << QByteArray("src/") << QByteArray("real/../../outside/") << false << QByteArrayList{};
+        QTest::newRow("the root a link") << QByteArray("srclink/") << QByteArray("real/") << true << QByteArrayList{"x"};
+        QTest::newRow("a link above the root") << QByteArray("up/src/") << QByteArray("real/") << true << QByteArrayList{"x"};
+    }
+    void findFilesFollowsNoLinkBelowTheRoot()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, relative);
+        QFETCH(bool, readable);
+        QFETCH(QByteArrayList, found);
+        Tree tree;
+        tree.file("src/top");
+        tree.file("src/real/x");
+        tree.file("outside/secret");
+        tree.link("../outside", "src/link");
+        tree.link("../../outside", "src/real/inner");
+        tree.link("src", "srclink");
+        tree.link(".", "up");
+        FileList list;
+        const QByteArray folder = JoinPath(tree.root() + root, relative);
+        QCOMPARE(FindFiles(tree.root() + root, relative, QStringLiteral("*"), kFileSelection, list), readable);
+        QCOMPARE(relativeTo(folder, list.paths()), found);
+    }
+
+    void openFolderBelowStaysBelow_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("the root") << QByteArray("src") << QByteArray("src") << true;
+        QTest::newRow("below a root given without its slash") << QByteArray("src") << QByteArray("src/real/") << true;
+        QTest::newRow("beside the root, its name longer") << QByteArray("src") << QByteArray("srcother/") << false;
+        QTest::newRow("above the root") << QByteArray("src/real/") << QByteArray("src/") << false;
+    }
+    void openFolderBelowStaysBelow()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, folder);
+        QFETCH(bool, opened);
+        Tree tree;
+        tree.folder("src/real");
+        tree.folder("src/other"); // where "srcother/" would lead if cut after "src"
+        tree.folder("srcother");
+        const int fd = OpenFolderBelow(tree.root() + root, tree.root() + folder, O_PATH);
+        if (fd >= 0)
+            ::close(fd);
+        QCOMPARE(fd >= 0, opened);
     }
 
     void unsafeMasksSelectNothing_data()
@@ -242,7 +366,7 @@ private slots:
         tree.file("sub/y");
         FileList list;
         int entries = 0;
-        QVERIFY(FindFiles(tree.root() + "sub/", mask, 0xFF, list, [&](const QByteArray&) { ++entries; }));
+        QVERIFY(FindFiles(tree.root(), "sub/", mask, 0xFF, list, [&](const QByteArray&) { ++entries; }));
         QVERIFY2(list.isEmpty(), list.paths().join(' ').constData());
         QCOMPARE(entries, 3); // the search itself still runs
     }
@@ -251,7 +375,7 @@ private slots:
     {
         FileList list;
         int entries = 0;
-        QVERIFY(!FindFiles("/nonexistent/folder/", QStringLiteral("*.*"), kFileSelection, list,
+        QVERIFY(!FindFiles("/nonexistent/folder/", "", QStringLiteral("*.*"), kFileSelection, list,
                            [&](const QByteArray&) { ++entries; }));
         QVERIFY(list.isEmpty());
         QCOMPARE(entries, 0);

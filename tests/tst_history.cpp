@@ -1,6 +1,5 @@
 // History lines, their lookup, and the caption's estimate of the next exchange.
 #include "support/AppError.h"
-#include "support/CaseFold.h"
 #include "support/History.h"
 #include "support/HistoryLines.h"
 #include "support/stru3.h"
@@ -83,40 +82,48 @@ private slots:
         history.addText("/S/A.TXT,1,2000/01/01-00:00:00\r\n/s/b.txt,2,2000/01/01-00:00:00\n"
                         "/s/b.txt,2,2000/01/01-00:00:00\r/x/\xe3\x81\x82\xc3\x84,3,T\r\n");
         QCOMPARE(history.size(), 4);
-        QVERIFY(history.take("/s/a.txt,1,2000/01/01-00:00:00")); // case ignored
-        QVERIFY(!history.take("/s/a.txt,1,2000/01/01-00:00:00")); // used up
-        QVERIFY(history.take("/S/B.TXT,2,2000/01/01-00:00:00"));
+        QVERIFY(!history.take("/s/a.txt,1,2000/01/01-00:00:00")); // another case, another file
+        QVERIFY(history.take("/S/A.TXT,1,2000/01/01-00:00:00"));
+        QVERIFY(!history.take("/S/A.TXT,1,2000/01/01-00:00:00")); // used up
+        QVERIFY(!history.take("/S/B.TXT,2,2000/01/01-00:00:00"));
+        QVERIFY(history.take("/s/b.txt,2,2000/01/01-00:00:00"));
         QVERIFY(history.take("/s/b.txt,2,2000/01/01-00:00:00")); // recorded twice
+        QVERIFY(!history.take("/s/b.txt,2,2000/01/01-00:00:00"));
         QVERIFY(!history.take("/s/b.txt,2,2000/01/01-00:00:01"));
-        QVERIFY(history.take("/X/\xe3\x81\x82\xc3\xa4,3,t")); // Ä folds to ä
+        QVERIFY(!history.take("/x/\xe3\x81\x82\xc3\xa4,3,T")); // \xc3\xa4 is not \xc3\x84
+        QVERIFY(history.take("/x/\xe3\x81\x82\xc3\x84,3,T"));
         QCOMPARE(history.size(), 0);
     }
 
-    // The folding the recorded lines are compared by.
-    void foldCase_data()
+    // Lines that differ only in letter case answer for different files, in every script.
+    void letterCaseCounts_data()
     {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArray>("folded");
-        QTest::newRow("empty") << QByteArray() << QByteArray();
-        QTest::newRow("ASCII letters and their neighbours") << QByteArray("@AZ[`az{09,\r\n") << QByteArray("@az[`az{09,\r\n");
-        QTest::newRow("beyond ASCII") << QByteArray("/\xc3\x84X\xce\xa3") << QByteArray("/\xc3\xa4x\xcf\x83");
-        QTest::newRow("not UTF-8: kept") << QByteArray("A\x82\xa0Z\xff") << QByteArray("a\x82\xa0z\xff");
-        QTest::newRow("long ASCII") << QByteArray(1000, 'Q') + "Z" << QByteArray(1000, 'q') + "z";
+        QTest::addColumn<QByteArray>("recorded");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("ASCII name") << QByteArray("/src/Report.txt,5,T") << QByteArray("/src/report.txt,5,T");
+        QTest::newRow("ASCII folder") << QByteArray("/SRC/a,5,T") << QByteArray("/src/a,5,T");
+        QTest::newRow("beyond ASCII") << QByteArray("/\xc3\x84,1,T") << QByteArray("/\xc3\xa4,1,T");
+        QTest::newRow("Greek sigma") << QByteArray("/\xce\xa3,1,T") << QByteArray("/\xcf\x83,1,T");
+        QTest::newRow("not UTF-8") << QByteArray("/\x82\xa0" "A,1,T") << QByteArray("/\x82\xa0" "a,1,T");
     }
-    void foldCase()
+    void letterCaseCounts()
     {
-        QFETCH(QByteArray, text);
-        QFETCH(QByteArray, folded);
-        QCOMPARE(FoldCase(text), folded);
+        QFETCH(QByteArray, recorded);
+        QFETCH(QByteArray, line);
+        HistoryLines history;
+        history.addText(recorded + "\r\n");
+        QVERIFY(!history.take(line));
+        QVERIFY(history.take(recorded));
+        QCOMPARE(history.size(), 0);
     }
 
     void namesThatAreNotUtf8StayApart()
     {
-        // Two Shift-JIS names of one length must not fold to the same line.
+        // Two Shift-JIS names of one length are two lines.
         HistoryLines history;
         history.addText("/\xb1.txt,1,T\r\n");
         QVERIFY(!history.take("/\xb2.txt,1,T"));
-        QVERIFY(history.take("/\xb1.TXT,1,T"));
+        QVERIFY(history.take("/\xb1.txt,1,T"));
     }
 
     // However the text is cut into pieces, the recorded lines are those of the whole text.
@@ -128,7 +135,7 @@ private slots:
         QTest::newRow("only ends") << QByteArray("\r\n\r\r\n\n");
         QTest::newRow("characters of several bytes") << QByteArray("/\xc3\x84,1\r\n/\xe6\x97\xa5\xc3\x84\r\n\xf0\x9f\x98\x80X");
         QTest::newRow("bytes that are not UTF-8") << QByteArray("/\x82\xa0.TXT\r\n/\xb1\r\xe6\x97\r\n\xc3");
-        QTest::newRow("the same line, other case") << QByteArray("/a/B.txt,1\r\n/A/b.TXT,1\r\n/a/b.txt,1");
+        QTest::newRow("lines that differ in case") << QByteArray("/a/B.txt,1\r\n/A/b.TXT,1\r\n/a/b.txt,1");
     }
     void piecesGiveTheSameLines()
     {
@@ -138,7 +145,7 @@ private slots:
             if (history.size() != expected.size())
                 return false;
             for (const QByteArray& line : expected)
-                if (!history.take(line.toUpper()))
+                if (!history.take(line))
                     return false;
             return history.size() == 0;
         };
@@ -176,8 +183,9 @@ private slots:
         history.addFile(path, [&] { return ++turns > 0; });
         QVERIFY(turns >= text.size() / HistoryLines::kPieceBytes);
         QCOMPARE(history.size(), 100000);
+        QVERIFY(!history.take("/SRC/\xc3\x84/0.TXT,123,2000/01/01-00:00:00"));
         for (int i = 0; i < 100000; ++i)
-            QVERIFY(history.take("/SRC/\xc3\xa4/" + QByteArray::number(i) + ".TXT,123,2000/01/01-00:00:00"));
+            QVERIFY(history.take("/src/\xc3\x84/" + QByteArray::number(i) + ".txt,123,2000/01/01-00:00:00"));
 
         // Stopped after the first piece: its whole lines, and no line cut short.
         HistoryLines stopped;

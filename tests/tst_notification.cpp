@@ -119,17 +119,28 @@ private slots:
         QCOMPARE(ReadableDuration(ms), text);
     }
 
+    void tallyCountsMediaThatReceivedFiles_data()
+    {
+        QTest::addColumn<bool>("verifying");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("copies read back") << true << u"ｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s;
+        QTest::newRow("copies not read back") << false << u"ｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ  照合なし"_s;
+    }
     void tallyCountsMediaThatReceivedFiles()
     {
+        QFETCH(bool, verifying);
+        QFETCH(QString, last);
         RunTally tally;
-        tally.addCopied(100, 1);
-        tally.addCopied(50, 1);
-        tally.addCopied(0, 3); // medium 2 was skipped by closing the dialog
+        tally.verifying = verifying;
+        tally.addCopied(100, 1, verifying);
+        tally.addCopied(50, 1, verifying);
+        tally.addCopied(0, 3); // medium 2 was skipped by closing the dialog; an empty file is not read back
         QCOMPARE(tally.files, 3);
         QCOMPARE(tally.bytes, 150);
         QCOMPARE(tally.media, 2);
+        QCOMPARE(tally.verified, verifying ? 2 : 0);
         QCOMPARE(EndNoticeBody(tally, 125400, 1234),
-                 QStringLiteral("3 ﾌｧｲﾙ 150 ﾊﾞｲﾄ をｺﾋﾟｰしました\nﾒﾃﾞｨｱ 2 枚  所要時間 2分05秒\nｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ"));
+                 QStringLiteral("3 ﾌｧｲﾙ 150 ﾊﾞｲﾄ をｺﾋﾟｰしました\nﾒﾃﾞｨｱ 2 枚  所要時間 2分05秒\n") + last);
     }
 
     // Two media, one file gone before it was copied: the service is told what landed.
@@ -156,7 +167,7 @@ private slots:
         QCOMPARE(n.desktopEntry, QStringLiteral("io.github.brindlemar.Brindlemar"));
         QCOMPARE(n.summary, kCopyDone);
         QCOMPARE(bodyLines(n.body), (QStringList{u"2 ﾌｧｲﾙ 300 KB をｺﾋﾟｰしました"_s,
-                                                 u"ﾒﾃﾞｨｱ 2 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 1 ﾌｧｲﾙ"_s}));
+                                                 u"ﾒﾃﾞｨｱ 2 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 1 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s}));
         QVERIFY2(QRegularExpression(QStringLiteral("所要時間 \\d+秒$")).match(n.body.section(QLatin1Char('\n'), 1, 1)).hasMatch(),
                  qPrintable(n.body));
         // Besides the sound.
@@ -179,7 +190,7 @@ private slots:
         const ReceivedNotification n = m_service->received().last();
         QCOMPARE(n.summary, kDiffDone);
         QCOMPARE(bodyLines(n.body), (QStringList{u"1 ﾌｧｲﾙ 4 ﾊﾞｲﾄ をｺﾋﾟｰしました"_s,
-                                                 u"ﾒﾃﾞｨｱ 1 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 0 ﾌｧｲﾙ"_s}));
+                                                 u"ﾒﾃﾞｨｱ 1 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 0 ﾌｧｲﾙ  照合済み 1 ﾌｧｲﾙ"_s}));
         QCOMPARE(m_service->received().first().summary, kCopyDone);
     }
 

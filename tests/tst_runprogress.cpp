@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <limits>
 
 class RunProgressTest : public QObject {
     Q_OBJECT
@@ -31,6 +32,14 @@ private slots:
         QTest::newRow("the file under way counts")
             << qint64(4 << 20) << qint64(1 << 20) << qint64(1 << 20) << 2000 << "2.0 MB / 4.0 MB  1.0 MB/s  残り 2秒" << 5000;
         QTest::newRow("hours") << qint64(100) << qint64(1) << qint64(0) << 60000 << "1 ﾊﾞｲﾄ / 100 ﾊﾞｲﾄ  0 ﾊﾞｲﾄ/s" << 100;
+        // Beyond what 64 bits hold in between: the share, the speed and the time left.
+        QTest::newRow("1 PB, all written") << (qint64(1) << 50) << (qint64(1) << 50) << qint64(0) << 1000
+                                           << "1.0 PB / 1.0 PB  1.0 PB/s  残り 0秒" << 10000;
+        QTest::newRow("4 EB, half written") << (qint64(1) << 62) << (qint64(1) << 61) << qint64(0) << 1000
+                                            << "2.0 EB / 4.0 EB  2.0 EB/s  残り 1秒" << 5000;
+        QTest::newRow("the largest run at a byte a second")
+            << std::numeric_limits<qint64>::max() << qint64(1) << qint64(0) << 1000
+            << "1 ﾊﾞｲﾄ / 8.0 EB  1 ﾊﾞｲﾄ/s  残り 2562047788015時間13分" << 0;
     }
     void barText()
     {
@@ -70,6 +79,8 @@ private slots:
         QTest::newRow("seconds") << qint64(45000) << "残り 45秒";
         QTest::newRow("a minute and a bit") << qint64(61000) << "残り 2分";
         QTest::newRow("hours") << qint64(3600 * 1000 + 4 * 60000) << "残り 1時間04分";
+        QTest::newRow("the longest") << std::numeric_limits<qint64>::max() << "残り 2562047788015時間13分";
+        QTest::newRow("less than nothing") << std::numeric_limits<qint64>::min() << "残り 0秒";
     }
     void timeLeft()
     {

@@ -43,17 +43,22 @@ private slots:
         QTest::newRow("found") << QByteArray("[Program]\r\nListMask=*.txt\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.txt");
         QTest::newRow("empty value is not the default") << QByteArray("[Program]\r\nListMask=\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("");
         QTest::newRow("value runs to the end, = included") << QByteArray("[Program]\nListMask=*.txt,a=b\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.txt,a=b");
-        QTest::newRow("header case counts") << QByteArray("[program]\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
-        QTest::newRow("blank before = is another key") << QByteArray("[Program]\r\nListMask =x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        // Names as the INI-file service finds them: letter case and blanks around them do not count.
+        QTest::newRow("header in another case") << QByteArray("[program]\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("x");
+        QTest::newRow("key in another case") << QByteArray("[Program]\r\nLISTMASK=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("x");
+        QTest::newRow("blank before = names the same key") << QByteArray("[Program]\r\nListMask =x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("x");
+        QTest::newRow("the value as it stands") << QByteArray("[Program]\r\n ListMask = *.c \r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray(" *.c ");
         QTest::newRow("key before any header") << QByteArray("ListMask=x\r\n[Program]\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
         QTest::newRow("key in another section") << QByteArray("[Sound]\r\nListMask=x\r\n[Program]\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
         QTest::newRow("only the first section") << QByteArray("[Program]\r\nA=1\r\n[Program]\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("only the first section, in any case") << QByteArray("[PROGRAM]\r\nA=1\r\n[Program]\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
         QTest::newRow("first key wins") << QByteArray("[Program]\r\nListMask=1\r\nListMask=2\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("1");
-        QTest::newRow("any [ line ends the section") << QByteArray("[Program]\r\n[junk\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("a line that only opens a bracket is no header") << QByteArray("[Program]\r\n[junk\r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("x");
+        QTest::newRow("a header with blanks ends the section") << QByteArray("[Program]\r\n [Sound] \r\nListMask=x\r\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
         QTest::newRow("CR-only line ends") << QByteArray("[Sound]\rA=1\rDiskFullBeep=s440:100\r") << QByteArray("Sound") << QByteArray("DiskFullBeep") << QByteArray("s440:100");
         QTest::newRow("garbage and binary lines") << QByteArray("\x01\x02garbage\n\xff\xfe\n[Program]\nnoise\nListMask=*.c\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.c");
         QTest::newRow("a line of 1 MB") << (QByteArray("[Program]\n") + QByteArray(1 << 20, 'x') + "\nListMask=*.h\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("*.h");
-        QTest::newRow("header with trailing blank") << QByteArray("[Program] \nListMask=x\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("DEF");
+        QTest::newRow("header with blanks") << QByteArray(" [ Program ] \nListMask=x\n") << QByteArray("Program") << QByteArray("ListMask") << QByteArray("x");
     }
     void readIniText()
     {
@@ -106,6 +111,7 @@ private slots:
         QTest::newRow("two commas give an empty item") << QByteArray("a,,b") << QStringList{u"a"_s, u""_s, u"b"_s};
         QTest::newRow("leading comma") << QByteArray(",a") << QStringList{u""_s, u"a"_s};
         QTest::newRow("final comma gives none") << QByteArray("a,") << QStringList{u"a"_s};
+        QTest::newRow("two final commas give one empty item") << QByteArray("a,,") << QStringList{u"a"_s, u""_s};
         QTest::newRow("blanks only") << QByteArray(" \r\n\t ") << QStringList{};
         QTest::newRow("zero byte ends") << QByteArray("a,b\0c,d", 7) << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("unclosed quote keeps what came before") << QByteArray("*.c,\"*.h") << QStringList{u"*.c"_s, u"*.h"_s};
@@ -126,6 +132,9 @@ private slots:
         QTest::newRow("quote doubled") << QStringList{u"a\"b"_s} << "\"a\"\"b\"";
         QTest::newRow("one empty item") << QStringList{u""_s} << "\"\"";
         QTest::newRow("no items") << QStringList{} << "";
+        QTest::newRow("last item empty") << QStringList{u"a"_s, u""_s} << "a,\"\"";
+        QTest::newRow("last two items empty") << QStringList{u"a"_s, u""_s, u""_s} << "a,,\"\"";
+        QTest::newRow("two empty items") << QStringList{u""_s, u""_s} << ",\"\"";
     }
     void writeCommaText()
     {

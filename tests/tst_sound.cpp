@@ -350,6 +350,74 @@ private slots:
                             "[Program]\r\nFolderSort=1\r\n"));
     }
 
+    // What OK saved is what the next start reads, in a file whose names are written in
+    // another case or with blanks: the keys go where the file's own lines are, and every
+    // other line stays as it was. "%W" stands for the wave file's path.
+    void okIsReadAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray added = "DiskFullWave=\"%W\"\r\nDiskFullBeep=\"s440:10\"\r\n";
+        QTest::newRow("as the dialog writes it") << QByteArray("[Sound]\r\n")
+                                                 << "[Sound]\r\n" + added + "PlayBeep=0\r\nDelaySecond=3\r\n";
+        QTest::newRow("section in small letters") << QByteArray("[sound]\r\nPlayBeep=1\r\n")
+                                                  << "[sound]\r\nPlayBeep=0\r\n" + added + "DelaySecond=3\r\n";
+        QTest::newRow("section with blanks around it") << QByteArray("  [Sound] \r\n")
+                                                       << "  [Sound] \r\n" + added + "PlayBeep=0\r\nDelaySecond=3\r\n";
+        QTest::newRow("keys with blanks before =")
+            << QByteArray("[Sound]\r\nDiskFullWave =\"old.wav\"\r\nDiskFullBeep = \"s1:1\"\r\n")
+            << QByteArray("[Sound]\r\nDiskFullWave =\"%W\"\r\nDiskFullBeep =\"s440:10\"\r\nPlayBeep=0\r\nDelaySecond=3\r\n");
+        QTest::newRow("keys in capitals")
+            << QByteArray("[SOUND]\r\nDISKFULLWAVE=\"old.wav\"\r\ndiskfullbeep=\"s1:1\"\r\n")
+            << QByteArray("[SOUND]\r\nDISKFULLWAVE=\"%W\"\r\ndiskfullbeep=\"s440:10\"\r\nPlayBeep=0\r\nDelaySecond=3\r\n");
+        QTest::newRow("the section twice, in two cases")
+            << QByteArray("[sound]\r\nPlayBeep=1\r\n[Sound]\r\nDiskFullBeep=\"s1:1\"\r\n")
+            << "[sound]\r\nPlayBeep=0\r\n" + added + "DelaySecond=3\r\n[Sound]\r\nDiskFullBeep=\"s1:1\"\r\n";
+        QTest::newRow("the key twice, in two cases")
+            << QByteArray("[Sound]\r\ndiskfullbeep=\"s1:1\"\r\nDiskFullBeep=\"s2:2\"\r\n")
+            << QByteArray("[Sound]\r\ndiskfullbeep=\"s440:10\"\r\nDiskFullBeep=\"s2:2\"\r\nDiskFullWave=\"%W\"\r\n"
+                          "PlayBeep=0\r\nDelaySecond=3\r\n");
+        QTest::newRow("a line that opens a bracket and closes none")
+            << QByteArray("[Sound]\r\n[note\r\nDelaySecond=1\r\n")
+            << "[Sound]\r\n[note\r\nDelaySecond=3\r\n" + added + "PlayBeep=0\r\n";
+        QTest::newRow("LF line ends, none after the last")
+            << QByteArray("[sound]\nPlayBeep=1")
+            << "[sound]\nPlayBeep=0\r\n" + added + "DelaySecond=3\r\n";
+    }
+    void okIsReadAtTheNextStart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        FormFixture app(before);
+        app.start();
+        const QString wave = app.dir() + QStringLiteral("/snd/alarm.wav");
+        app.prompts.answer(wave);
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
+            child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("s440:10"));
+            click(d, "BWave");
+            click(d, "RBWave");
+            child<QSpinBox>(d, "UDSleepSecond")->setValue(3);
+        });
+        app.choose("MSSound");
+        QCOMPARE(contents(app.settingsFile()), after.replace("%W", wave.toUtf8()));
+
+        app.restart();
+        QString beep, shownWave;
+        bool playsWave = false;
+        int delay = -1;
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
+            beep = child<QLineEdit>(d, "EBeep")->text();
+            shownWave = child<QLineEdit>(d, "EWave")->text();
+            playsWave = child<QRadioButton>(d, "RBWave")->isChecked();
+            delay = child<QSpinBox>(d, "UDSleepSecond")->value();
+        });
+        app.choose("MSSound");
+        QCOMPARE(beep, QStringLiteral("s440:10"));
+        QCOMPARE(shownWave, wave);
+        QVERIFY(playsWave);
+        QCOMPARE(delay, 3);
+    }
+
     void beepTextRoundTrip_data()
     {
         QTest::addColumn<QString>("typed");

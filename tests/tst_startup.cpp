@@ -1,4 +1,5 @@
 // Start-up, the main window's state, the busy switch and the drive list.
+#include "support/WindowBounds.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "winglue/MountTable.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <climits>
 #include <sys/sysmacros.h>
 
 using namespace Qt::StringLiterals;
@@ -70,25 +72,27 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QStringList>("masks");
         QTest::addColumn<int>("delay");
-        QTest::newRow("empty ListMask empties the list") << QByteArray("[Program]\r\nListMask=\r\n") << QStringList{} << 0;
-        QTest::newRow("[SOUND] serves the service, not the texts")
-            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{u"*.*"_s} << 5;
-        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{u"*.*"_s} << 600;
-        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{u"*.*"_s} << 0;
+        QTest::addColumn<QString>("beep");
+        QTest::newRow("empty ListMask empties the list") << QByteArray("[Program]\r\nListMask=\r\n") << QStringList{} << 0 << "";
+        QTest::newRow("[SOUND] serves the service and the texts alike")
+            << QByteArray("[SOUND]\r\nDelaySecond=5\r\nDiskFullBeep=\"s1:1\"\r\n") << QStringList{u"*.*"_s} << 5 << "s1:1";
+        QTest::newRow("delay above 600 clamped") << QByteArray("[Sound]\nDelaySecond=100000\n") << QStringList{u"*.*"_s} << 600 << "";
+        QTest::newRow("negative delay clamped") << QByteArray("[Sound]\nDelaySecond=-5\n") << QStringList{u"*.*"_s} << 0 << "";
         QTest::newRow("garbage, binary, 1 MB line")
             << (QByteArray("\x01\xff\xfe garbage\r") + QByteArray(1 << 20, '=') + "\n[Program]\rListMask=*.c\r")
-            << QStringList{u"*.c"_s} << 0;
+            << QStringList{u"*.c"_s} << 0 << "";
     }
     void oddSettings()
     {
         QFETCH(QByteArray, settings);
         QFETCH(QStringList, masks);
         QFETCH(int, delay);
+        QFETCH(QString, beep);
         FormFixture app(settings);
         app.start();
         QCOMPARE(app.state().FMaskList, masks);
         QCOMPARE(app.state().FDelaySecond, delay);
-        QCOMPARE(app.state().FBeepText, QString());
+        QCOMPARE(app.state().FBeepText, beep);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -111,6 +115,45 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(app.form()->x()).arg(app.form()->y())
                                 .arg(app.form()->width()).arg(app.form()->height())));
         QVERIFY(app.form()->width() > 0 && app.form()->height() > 0);
+    }
+
+    // Hand-edited bounds, with no screen known or with one (the window's frame added to the
+    // size): every edge of the result is a number that a rectangle holds.
+    void windowBoundsAtExtremes_data()
+    {
+        QTest::addColumn<qint32>("left");
+        QTest::addColumn<qint32>("top");
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("bounds");
+        const QRect none;
+        const qint64 beyond = qint64(INT_MAX) + 40; // the largest size with a frame around it
+        QTest::newRow("no screen: kept") << 120 << 80 << 560LL << 340LL << none << QRect(120, 80, 560, 340);
+        QTest::newRow("no screen: no negative size") << 0 << 0 << -5LL << -1LL << none << QRect(0, 0, 0, 0);
+        QTest::newRow("no screen: far right and down")
+            << INT_MAX << INT_MAX << 560LL << 340LL << none << QRect(INT_MAX, INT_MAX, 0, 0);
+        QTest::newRow("no screen: far left and up, the largest size")
+            << INT_MIN << INT_MIN << qint64(INT_MAX) << qint64(INT_MAX) << none
+            << QRect(INT_MIN + 1, INT_MIN + 1, INT_MAX, INT_MAX);
+        QTest::newRow("no screen: far left and up, no size")
+            << INT_MIN << INT_MIN << 0LL << 0LL << none << QRect(INT_MIN + 1, INT_MIN + 1, 0, 0);
+        QTest::newRow("no screen: the largest size and a frame")
+            << 0 << -10 << beyond << beyond << none << QRect(0, -10, INT_MAX, INT_MAX);
+        QTest::newRow("a screen: the largest size and a frame")
+            << INT_MAX << INT_MIN << beyond << beyond << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080);
+        QTest::newRow("a screen: moved onto it")
+            << INT_MAX << INT_MAX << 560LL << 340LL << QRect(100, 50, 1920, 1080) << QRect(1460, 790, 560, 340);
+    }
+    void windowBoundsAtExtremes()
+    {
+        QFETCH(qint32, left);
+        QFETCH(qint32, top);
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(QRect, available);
+        QFETCH(QRect, bounds);
+        QCOMPARE(WindowBounds(left, top, width, height, available), bounds);
     }
 
     void sixFormsInOrder()

@@ -66,6 +66,24 @@ QList<QByteArray> allStrings(const QByteArrayList& alphabet, int length)
 class WildcardTest : public QObject {
     Q_OBJECT
 private slots:
+    // The folding that wildcards and the names on a medium are compared by.
+    void foldCase_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("folded");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("ASCII letters and their neighbours") << QByteArray("@AZ[`az{09,\r\n") << QByteArray("@az[`az{09,\r\n");
+        QTest::newRow("beyond ASCII") << QByteArray("/\xc3\x84X\xce\xa3") << QByteArray("/\xc3\xa4x\xcf\x83");
+        QTest::newRow("not UTF-8: kept") << QByteArray("A\x82\xa0Z\xff") << QByteArray("a\x82\xa0z\xff");
+        QTest::newRow("long ASCII") << QByteArray(1000, 'Q') + "Z" << QByteArray(1000, 'q') + "z";
+    }
+    void foldCase()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, folded);
+        QCOMPARE(FoldCase(text), folded);
+    }
+
     void cases_data()
     {
         QTest::addColumn<QString>("mask");

@@ -1,25 +1,37 @@
 #include "winglue/FileCopy.h"
 #include "winglue/Logging.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <cerrno>
-#include <cstdio>
-#include <dirent.h>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kChunk = 1 << 20;       // progress and the message loop between chunks
-constexpr qint64 kWriteWindow = 8 << 20; // write-back may run this far behind the copy
-const QByteArray kTemporarySuffix = ".brindlemar-part";
-constexpr qsizetype kNameMax = 255;
+constexpr qint64 kChunk = 1 << 20;        // progress and the message loop between chunks
+constexpr qint64 kWriteWindow = 8 << 20;  // write-back may run this far behind the copy
+constexpr qint64 kDirectFrom = 1 << 20;   // files this large are written past the page cache
+constexpr qint64 kDirectChunk = 1 << 20;  // one direct write
+constexpr int kDirectDepth = 4;           // direct writes under way at once
+constexpr qint64 kBlock = 4096;           // what direct writes are aligned to
 
 bool nameRefusal(int error)
 {
     return error == EINVAL || error == ENAMETOOLONG || error == EILSEQ;
+}
+
+bool full(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 QByteArray fileName(const QByteArray& relative)
@@ -27,66 +39,13 @@ QByteArray fileName(const QByteArray& relative)
     return relative.mid(relative.lastIndexOf('/') + 1);
 }
 
-// A temporary left where it could not be removed is only a hidden file: a later run that
-// writes the folder removes it as a leftover. It is told, never an error of the copy.
-void warnLeftBehind(const QByteArray& name, int error)
-{
-    qCWarning(lcBrindlemar).noquote() << "the temporary" << QString::fromUtf8(name)
-                                      << "could not be removed:" << qt_error_string(error);
-}
-
-void removeTemporary(int folder, const QByteArray& name)
+// A temporary left where it could not be removed is told, never an error of the copy; it
+// goes with its work folder.
+void removeNamed(int folder, const QByteArray& name)
 {
     if (unlinkat(folder, name.constData(), 0) != 0)
-        warnLeftBehind(name, errno);
-}
-
-CopyOutcome createFailure(int folder, int error);
-
-// The folder of Dst, opened from the medium's root one folder at a time, never through a
-// link and never onto another file system; missing folders are made when Create is set.
-// Sets Outcome when it fails.
-FolderCache::Folder openFolder(const MediumPath& dst, FolderCache* cache, bool create, CopyOutcome* outcome, int* error)
-{
-    struct stat st;
-    const qsizetype end = dst.relative.lastIndexOf('/');
-    const QByteArray folder = dst.relative.left(std::max<qsizetype>(end, 0));
-    if (cache && dst.device)
-        if (FolderCache::Folder known = cache->find(dst.root + '/' + folder, dst.device))
-            return known;
-    FileHandle dir(::open(dst.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || fstat(dir.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
-        *error = dir.valid() ? EXDEV : errno;
-        *outcome = CopyOutcome::NoMedium;
-        return {};
-    }
-    for (const QByteArray& part : folder.split('/')) {
-        if (part.isEmpty())
-            continue;
-        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        FileHandle next(openat(dir.fd(), part.constData(), flags));
-        if (!next.valid() && errno == ENOENT && create) {
-            if (mkdirat(dir.fd(), part.constData(), 0777) != 0 && errno != EEXIST) {
-                *error = errno;
-                *outcome = createFailure(dir.fd(), *error);
-                return {};
-            }
-            next.reset(openat(dir.fd(), part.constData(), flags));
-        }
-        if (!next.valid() || fstat(next.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
-            *error = next.valid() ? EXDEV : errno;
-            // A link or a file where a folder belongs: that path is not ours to write.
-            *outcome = (*error == ELOOP || *error == ENOTDIR || nameRefusal(*error))
-                ? CopyOutcome::NameRefused
-                : CopyOutcome::CreateFailed;
-            return {};
-        }
-        dir = std::move(next);
-    }
-    FolderCache::Folder opened = std::make_shared<const FileHandle>(std::move(dir));
-    if (cache && dst.device)
-        cache->keep(opened);
-    return opened;
+        qCWarning(lcBrindlemar).noquote() << "the temporary" << QString::fromUtf8(name)
+                                          << "could not be removed:" << qt_error_string(errno);
 }
 
 bool writeAll(int fd, const char* data, qint64 n)
@@ -103,20 +62,221 @@ bool writeAll(int fd, const char* data, qint64 n)
     return true;
 }
 
+bool pwriteAll(int fd, const char* data, qint64 n, qint64 at)
+{
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, data, n, at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= w;
+        at += w;
+    }
+    return true;
+}
+
+// Reads N bytes, all of them; false when the source ends early or fails.
+bool readAll(int fd, char* data, qint64 n)
+{
+    while (n > 0) {
+        const ssize_t r = ::read(fd, data, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        data += r;
+        n -= r;
+    }
+    return true;
+}
+
 CopyOutcome writeFailure(int error)
 {
     return error == EFBIG ? CopyOutcome::TooLarge
         : error == EROFS  ? CopyOutcome::ReadOnly
         : error == EIO    ? CopyOutcome::MediumFailed
+        : full(error)     ? CopyOutcome::MediumFull
                           : CopyOutcome::WriteFailed;
 }
 
-// Copies Size bytes from In to Out: kernel copy first, plain read/write where a method is
-// refused (remembered in Methods). Write-back of a large file is started chunk by chunk and
-// waited for a window behind, so the medium keeps pace with the copy and its flush is short.
-// A source that ends early (it shrank under us) counts as unreadable.
-CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
-                     CopyMethods& methods, int* error)
+// A buffer aligned for direct reads and writes.
+struct AlignedBuffer {
+    explicit AlignedBuffer(qint64 size) : data(static_cast<char*>(std::aligned_alloc(kBlock, size))) {}
+    ~AlignedBuffer() { std::free(data); }
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    char* data;
+};
+
+// Writes a file past the page cache: whole blocks with direct writes, a few chunks at a time
+// on threads of their own while the next chunks are read, as the medium takes them.
+class DirectWriter {
+public:
+    DirectWriter(int out, int depth) : m_out(out), m_buffers(depth)
+    {
+        for (char*& buffer : m_buffers) {
+            buffer = static_cast<char*>(std::aligned_alloc(kBlock, kDirectChunk));
+            if (buffer)
+                m_free.push_back(buffer);
+        }
+        for (int i = 0; i < depth; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~DirectWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+        for (char* buffer : m_buffers)
+            std::free(buffer);
+    }
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+
+    // A buffer of kDirectChunk bytes free to be filled; none once a write has failed.
+    char* buffer()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_free.empty() || m_error; });
+        if (m_error)
+            return nullptr;
+        char* buffer = m_free.back();
+        m_free.pop_back();
+        return buffer;
+    }
+    void write(char* buffer, qint64 bytes, qint64 at)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back({buffer, bytes, at});
+        }
+        m_changed.notify_all();
+    }
+    // Waits for the writes under way; the errno of the first that failed, 0 when none.
+    int finish()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_jobs.empty() && m_writing == 0; });
+        return m_error;
+    }
+    qint64 written()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+
+private:
+    struct Job {
+        char* buffer;
+        qint64 bytes;
+        qint64 at;
+    };
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [this] { return !m_jobs.empty() || m_done; });
+            if (m_jobs.empty())
+                return;
+            const Job job = m_jobs.front();
+            m_jobs.pop_front();
+            ++m_writing;
+            lock.unlock();
+            const int error = pwriteAll(m_out, job.buffer, job.bytes, job.at) ? 0 : errno;
+            lock.lock();
+            --m_writing;
+            if (error && !m_error)
+                m_error = error;
+            if (!error)
+                m_written += job.bytes;
+            m_free.push_back(job.buffer);
+            m_changed.notify_all();
+        }
+    }
+
+    int m_out;
+    std::vector<char*> m_buffers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<char*> m_free;
+    std::deque<Job> m_jobs;
+    int m_writing = 0;
+    int m_error = 0;
+    qint64 m_written = 0;
+    bool m_done = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Writes Size bytes of In to Out past the page cache: the whole blocks with direct writes,
+// the tail of under a block through the page cache. None when the file system refuses
+// direct writes before anything was written.
+std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyProgress& progress, int* error)
+{
+    const int flags = fcntl(out, F_GETFL);
+    if (flags < 0 || fcntl(out, F_SETFL, flags | O_DIRECT) != 0)
+        return std::nullopt;
+    const auto buffered = [&] { (void)fcntl(out, F_SETFL, flags); };
+    const qint64 blocks = size - size % kBlock;
+    int failed = 0;
+    {
+        DirectWriter writer(out, kDirectDepth);
+        for (qint64 done = 0; done < blocks;) {
+            char* buffer = writer.buffer();
+            if (!buffer)
+                break;
+            const qint64 want = std::min(kDirectChunk, blocks - done);
+            if (!readAll(in, buffer, want)) {
+                *error = errno;
+                (void)writer.finish();
+                buffered();
+                return CopyOutcome::SourceUnreadable;
+            }
+            writer.write(buffer, want, done);
+            done += want;
+            if (progress)
+                progress(done, size);
+        }
+        failed = writer.finish();
+        if (failed == EINVAL && writer.written() == 0) {
+            buffered();
+            return std::nullopt; // refused: nothing is on the medium
+        }
+    }
+    buffered();
+    if (failed) {
+        *error = failed;
+        return writeFailure(failed);
+    }
+    const qint64 tail = size - blocks;
+    if (tail > 0) {
+        std::unique_ptr<char[]> buffer(new char[tail]);
+        if (!readAll(in, buffer.get(), tail)) {
+            *error = errno;
+            return CopyOutcome::SourceUnreadable;
+        }
+        if (!pwriteAll(out, buffer.get(), tail, blocks)) {
+            *error = errno;
+            return writeFailure(*error);
+        }
+    }
+    if (progress)
+        progress(size, size);
+    return CopyOutcome::Copied;
+}
+
+// Copies Size bytes from In to Out through the page cache: kernel copy first, plain
+// read/write where a method is refused (remembered in Methods). Write-back of a large file is
+// started chunk by chunk and waited for a window behind, so the medium keeps pace with the
+// copy and its flush is short. A source that ends early (it shrank under us) counts as
+// unreadable.
+CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progress,
+                         CopyMethods& methods, int* error)
 {
     qint64 done = 0;
     qint64 waited = 0;
@@ -180,6 +340,29 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
     return CopyOutcome::Copied;
 }
 
+// The data of In (Size bytes) into Out: a large file past the page cache where the file
+// system takes direct writes, room for it asked for first.
+CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress, CopyMethods& methods,
+                     int* error)
+{
+    if (size >= kDirectFrom) {
+        if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && full(errno)) {
+            *error = errno;
+            return CopyOutcome::MediumFull; // known before a byte is written
+        }
+        if (methods.directWrites) {
+            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, error))
+                return *direct;
+            methods.directWrites = false;
+            if (lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0) {
+                *error = errno;
+                return CopyOutcome::SourceUnreadable;
+            }
+        }
+    }
+    return copyBuffered(in, out, size, progress, methods, error);
+}
+
 // The process's umask, read without changing it.
 mode_t CurrentUmask()
 {
@@ -194,6 +377,13 @@ mode_t CurrentUmask()
     return mask;
 }
 
+// What tells a later look at a source that it is no longer as it was copied.
+quint64 stampOf(const struct stat& st)
+{
+    return qHashMulti(0, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                      qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec));
+}
+
 bool sameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
@@ -201,28 +391,75 @@ bool sameContent(const struct stat& a, const struct stat& b)
         && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-void removeLeftovers(int folder)
+// The path through which an unnamed file's handle is linked without privileges.
+QByteArray handlePath(int fd)
 {
-    const int entries = dup(folder);
-    DIR* dir = entries >= 0 ? fdopendir(entries) : nullptr;
-    if (!dir) {
-        qCWarning(lcBrindlemar) << "leftover temporaries not looked for:" << qt_error_string(errno);
-        if (entries >= 0)
-            ::close(entries);
-        return;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        struct stat st;
-        if (IsTemporaryName(entry->d_name)
-            && fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            removeTemporary(folder, entry->d_name);
-    }
-    closedir(dir);
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
-// Why a file or folder could not be made in Folder. A medium that answers EPERM for every
-// refused name and for a full directory alike (fusefat) is asked once more with a plain name.
-CopyOutcome createFailure(int folder, int error)
+// Gives the unnamed file of Fd the name Name in Folder; 0, or -1 with errno set.
+int linkUnnamed(int fd, int folder, const QByteArray& name)
+{
+    if (linkat(AT_FDCWD, handlePath(fd).constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    // No /proc: the handle itself, which needs the right to read through handles.
+    return linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH);
+}
+
+// The source file for reading, its folders opened from Root on (none through a link); a link
+// that is the file itself counts as the file, as the file search takes it. Sets
+// FolderUnreadable when its folder cannot be opened so.
+int openSource(const QByteArray& src, const QByteArray& root, bool* folderUnreadable)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (root.isEmpty())
+        return OpenLongPath(src, flags);
+    const qsizetype slash = src.lastIndexOf('/');
+    const FileHandle folder(OpenFolderBelow(root, src.left(slash + 1), O_PATH));
+    if (!folder.valid()) {
+        *folderUnreadable = true;
+        return -1;
+    }
+    return openat(folder.fd(), src.constData() + slash + 1, flags);
+}
+
+// Creates Dst's temporary: an unnamed file in its folder where the medium makes them, else a
+// file in the run's work folder. The open handle, or none with Outcome set.
+FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& folder, mode_t mode,
+                           MediumFolders& folders, Temporary* temporary, CopyResult* result)
+{
+    if (folders.makesUnnamedFiles(dst)) {
+        FileHandle out(openat(folder->handle.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (out.valid())
+            return out;
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            folders.refusesUnnamedFiles(dst);
+        else {
+            result->error = errno;
+            result->outcome = full(errno) ? CopyOutcome::MediumFull : CreateFailure(folder->handle.fd(), errno);
+            return {};
+        }
+    }
+    const std::shared_ptr<FileHandle> work = folders.workFolder(dst, &result->outcome, &result->error);
+    if (!work)
+        return {};
+    const QByteArray name = folders.nextTemporaryName();
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    FileHandle out(openat(work->fd(), name.constData(), flags, mode));
+    if (!out.valid()) {
+        result->error = errno;
+        result->outcome = full(errno) ? CopyOutcome::MediumFull : CreateFailure(work->fd(), errno);
+        return {};
+    }
+    temporary->workFolder = work;
+    temporary->workName = name;
+    return out;
+}
+}
+
+CopyOutcome CreateFailure(int folder, int error)
 {
     if (nameRefusal(error))
         return CopyOutcome::NameRefused;
@@ -230,122 +467,81 @@ CopyOutcome createFailure(int folder, int error)
         return CopyOutcome::ReadOnly;
     if (error == EIO)
         return CopyOutcome::MediumFailed;
+    if (full(error))
+        return CopyOutcome::MediumFull;
     if (error == EPERM || error == EACCES) {
-        const QByteArray probe = TemporaryName("brindlemar-probe");
+        // A probe of the temporaries' form: no user's file is ever taken for it.
+        const QByteArray probe = "~PROBE00.TMP";
         const int fd = openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            removeTemporary(folder, probe);
+            removeNamed(folder, probe);
             return CopyOutcome::NameRefused;
         }
     }
     return CopyOutcome::CreateFailed;
 }
-}
-
-FolderCache::Folder FolderCache::find(const QByteArray& path, dev_t device)
-{
-    struct stat st;
-    if (stat(path.constData(), &st) != 0 || st.st_dev != device)
-        return {};
-    std::lock_guard lock(m_mutex);
-    for (const Entry& e : m_entries)
-        if (e.device == device && e.inode == st.st_ino)
-            return e.handle;
-    return {};
-}
-
-void FolderCache::keep(const Folder& handle)
-{
-    struct stat st;
-    if (fstat(handle->fd(), &st) != 0)
-        return;
-    std::lock_guard lock(m_mutex);
-    if (m_entries.size() == kSize)
-        m_entries.pop_front();
-    m_entries.push_back({st.st_dev, st.st_ino, handle});
-}
-
-void FolderCache::clear()
-{
-    std::lock_guard lock(m_mutex);
-    m_entries.clear();
-}
-
-QByteArray TemporaryName(const QByteArray& name)
-{
-    const qsizetype room = kNameMax - 1 - kTemporarySuffix.size();
-    if (name.size() <= room)
-        return '.' + name + kTemporarySuffix;
-    // Shortened at a character boundary, with a hash of the whole name so that two long
-    // names never share a temporary.
-    const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
-    qsizetype keep = room - 1 - hash.size();
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return '.' + name.left(keep) + '~' + hash + kTemporarySuffix;
-}
-
-bool IsTemporaryName(const QByteArray& name)
-{
-    return name.startsWith('.') && name.endsWith(kTemporarySuffix)
-        && name.size() > kTemporarySuffix.size() + 1;
-}
 
 CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
 {
     CopyResult result;
-    FileHandle in(OpenLongPath(src, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    bool folderUnreadable = false;
+    FileHandle in(openSource(src, request.sourceRoot, &folderUnreadable));
     struct stat st;
     if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result.error = in.valid() ? EINVAL : errno;
-        result.outcome = CopyOutcome::SourceUnreadable;
+        result.outcome = folderUnreadable ? CopyOutcome::SourceFolderUnreadable : CopyOutcome::SourceUnreadable;
         return result;
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
+    result.sourceStamp = stampOf(st);
+    if (request.maxFileSize >= 0 && st.st_size > request.maxFileSize) {
+        result.error = EFBIG;
+        result.outcome = CopyOutcome::TooLarge; // before a byte is written
+        return result;
+    }
 
-    const FolderCache::Folder folder = openFolder(dst, request.folders, true, &result.outcome, &result.error);
+    MediumFolders& folders = *request.folders;
+    const MediumFolders::Folder folder = folders.open(dst, true, &result.outcome, &result.error);
     if (!folder)
         return result;
-    const int dir = folder->fd();
-    if (request.removeLeftovers)
-        removeLeftovers(dir);
+    const int dir = folder->handle.fd();
 
-    // What is there already under the file's own name.
+    // What is there already under the file's own name: a look at the folder's names where
+    // the medium tells case apart, else at the medium itself.
     const QByteArray name = fileName(dst.relative);
     struct stat there;
-    if (fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool known = folders.tellsCaseApart(dst) && !folders.holds(folder, name);
+    if (!known && fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         const FileIdentity identity{there.st_dev, there.st_ino};
         if (request.failIfExists || S_ISDIR(there.st_mode)
             || (request.isProtected && request.isProtected(identity, dst.relative))) {
             result.outcome = CopyOutcome::Exists;
             return result;
         }
-    } else if (errno != ENOENT) {
+    } else if (!known && errno != ENOENT) {
         result.error = errno;
         result.outcome = nameRefusal(errno) ? CopyOutcome::NameRefused : CopyOutcome::CreateFailed;
         return result;
     }
 
     // The temporary, with the source's permission bits where the umask leaves them (FAT
-    // keeps none); a stale one of the same name is ours from an earlier attempt.
-    const QByteArray temporary = TemporaryName(name);
+    // keeps none).
     const mode_t mode = st.st_mode & 07777;
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    FileHandle out(openat(dir, temporary.constData(), flags, mode & 0777));
-    if (!out.valid() && errno == EEXIST && unlinkat(dir, temporary.constData(), 0) == 0)
-        out.reset(openat(dir, temporary.constData(), flags, mode & 0777));
-    if (!out.valid()) {
-        result.error = errno;
-        result.outcome = createFailure(dir, result.error);
+    Temporary temporary;
+    FileHandle out = createTemporary(dst, folder, mode & 0777, folders, &temporary, &result);
+    if (!out.valid())
         return result;
-    }
+    const auto drop = [&] {
+        out.reset();
+        if (!temporary.unnamed())
+            removeNamed(temporary.workFolder->fd(), temporary.workName);
+    };
     struct stat made;
     if (fstat(out.fd(), &made) != 0) {
         result.error = errno;
         result.outcome = CopyOutcome::CreateFailed;
-        out.reset();
-        removeTemporary(dir, temporary);
+        drop();
         return result;
     }
     result.identity = {made.st_dev, made.st_ino};
@@ -363,62 +559,159 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
             qCWarning(lcBrindlemar).noquote() << "modification time of" << QString::fromUtf8(dst.relative)
                                               << "not kept:" << qt_error_string(errno);
     }
+    // The temporary is closed now: its close may tell the medium's last words (such as a full
+    // FAT). An unnamed one lives on through a handle that does not write.
+    FileHandle kept;
+    if (outcome == CopyOutcome::Copied && temporary.unnamed()) {
+        kept.reset(::open(handlePath(out.fd()).constData(), O_PATH | O_CLOEXEC));
+        if (!kept.valid()) {
+            result.error = errno;
+            outcome = CopyOutcome::CreateFailed;
+        }
+    }
     if (out.reset() != 0 && outcome == CopyOutcome::Copied) {
         result.error = errno;
-        outcome = writeFailure(result.error); // the medium's last words, such as a full FAT
+        outcome = writeFailure(result.error);
     }
     struct stat after;
     if (outcome == CopyOutcome::Copied && (fstat(in.fd(), &after) != 0 || !sameContent(st, after)))
         outcome = CopyOutcome::SourceChanged;
-    if (outcome != CopyOutcome::Copied)
-        removeTemporary(dir, temporary);
-    else
-        result.temporary = temporary;
+    if (outcome != CopyOutcome::Copied) {
+        drop();
+    } else if (temporary.unnamed()) {
+        temporary.file = std::make_shared<FileHandle>(kept.release());
+    }
+    result.temporary = temporary;
     result.outcome = outcome;
     return result;
 }
 
-CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary, bool replace,
-                            FolderCache* folders)
+CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, bool replace, MediumFolders& folders)
 {
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
-    const FolderCache::Folder folder = openFolder(dst, folders, false, &outcome, &error);
-    if (!folder)
+    const MediumFolders::Folder folder = folders.open(dst, false, &outcome, &error);
+    if (!folder) {
+        DiscardTemporary(temporary);
         return outcome;
+    }
     const QByteArray name = fileName(dst.relative);
-    const int dir = folder->fd();
-    int done = replace ? renameat(dir, temporary.constData(), dir, name.constData())
-                       : renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE);
-    if (done != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        // A file system without the exclusive rename (FUSE, some FAT drivers): the name is
-        // tested first; only this program writes the medium's folders during a run.
-        struct stat there;
-        if (fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-            errno = EEXIST;
-        } else {
-            done = renameat(dir, temporary.constData(), dir, name.constData());
+    const int dir = folder->handle.fd();
+    int done = -1;
+    if (temporary.unnamed() && !replace) {
+        done = linkUnnamed(temporary.file->fd(), dir, name);
+    } else {
+        // Into the work folder first, for an unnamed file that is to replace another: the
+        // rename then replaces it at once.
+        Temporary named = temporary;
+        if (temporary.unnamed()) {
+            named.workFolder = folders.workFolder(dst, &outcome, &error);
+            if (!named.workFolder)
+                return outcome;
+            named.workName = folders.nextTemporaryName();
+            if (linkUnnamed(temporary.file->fd(), named.workFolder->fd(), named.workName) != 0) {
+                error = errno;
+                return writeFailure(error);
+            }
+        }
+        const int work = named.workFolder->fd();
+        const char* from = named.workName.constData();
+        done = replace ? renameat(work, from, dir, name.constData())
+                       : renameat2(work, from, dir, name.constData(), RENAME_NOREPLACE);
+        if (done != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            // A file system without the exclusive rename (FUSE, some FAT drivers): the name is
+            // tested first; only this program writes the medium's folders during a run.
+            struct stat there;
+            if (fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                done = renameat(work, from, dir, name.constData());
+        }
+        if (done != 0) {
+            error = errno;
+            removeNamed(work, named.workName);
+            errno = error;
         }
     }
-    if (done == 0)
+    if (done == 0) {
+        folders.learn(folder, name);
         return CopyOutcome::Copied;
+    }
     error = errno;
-    removeTemporary(dir, temporary);
-    if (error == EEXIST || error == ENOTEMPTY || error == EISDIR)
+    if (error == EEXIST || error == ENOTEMPTY || error == EISDIR) {
+        folders.learn(folder, name); // a name the run did not know of, there now
         return CopyOutcome::Exists;
+    }
     if (error == EROFS)
         return CopyOutcome::ReadOnly;
-    if (nameRefusal(error) || error == EPERM)
+    if (full(error))
+        return CopyOutcome::MediumFull;
+    if (nameRefusal(error))
         return CopyOutcome::NameRefused;
+    if (error == EPERM || error == EACCES) // a refused name, or a full folder (fusefat)
+        return CreateFailure(dir, error);
     return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
 }
 
-void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders)
+CopyOutcome VerifyTemporary(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot)
 {
-    CopyOutcome outcome;
-    int error = 0;
-    if (const FolderCache::Folder folder = openFolder(dst, folders, false, &outcome, &error))
-        removeTemporary(folder->fd(), temporary);
-    else
-        warnLeftBehind(temporary, error);
+    bool folderUnreadable = false;
+    FileHandle in(openSource(src, sourceRoot, &folderUnreadable));
+    struct stat st;
+    if (!in.valid() || fstat(in.fd(), &st) != 0 || stampOf(st) != copy.sourceStamp)
+        return CopyOutcome::SourceChanged;
+    // The copy as the medium holds it: read past the page cache, or with its cached pages
+    // dropped (they are clean once flushed) where the file system reads no other way.
+    const Temporary& temporary = copy.temporary;
+    const QByteArray path = temporary.unnamed() ? handlePath(temporary.file->fd()) : QByteArray();
+    auto reopen = [&](int flags) {
+        return temporary.unnamed() ? ::open(path.constData(), flags | O_CLOEXEC)
+                                   : openat(temporary.workFolder->fd(), temporary.workName.constData(),
+                                            flags | O_NOFOLLOW | O_CLOEXEC);
+    };
+    FileHandle out(reopen(O_RDONLY | O_DIRECT));
+    if (!out.valid()) {
+        out.reset(reopen(O_RDONLY));
+        if (!out.valid())
+            return CopyOutcome::MediumFailed;
+        (void)posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
+    }
+    AlignedBuffer read(kDirectChunk);
+    std::unique_ptr<char[]> source(new char[kDirectChunk]);
+    qint64 done = 0;
+    while (true) {
+        ssize_t got = ::read(out.fd(), read.data, kDirectChunk);
+        if (got < 0 && errno == EINVAL && done == 0) { // no direct reads after all
+            out.reset(reopen(O_RDONLY));
+            if (!out.valid())
+                return CopyOutcome::MediumFailed;
+            (void)posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return CopyOutcome::MediumFailed;
+        const qint64 want = std::min<qint64>(kDirectChunk, st.st_size - done);
+        if (got != want) // a medium that holds less, or more, than was written
+            return CopyOutcome::ReadBackWrong;
+        if (got == 0)
+            break;
+        if (!readAll(in.fd(), source.get(), got))
+            return CopyOutcome::SourceChanged;
+        if (std::memcmp(read.data, source.get(), got) != 0)
+            return CopyOutcome::ReadBackWrong;
+        done += got;
+    }
+    struct stat after;
+    if (fstat(in.fd(), &after) != 0 || stampOf(after) != copy.sourceStamp)
+        return CopyOutcome::SourceChanged;
+    return CopyOutcome::Copied;
+}
+
+void DiscardTemporary(const Temporary& temporary)
+{
+    // An unnamed one goes with its last handle.
+    if (!temporary.unnamed())
+        removeNamed(temporary.workFolder->fd(), temporary.workName);
 }

@@ -1,19 +1,26 @@
 #pragma once
+#include "winglue/MediumFolders.h"
 #include "winglue/Port.h"
 
-// The file copy of the port. A copy is written under a temporary name in its folder on the
-// medium ("." + name + ".brindlemar-part") and renamed to its own name only when committed,
-// once the caller has made its data durable, so no cut file ever carries a real name. Every
-// folder from the medium's root on is opened without following links, on the medium's own
-// file system only.
+// The file copy of the port. A copy is written into a temporary (an unnamed file, or a file in
+// the run's work folder on a medium that makes no unnamed files) and gets its own name only
+// when committed, once the caller has made its data durable, so no cut file ever carries a
+// real name and no temporary is ever left in a folder of the user's. Every folder from the
+// medium's root on is opened without following links, on the medium's own file system only.
+// Large files are written past the page cache.
 
 [[nodiscard]] CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst,
                                          const CopyRequest& request);
-[[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const QByteArray& temporary,
-                                          bool replace, FolderCache* folders);
-// A temporary that cannot be removed is told in the log.
-void DiscardTemporary(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders);
+[[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary,
+                                          bool replace, MediumFolders& folders);
+// Reads Copy's temporary back from the medium past the page cache and compares it with Src;
+// see Port::VerifyFile.
+[[nodiscard]] CopyOutcome VerifyTemporary(const QByteArray& src, const CopyResult& copy,
+                                          const QByteArray& sourceRoot);
+// A named temporary that cannot be removed is told in the log; it goes with its work folder.
+void DiscardTemporary(const Temporary& temporary);
 
-// The temporary's name for a file name: hidden, recognisable, at most 255 bytes.
-QByteArray TemporaryName(const QByteArray& name);
-bool IsTemporaryName(const QByteArray& name);
+// Why a file or folder could not be made in the folder open at Folder (errno Error). A medium
+// that answers EPERM for every refused name and for a full directory alike (fusefat) is asked
+// once more with a plain name.
+CopyOutcome CreateFailure(int folder, int error);

@@ -20,7 +20,10 @@
 #include <chrono>
 #include <limits>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +32,12 @@ LinuxPort::LinuxPort(LinuxPortConfig config)
     : m_config(std::move(config)), m_mounts(m_config.procRoot, m_config.sysRoot),
       m_tones(std::make_unique<ToneOutput>()), m_waves(std::make_unique<WavePlayer>())
 {
+    // A copy holds a handle on each file of a batch until the batch is committed.
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        (void)setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 LinuxPort::~LinuxPort()
@@ -143,21 +152,39 @@ std::optional<qint64> LinuxPort::DiskFree(const QByteArray& root)
     return static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
 }
 
+std::optional<qint64> LinuxPort::MaxFileSize(const QByteArray& root)
+{
+    // FAT keeps a file's size in 32 bits, also behind FUSE.
+    constexpr qint64 kFatLimit = 0xFFFFFFFFLL;
+    struct statfs fs;
+    if (statfs(root.constData(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC)
+        return kFatLimit;
+    for (const RemovableDrive& drive : m_mounts.removableDrives())
+        if (drive.mountPoint == root && IsFatFileSystem(drive.fsType))
+            return kFatLimit;
+    return std::nullopt;
+}
+
 CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
                                const CopyRequest& request)
 {
     return CopyToTemporary(src, dst, request);
 }
 
-CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace,
-                                  FolderCache* folders)
+CopyOutcome LinuxPort::VerifyFile(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot)
+{
+    return VerifyTemporary(src, copy, sourceRoot);
+}
+
+CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
+                                  MediumFolders& folders)
 {
     return CommitTemporary(dst, temporary, replace, folders);
 }
 
-void LinuxPort::DiscardFile(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders)
+void LinuxPort::DiscardFile(const Temporary& temporary, MediumFolders&)
 {
-    DiscardTemporary(dst, temporary, folders);
+    DiscardTemporary(temporary);
 }
 
 MediumHandle LinuxPort::OpenMedium(const QByteArray& root)

@@ -36,11 +36,13 @@ public:
     void WatchMounts(std::function<void()> changed) override;
     std::optional<qint64> DiskCapacity(const QByteArray& root) override;
     std::optional<qint64> DiskFree(const QByteArray& root) override;
+    std::optional<qint64> MaxFileSize(const QByteArray& root) override;
     CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                         const CopyRequest& request) override;
-    CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary, bool replace,
-                           FolderCache* folders) override;
-    void DiscardFile(const MediumPath& dst, const QByteArray& temporary, FolderCache* folders) override;
+    CopyOutcome VerifyFile(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot) override;
+    CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
+                           MediumFolders& folders) override;
+    void DiscardFile(const Temporary& temporary, MediumFolders& folders) override;
     MediumHandle OpenMedium(const QByteArray& root) override;
     bool FlushMedium(const MediumHandle& medium) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;

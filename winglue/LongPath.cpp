@@ -1,5 +1,6 @@
 #include "winglue/LongPath.h"
 
+#include <QByteArrayList>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -70,4 +71,27 @@ int StatLongPath(const QByteArray& path, struct stat* st, int flags)
     QByteArray tail;
     const int dir = openHead(path, &tail, holder);
     return dir == -1 ? -1 : fstatat(dir, tail.constData(), st, flags);
+}
+
+int OpenFolderBelow(const QByteArray& root, const QByteArray& folder, int flags)
+{
+    const bool below = folder.startsWith(root)
+        && (root.endsWith('/') || folder.size() == root.size() || folder.at(root.size()) == '/');
+    if (!below) {
+        errno = EXDEV;
+        return -1;
+    }
+    QByteArrayList parts = folder.mid(root.size()).split('/');
+    parts.removeAll(QByteArray());
+    parts.removeAll(QByteArray("."));
+    if (parts.contains(QByteArray(".."))) {
+        errno = EXDEV;
+        return -1;
+    }
+    FileHandle dir(OpenLongPath(root, (parts.isEmpty() ? flags : O_PATH) | O_DIRECTORY));
+    for (qsizetype i = 0; i < parts.size() && dir.valid(); ++i) {
+        const int open = (i + 1 == parts.size() ? flags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        dir.reset(openat(dir.fd(), parts[i].constData(), open));
+    }
+    return dir.release();
 }

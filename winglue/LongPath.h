@@ -10,6 +10,11 @@
 [[nodiscard]] int OpenLongPath(const QByteArray& path, int flags, mode_t mode = 0);
 // Like fstatat(AT_FDCWD, Path, St, Flags) (Flags: 0 or AT_SYMLINK_NOFOLLOW); -1 on failure.
 [[nodiscard]] int StatLongPath(const QByteArray& path, struct stat* st, int flags = 0);
+// The folder Folder, which is Root or lies below it (Folder begins with Root), opened with
+// Flags (O_PATH, O_RDONLY) from Root on, one folder at a time: links in Root and above it
+// are followed, none below it. -1 with errno set: ENOTDIR where a link or a file stands in
+// the way, EXDEV for a folder that does not lie below Root.
+[[nodiscard]] int OpenFolderBelow(const QByteArray& root, const QByteArray& folder, int flags);
 
 // An open file descriptor, closed with the object.
 class FileHandle {

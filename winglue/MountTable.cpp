@@ -138,6 +138,11 @@ QList<MountEntry> MountTable::mounts() const
     return ParseMountInfo(file.readAll());
 }
 
+bool IsFatFileSystem(const QByteArray& fsType)
+{
+    return fsType == "vfat" || fsType == "msdos" || fsType == "fuse.fusefat";
+}
+
 QList<RemovableDrive> MountTable::removableDrives() const
 {
     QList<RemovableDrive> drives;
@@ -158,6 +163,7 @@ QList<RemovableDrive> MountTable::removableDrives() const
         drive.deviceKey = *slot;
         drive.source = entry.source;
         drive.fsDevice = entry.device;
+        drive.fsType = entry.fsType;
         drives.append(drive);
     }
     std::sort(drives.begin(), drives.end(), [](const RemovableDrive& a, const RemovableDrive& b) {

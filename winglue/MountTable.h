@@ -11,6 +11,8 @@ struct MountEntry {
     dev_t device = 0;
 };
 
+// Whether FsType (as the mount table names it) is FAT, in the kernel or behind FUSE.
+bool IsFatFileSystem(const QByteArray& fsType);
 // Parses /proc/self/mountinfo text; odd lines are skipped.
 QList<MountEntry> ParseMountInfo(const QByteArray& text);
 // Undoes the octal escapes (\040 for a blank) of a mount table field.

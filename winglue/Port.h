@@ -22,6 +22,7 @@ struct RemovableDrive {
     QByteArray source;     // the mounted device, such as /dev/sdb1
     dev_t fsDevice = 0;    // st_dev of the mounted file system
     QString label;         // the file system's label; empty when it has none or it is not known
+    QByteArray fsType;     // the file system's type as the mount table names it
     QString uuid;          // the file system's UUID as udev names it ("1234-ABCD"); empty when not known
     // Bytes: the capacity of a mounted file system, the size of a partition mounted nowhere;
     // none when not known.
@@ -51,41 +52,34 @@ struct FileIdentity {
 
 // How a file copy ended.
 enum class CopyOutcome {
-    Copied,           // the data is in a temporary file beside the destination
+    Copied,           // the data is in a temporary file, waiting for its name
     SourceUnreadable, // the source could not be opened or read to its end
+    SourceFolderUnreadable, // the source's folder is not the folder listed (a link, a file or
+                            // nothing stands there now) or cannot be opened
     SourceChanged,    // the source changed while it was read
     NameRefused,      // the medium takes no file of that name
     TooLarge,         // the medium's file system takes no file that large
     Exists,           // a file of that name is there and may not be replaced
     ReadOnly,         // the medium is write-protected
     NoMedium,         // the medium's file system is not mounted there
+    MediumFull,       // the medium has no room left (ENOSPC, EDQUOT)
     CreateFailed,     // the file could not be made (full, or refused for another reason)
     WriteFailed,      // the data could not be written (full, or refused for another reason)
     MediumFailed,     // the medium failed to write or to flush (an I/O error): it is worn out
+    ReadBackWrong,    // the medium gave back other bytes than were written: it is failing
 };
 
-// The folders of a medium that a run keeps open between files, so that the files of a folder
-// share one handle. A handle is used only while the folder is still the one at its path (a
-// folder removed or a medium unmounted meanwhile is opened anew). The run clears it before the
-// user may take the medium out: an open folder keeps a medium from being unmounted. Copies
-// and commits may use it from two threads.
-class FolderCache {
-public:
-    using Folder = std::shared_ptr<const FileHandle>;
-    // The handle of the folder at Path now, on Device, if one is kept.
-    Folder find(const QByteArray& path, dev_t device);
-    void keep(const Folder& handle);
-    void clear();
+class MediumFolders;
 
-private:
-    static constexpr size_t kSize = 8;
-    struct Entry {
-        dev_t device;
-        ino_t inode;
-        Folder handle;
-    };
-    std::mutex m_mutex;
-    std::deque<Entry> m_entries;
+// A copy that has its data but not yet its name: an unnamed file, where the medium's file
+// system makes them (it exists only while its handle is open), else a file in this run's work
+// folder at the medium's root. Either way no file of the destination's folder is touched
+// until it is committed, and no temporary is ever mistaken for a user's file.
+struct Temporary {
+    std::shared_ptr<FileHandle> file; // an unnamed temporary's handle, open until committed
+    QByteArray workName;              // a named temporary's name in the work folder
+    std::shared_ptr<FileHandle> workFolder; // where a named one lies
+    bool unnamed() const { return workName.isEmpty(); }
 };
 
 // Bytes of the current file copied so far, and its size.
@@ -95,23 +89,28 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 struct CopyMethods {
     bool copyFileRange = true;
     bool sendfile = true;
+    bool directWrites = true; // large files written past the page cache
 };
 
 struct CopyRequest {
+    // The source folder: Src, below it, is opened without following a link in the folders
+    // between them (OpenFolderBelow). Empty: Src is opened as it stands.
+    QByteArray sourceRoot;
     bool failIfExists = true; // else an existing file may be replaced, unless Protected says no
-    bool removeLeftovers = false; // first remove temporaries that an earlier run left there
     CopyProgress progress;
     // Asked with the identity and the name of a file that is there already.
     std::function<bool(const FileIdentity&, const QByteArray& relative)> isProtected;
     CopyMethods* methods = nullptr;
-    FolderCache* folders = nullptr;
+    MediumFolders* folders = nullptr; // required
+    qint64 maxFileSize = -1;          // the medium's file system's limit; -1: none known
 };
 
 struct CopyResult {
     CopyOutcome outcome = CopyOutcome::CreateFailed;
     FindData copied;        // the source as it was copied
-    QByteArray temporary;   // the temporary's name in the destination's folder
+    Temporary temporary;    // the copy, which CommitFile gives its name
     FileIdentity identity;  // of the temporary, which becomes the destination
+    quint64 sourceStamp = 0; // the source's identity and times as it was copied
     int error = 0;          // errno of the failure
 };
 
@@ -139,18 +138,25 @@ public:
     [[nodiscard]] virtual std::optional<qint64> DiskCapacity(const QByteArray& root) = 0;
     // Bytes still free on the medium, or none when the file system does not tell.
     [[nodiscard]] virtual std::optional<qint64> DiskFree(const QByteArray& root) = 0;
-    // Copies Src into a new temporary file beside Dst, keeping its modification time and
-    // permission bits. Nothing is left behind when it fails. The temporary becomes Dst by
-    // CommitFile once its data is durable.
+    // The largest file the medium's file system takes (4 GiB - 1 on FAT), or none.
+    [[nodiscard]] virtual std::optional<qint64> MaxFileSize(const QByteArray& root) = 0;
+    // Copies Src into a temporary for Dst, keeping its modification time and permission
+    // bits. Nothing is left behind when it fails. The temporary becomes Dst by CommitFile
+    // once its data is durable.
     [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                 const CopyRequest& request) = 0;
-    // Renames the temporary to Dst: never over an existing file unless Replace.
-    [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const QByteArray& temporary,
-                                   bool replace, FolderCache* folders) = 0;
-    // Removes a temporary that will not be committed; one that cannot be removed is told in
-    // the log, and a later run removes it as a leftover.
-    virtual void DiscardFile(const MediumPath& dst, const QByteArray& temporary,
-                             FolderCache* folders) = 0;
+    // Reads the copy back from the medium, past every cache of it, and compares it with its
+    // source Src (below SourceRoot, as the copy opened it): Copied when they are the same,
+    // ReadBackWrong when they differ, MediumFailed when the medium cannot read it back,
+    // SourceChanged when the source is no longer as it was copied.
+    [[nodiscard]] virtual CopyOutcome VerifyFile(const QByteArray& src, const CopyResult& copy,
+                                                 const QByteArray& sourceRoot) = 0;
+    // Gives the temporary Dst's name: never over an existing file unless Replace.
+    [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary,
+                                   bool replace, MediumFolders& folders) = 0;
+    // Drops a temporary that will not be committed; one that cannot be removed is told in the
+    // log, and a later run removes it with the work folder it lies in.
+    virtual void DiscardFile(const Temporary& temporary, MediumFolders& folders) = 0;
     // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
     [[nodiscard]] virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
     // Flushes the medium's file system; false when any write since the handle was opened

@@ -17,12 +17,17 @@ CopyFixture::CopyFixture(std::unique_ptr<TestMedium> made, bool withHistory)
 
 void CopyFixture::setUp(bool withHistory)
 {
-    QByteArray settings = "[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n";
+    m_settings = "[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n[Program]\r\n";
     if (withHistory)
-        settings += "[Program]\r\nLogFolder=" + QFile::encodeName(app.dir()) + "/logs/\r\n";
-    app.writeFile(QStringLiteral("brindlemar.INI"), settings);
+        m_settings += "LogFolder=" + QFile::encodeName(app.dir()) + "/logs/\r\n";
+    app.writeFile(QStringLiteral("brindlemar.INI"), m_settings);
     QDir().mkpath(app.dir() + QStringLiteral("/logs"));
     log = app.dir() + QStringLiteral("/logs/run.log");
+}
+
+void CopyFixture::withoutVerification()
+{
+    app.writeFile(QStringLiteral("brindlemar.INI"), m_settings + "VerifyCopies=0\r\n");
 }
 
 void CopyFixture::start()

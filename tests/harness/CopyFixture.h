@@ -12,6 +12,8 @@ struct CopyFixture {
     explicit CopyFixture(qint64 sizeKiB, bool withHistory = true, TestMedium::Kind kind = TestMedium::Tmpfs);
     // On a medium made elsewhere (such as TestMedium::Failing).
     CopyFixture(std::unique_ptr<TestMedium> made, bool withHistory = true);
+    // Copies are not read back (the setting VerifyCopies); before start().
+    void withoutVerification();
     // Starts the window, chooses "src" and the medium's drive.
     void start();
     // The copy run, answering the history dialog with the log when AnswerHistory.
@@ -21,4 +23,5 @@ struct CopyFixture {
 
 private:
     void setUp(bool withHistory);
+    QByteArray m_settings;
 };

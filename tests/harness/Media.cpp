@@ -237,11 +237,18 @@ bool TestMedium::markRemovable()
 
 bool TestMedium::setReadOnly(bool readOnly)
 {
-    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    if (m_kind == Ext2)
-        return ::mount(nullptr, m_path.constData(), nullptr, flags, nullptr) == 0;
-    const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k";
-    return ::mount("tmpfs", m_path.constData(), "tmpfs", flags, options.constData()) == 0;
+    // The mount is made read-only, as a write-protect switch makes the medium: every write
+    // through it fails, though files of it are held open.
+    const unsigned long flags = MS_REMOUNT | MS_BIND | (readOnly ? MS_RDONLY : 0);
+    return ::mount(nullptr, m_path.constData(), nullptr, flags, nullptr) == 0;
+}
+
+bool TestMedium::limitInodes(qint64 inodes)
+{
+    if (m_kind != Tmpfs)
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(m_sizeKiB) + "k,nr_inodes=" + QByteArray::number(inodes);
+    return ::mount("tmpfs", m_path.constData(), "tmpfs", MS_REMOUNT, options.constData()) == 0;
 }
 
 dev_t TestMedium::device() const

@@ -32,6 +32,7 @@ public:
     TestMedium& operator=(const TestMedium&) = delete;
 
     bool mounted() const { return m_mounted; }
+    Kind kind() const { return m_kind; }
     QByteArray path() const { return m_path; }
     dev_t device() const;
     // Every file below the medium's root, as paths relative to it ("a/x.txt"), sorted.
@@ -40,6 +41,9 @@ public:
     // Removes everything on the medium.
     void clear();
     bool setReadOnly(bool readOnly);
+    // A tmpfs medium that takes at most Inodes files and folders (its root included): full,
+    // with room left, as a FAT root folder is once its entries are used up.
+    bool limitInodes(qint64 inodes);
     // Takes the medium out: unmounted, and an Ext2 medium's loop device is gone with it.
     bool unmount();
     bool mount();

@@ -47,11 +47,24 @@ linked() { # LAYER
     fi
   done
 }
-for layer in port support engine tst_copyengine tst_mediafaults tst_mediarecord; do
+# The engine's tests: these, and any other the build recorded as one (ENGINE_TESTS).
+engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_mediafaults tst_mediarecord tst_mediasafety tst_nextmedium tst_runprogress"
+for name in "${!links_of[@]}"; do
+  [[ $name == tst_* && " $engine_tests " != *" $name "* ]] && engine_tests+=" $name"
+done
+for layer in port support engine $engine_tests; do
+  if [ -z "${links_of[$layer]+set}" ]; then
+    fail "the layers file tells nothing of what $layer links"
+    continue
+  fi
   seen=()
   links=$(linked $layer)
   if grep -qx 'Qt6::Widgets' <<<"$links"; then
-    fail "the $layer library links Qt Widgets"
+    if [[ $layer == tst_* ]]; then
+      fail "the engine's test $layer links Qt Widgets"
+    else
+      fail "the $layer library links Qt Widgets"
+    fi
   fi
 done
 

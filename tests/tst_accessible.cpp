@@ -229,4 +229,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(AccessibleTest)
 #include "tst_accessible.moc"
-#include "tests/harness/FormState.h"

@@ -1,5 +1,6 @@
 // A removable medium that the desktop did not mount is listed as such and mounted through
-// UDisks2 (answered by a stand-in on a private bus) when its drive is chosen or after OK.
+// UDisks2 (answered by a stand-in on a private bus) when its drive is chosen. (The next
+// medium mounted so after OK is the engine's test, tst_nextmedium.)
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "tests/harness/UDisksStandIn.h"
@@ -174,40 +175,8 @@ private slots:
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }
-
-    // The next medium in the chosen drive is not mounted by the desktop: after OK it is
-    // mounted, and the run goes on there.
-    void nextMediumMountedAfterOk()
-    {
-        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
-        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n", bus(), FormFixture::Drives::RealSystem);
-        TestMedium& medium = app.addLoopMedium(QStringLiteral("STICK"), 1024);
-        const QString loop = QString::fromLatin1(medium.loopDevice());
-        QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
-        for (int i = 0; i < 4; ++i)
-            app.writeFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(app.driveRow(medium));
-        app.state().FMediaWaitMs = 2000;
-        QStringList first;
-        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
-            first = medium.files();
-            medium.clear();
-            QVERIFY(medium.unmountKeepingDevice());
-        });
-        app.choose("MRCopy");
-        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
-        QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
-        QStringList all = first + medium.files();
-        all.sort();
-        QCOMPARE(all, (QStringList{u"f0.bin"_s, u"f1.bin"_s, u"f2.bin"_s, u"f3.bin"_s}));
-        QVERIFY(!first.isEmpty() && !medium.files().isEmpty());
-    }
 };
 
 BRINDLEMAR_TEST_MAIN(AutoMountTest)
 #include "tst_automount.moc"
-#include "tests/harness/FormState.h"
 

@@ -1,7 +1,7 @@
 // The copy engine through its host, as the window drives it but without it: the spanning
 // rules on real media (which outcome asks for the next medium, which skips the file, the
-// retry after OK, the medium count, the waits for a mount, the batch commits and the history
-// lines).
+// retry after OK, the medium count, the batch commits and the history lines), the rows, the
+// status line and the bar. (The waits for the next medium are tst_nextmedium's.)
 #include "engine/CopyRun.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
@@ -11,13 +11,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+const QString kTooLarge = u"次のﾌｧｲﾙはﾒﾃﾞｨｱに入りきらないのでｺﾋﾟｰしていません:"_s;
+const QString kUnreadable = u"次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:"_s;
+
 QByteArrayList lines(std::initializer_list<QByteArray> paths)
 {
     QByteArrayList out;
@@ -47,21 +54,27 @@ private slots:
         const QByteArray x = run.writeFile(u"src/a/x.txt"_s, "x");
         const QByteArray y = run.writeFile(u"src/a/b/y.txt"_s, "y");
         QDir().mkpath(run.dir() + u"/src/empty"_s);
+        QDir().mkpath(run.dir() + u"/src/void"_s);
         RunPlan plan = run.plan();
-        QCOMPARE(plan.rows.size(), 4);
-        plan.rows[3].checked = false; // "/empty/"
+        QCOMPARE(plan.rows.size(), 5);
+        QCOMPARE(plan.rows[3].path, QByteArray("/empty/"));
+        plan.rows[3].checked = false;
         const RunResult result = run.copy(plan);
 
         QVERIFY(!result.aborted);
         QVERIFY(result.error.isEmpty());
         QCOMPARE(result.mediaNo, 1);
-        QCOMPARE(result.folderIndex, 4);
+        QCOMPARE(result.folderIndex, 5);
         QCOMPARE(medium.files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
+        QCOMPARE(medium.read(u"top.txt"_s), QByteArray("top"));
+        QCOMPARE(medium.read(u"a/x.txt"_s), QByteArray("x"));
         QCOMPARE(medium.read(u"a/b/y.txt"_s), QByteArray("y"));
         QVERIFY(!QFileInfo::exists(QFile::decodeName(medium.path()) + u"/empty"_s)); // not checked
+        QVERIFY(QFileInfo(QFile::decodeName(medium.path()) + u"/void"_s).isDir()); // checked, though empty
         const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
                                                    {1, RowState::Copying}, {1, RowState::Done},
-                                                   {2, RowState::Copying}, {2, RowState::Done}};
+                                                   {2, RowState::Copying}, {2, RowState::Done},
+                                                   {4, RowState::Copying}, {4, RowState::Done}};
         QCOMPARE(run.host.rows, rows);
         QCOMPARE(ReadHistoryLines(run.log()), lines({top, x, y}));
         QVERIFY(run.host.asked.isEmpty());
@@ -204,6 +217,7 @@ private slots:
         QCOMPARE(result.mediaNo, 3);
         QCOMPARE(medium.read(u"a.txt"_s), QByteArray("a"));
         QCOMPARE(ReadHistoryLines(run.log()).size(), 1);
+        QCOMPARE(result.tally.media, 1); // only the third received a file
     }
 
     // A tree of more than three floppies' room: the media counted from 1, each asked for by
@@ -265,6 +279,10 @@ private slots:
             QCOMPARE(copies, 1);
             ++found;
         }
+        int onMedia = 0; // nothing else anywhere
+        for (const auto& taken : std::as_const(shelf))
+            onMedia += int(taken.size());
+        QCOMPARE(onMedia, found);
         QCOMPARE(attempts.size(), sources.size());
         QByteArrayList expected;
         for (const QByteArray& src : std::as_const(attempts))
@@ -274,56 +292,6 @@ private slots:
         QCOMPARE(result.tally.media, shelf.size());
     }
 
-    // The next medium may be mounted a while after OK: the run waits, telling so, and goes
-    // on with it; one that never comes is asked for again.
-    void waitsForTheMediumToBeMounted_data()
-    {
-        QTest::addColumn<int>("mountedAfter"); // waits; -1: never
-        QTest::newRow("mounted after a while") << 3;
-        QTest::newRow("never mounted") << -1;
-    }
-    void waitsForTheMediumToBeMounted()
-    {
-        QFETCH(int, mountedAfter);
-        RunFixture run;
-        TestMedium& medium = run.addMedium(u"m"_s, 4096);
-        run.writeFile(u"src/a.txt"_s, "a");
-        QFile(QFile::decodeName(medium.path()) + u"/a.txt"_s).open(QIODevice::WriteOnly);
-        RunPlan plan = run.plan();
-        plan.mediaWaitMs = 1000;
-        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
-            QVERIFY(medium.unmount());
-            run.system.removeMount(run.driveOf(medium).source);
-        });
-        const QByteArray source = run.driveOf(medium).source;
-        QString statusWhileWaiting;
-        run.host.onWait = [&](int ms) {
-            QVERIFY(ms > 0 && ms <= 200);
-            statusWhileWaiting = run.host.statuses.last();
-            if (run.host.waits == mountedAfter) {
-                QVERIFY(medium.mount());
-                medium.clear();
-                run.system.addMount(medium.path(), source, "vfat", medium.device());
-            }
-            QThread::msleep(ms);
-        };
-        if (mountedAfter < 0)
-            run.host.answer(ExchangeAnswer::Abort);
-        const RunResult result = run.copy(plan);
-        QCOMPARE(statusWhileWaiting, u"ﾒﾃﾞｨｱを待っています"_s);
-        if (mountedAfter > 0) {
-            QCOMPARE(run.host.waits, mountedAfter);
-            QVERIFY(!result.aborted);
-            QCOMPARE(medium.read(u"a.txt"_s), QByteArray("a"));
-            QCOMPARE(run.host.statuses.at(run.host.statuses.lastIndexOf(u"ﾒﾃﾞｨｱを待っています"_s) + 1),
-                     u"(1/1) a.txt ｺﾋﾟｰ中"_s); // the line before the wait, back
-        } else {
-            QVERIFY(run.host.waits >= 4); // a second's worth of looks
-            QCOMPARE(run.host.askedCauses().last(), u"ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません"_s);
-            QVERIFY(result.aborted);
-        }
-    }
-
     // Abort between files: what was copied stays, nothing is recorded, the history file goes.
     void abortBetweenFiles()
     {
@@ -331,19 +299,394 @@ private slots:
         TestMedium& medium = run.addMedium(u"m"_s, 4096);
         run.writeFile(u"src/a/1.txt"_s, "1");
         run.writeFile(u"src/b/2.txt"_s, "2");
-        run.writeFile(u"src/c/3.txt"_s, "3");
+        run.writeFile(u"src/b/3.txt"_s, "3");
+        run.writeFile(u"src/c/4.txt"_s, "4");
         RunPlan plan = run.plan();
         plan.rows[0].checked = false;
+        QByteArray underWay;
         run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
-            if (src.contains("/b/"))
+            if (src.contains("/b/") && underWay.isEmpty()) {
+                underWay = src;
                 run.host.wanted = false; // taken at the next step
+            }
         };
         const RunResult result = run.copy(plan);
         QVERIFY(result.aborted);
+        QVERIFY(run.host.asked.isEmpty());
         QVERIFY(!QFile::exists(run.log()));
-        QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s}));
+        // The first row, and the file under way; nothing after it.
+        QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/"_s + QFileInfo(QFile::decodeName(underWay)).fileName()}));
         const QList<std::pair<int, RowState>> rows{{1, RowState::Copying}, {1, RowState::Done}, {2, RowState::Copying}};
         QCOMPARE(run.host.rows, rows); // the row under way stays grayed
+    }
+
+    // A file that does not fit the medium in use asks for the next one; on that empty one
+    // it fails again and is given up, named in the report; the run goes on, and no cut file
+    // is left behind.
+    void fileLargerThanAnEmptyMediumIsGivenUp()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 256);
+        const QByteArray small = run.writeFile(u"src/small.txt"_s, "s");
+        const QByteArray big = run.writeFile(u"src/z/big.bin"_s, Content(400 * 1024, 1));
+        const QByteArray after = run.writeFile(u"src/zz/after.txt"_s, "after");
+        Shelf shelf;
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) { TakeMedium(medium, shelf); });
+        const RunResult result = run.copy(run.plan());
+        TakeMedium(medium, shelf);
+        QCOMPARE(run.host.askedTexts(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
+        QCOMPARE(run.host.askedCauses(), QStringList{u"ﾒﾃﾞｨｱがいっぱいです: big.bin (400 KB) が入りません"_s});
+        QCOMPARE(shelf.size(), 2);
+        QCOMPARE(shelf[0].keys(), QStringList{u"small.txt"_s});
+        QCOMPARE(shelf[1].keys(), QStringList{u"zz/after.txt"_s});
+        QCOMPARE(ReadHistoryLines(run.log()), lines({small, after}));
+        QCOMPARE(run.told(result), QStringList{kTooLarge + u'\n' + QFile::decodeName(big)});
+        QVERIFY(!result.aborted);
+        QCOMPARE(result.mediaNo, 2);
+        const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
+                                                   {1, RowState::Copying}, {1, RowState::Done},
+                                                   {2, RowState::Copying}, {2, RowState::Done}};
+        QCOMPARE(run.host.rows, rows);
+    }
+
+    // The medium fails in the middle of a row: taken out, or made read-only. The files not
+    // yet durable on it are copied again, and every file lands whole, once, on the medium
+    // the user keeps; the chosen drive follows a medium mounted elsewhere.
+    void mediumFailsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("made read-only") << "readonly" << "ﾒﾃﾞｨｱが書き込み禁止です";
+        QTest::newRow("unmounted, new medium mounted") << "unmount" << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません";
+        QTest::newRow("unmounted, new medium elsewhere") << "elsewhere" << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません";
+    }
+    void mediumFailsInTheMiddle()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        for (int i = 0; i < 6; ++i)
+            run.writeFile(u"src/d/f%1.txt"_s.arg(i), Content(1000, i));
+        TestMedium other(run.dir() + u"/media/other"_s, 4096);
+        const RunPlan plan = run.plan();
+        Shelf shelf;
+        int copies = 0;
+        run.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            if (++copies != 3)
+                return;
+            if (fault == u"readonly"_s)
+                QVERIFY(medium.setReadOnly(true));
+            else
+                QVERIFY(medium.unmount());
+        };
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            if (fault == u"readonly"_s) {
+                QVERIFY(medium.setReadOnly(false));
+                TakeMedium(medium, shelf);
+            } else if (fault == u"unmount"_s) {
+                QVERIFY(medium.mount());
+                run.system.remount(plan.drive.source, medium.path(), medium.device());
+            } else {
+                run.system.remount(plan.drive.source, other.path(), other.device());
+            }
+        });
+        const RunResult result = run.copy(plan);
+        QCOMPARE(run.host.askedCauses(), QStringList{cause});
+        QCOMPARE(run.host.unexpected, 0);
+        QVERIFY(!result.aborted);
+        // Files 1 and 2 were not durable when the medium failed.
+        QMap<QString, QByteArray> kept;
+        for (const auto& taken : std::as_const(shelf))
+            for (auto it = taken.begin(); it != taken.end(); ++it)
+                if (!QFileInfo(it.key()).fileName().startsWith(u'.'))
+                    kept.insert(it.key(), it.value()); // a read-only medium keeps its temporaries
+        TestMedium& now = fault == u"elsewhere"_s ? other : medium;
+        for (const QString& f : now.files()) {
+            QVERIFY2(!kept.contains(f), qPrintable(f));
+            kept.insert(f, now.read(f));
+        }
+        QCOMPARE(kept.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(kept.value(u"d/f%1.txt"_s.arg(i)), Content(1000, i));
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 6);
+        QCOMPARE(result.tally.files, 6);
+        // Nothing was written where the medium had been while it was away.
+        if (fault == u"elsewhere"_s)
+            QCOMPARE(QDir(QFile::decodeName(medium.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+        const RemovableDrive last = run.host.media.isEmpty() ? plan.drive : run.host.media.last();
+        QCOMPARE(last.mountPoint, now.path());
+    }
+
+    // The medium in the chosen drive was changed before the run: the run starts on the one
+    // there now, and the chosen drive follows it.
+    void startsOnTheMediumNowInTheChosenDrive()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        const RunPlan plan = run.plan();
+        // Another stick in the same slot, mounted under its own label.
+        TestMedium other(run.dir() + u"/media/OTHER"_s, 4096);
+        QVERIFY(medium.unmount());
+        run.system.remount(plan.drive.source, other.path(), other.device());
+        const RunResult result = run.copy(plan);
+        QVERIFY(run.host.asked.isEmpty());
+        QCOMPARE(other.files(), QStringList{u"a/1.txt"_s});
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 1);
+        QCOMPARE(run.host.media.size(), 1);
+        QCOMPARE(run.host.media.first().mountPoint, other.path());
+        QCOMPARE(result.mediaNo, 1);
+    }
+
+    // A file copied already and edited before its row is recorded: the line tells what the
+    // medium holds, so a differential copy takes the new one.
+    // A file edited after its copy, before it counts as copied: the line tells what the medium
+    // holds, so a differential copy takes the new one. A copy that is read back is compared
+    // with the file as it is then, so the new one is copied there and then.
+    void historyLineTellsWhatWasCopied_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("copies read back") << true;
+        QTest::newRow("copies not read back") << false;
+    }
+    void historyLineTellsWhatWasCopied()
+    {
+        QFETCH(bool, verify);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/1.txt"_s, "one");
+        run.writeFile(u"src/2.txt"_s, "two");
+        QByteArrayList attempts;
+        QByteArray before;
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            attempts.append(src);
+            if (attempts.size() == 1) {
+                before = HistoryLineOf(src);
+            } else if (attempts.size() == 2) {
+                QFile f(QFile::decodeName(attempts[0]));
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+                f.write(" edited");
+                f.close();
+                struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+                utimensat(AT_FDCWD, attempts[0].constData(), later, 0);
+            }
+        };
+        RunPlan plan = run.plan();
+        plan.verify = verify;
+        run.copy(plan);
+        QVERIFY(HistoryLineOf(attempts[0]) != before);
+        if (verify) {
+            QCOMPARE(attempts.size(), 3); // the edited file once more
+            QCOMPARE(ReadHistoryLines(run.log()), (QByteArrayList{HistoryLineOf(attempts[1]), HistoryLineOf(attempts[0])}));
+            QCOMPARE(medium.read(u"1.txt"_s), QByteArray("one edited"));
+        } else {
+            QCOMPARE(attempts.size(), 2);
+            QCOMPARE(ReadHistoryLines(run.log()), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
+            QCOMPARE(medium.read(u"1.txt"_s), QByteArray("one"));
+        }
+    }
+
+    // Two names that differ only in case are one name on a FAT medium: OK without another
+    // medium finds it there still; each lands on a medium of its own.
+    void sameNameInAnotherCaseOnAFloppy()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440, TestMedium::Floppy);
+        if (!medium.mounted())
+            QSKIP("fusefat could not mount the floppy image");
+        run.writeFile(u"src/Report.txt"_s, "upper");
+        run.writeFile(u"src/report.txt"_s, "lower");
+        Shelf shelf;
+        run.host.answer(ExchangeAnswer::OK); // without another medium: still one name
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) { TakeMedium(medium, shelf); });
+        const RunResult result = run.copy(run.plan());
+        TakeMedium(medium, shelf);
+        QCOMPARE(run.host.askedTexts(), (QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s, u"3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
+        QCOMPARE(run.host.unexpected, 0);
+        QCOMPARE(shelf.size(), 2);
+        QStringList contents;
+        for (const auto& taken : std::as_const(shelf)) {
+            QCOMPARE(taken.size(), 1);
+            contents << QString::fromLatin1(taken.first());
+        }
+        contents.sort();
+        QCOMPARE(contents, (QStringList{u"lower"_s, u"upper"_s}));
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 2);
+        QCOMPARE(result.mediaNo, 3);
+    }
+
+    // The history lines wait for the flush that makes their files durable; the history file
+    // gone by then is told, and the run goes on.
+    void historyFileRemovedDuringTheRun()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        run.writeFile(u"src/b/2.txt"_s, "2");
+        run.writeFile(u"src/c/3.txt"_s, "3");
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("2.txt"))
+                QFile::remove(run.log());
+        };
+        const RunResult result = run.copy(run.plan());
+        QCOMPARE(run.host.messages, QStringList{run.log() + u" が使えません"_s}); // one flush, at the end
+        // The report names the files copied that the history does not hold.
+        QCOMPARE(run.told(result).size(), 2);
+        QCOMPARE(run.told(result).last().split(u'\n'),
+                 (QStringList{u"次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:"_s,
+                              run.dir() + u"/src/a/1.txt"_s, run.dir() + u"/src/b/2.txt"_s,
+                              run.dir() + u"/src/c/3.txt"_s}));
+        QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s, u"c/3.txt"_s}));
+        QVERIFY(!result.aborted);
+        QCOMPARE(run.host.rows.size(), 8);
+        for (int row = 0; row < 4; ++row)
+            QVERIFY(run.host.rows.contains(std::pair{row, RowState::Done}));
+    }
+
+    // A file gone after the search is not taken for a full medium: it is named, the run
+    // goes on.
+    void sourceFileGoneAfterTheSearch()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        const QByteArray one = run.writeFile(u"src/1.txt"_s, "1");
+        const QByteArray two = run.writeFile(u"src/2.txt"_s, "2");
+        const QByteArray three = run.writeFile(u"src/3.txt"_s, "3");
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src == two)
+                QFile::remove(QFile::decodeName(src));
+        };
+        const RunResult result = run.copy(run.plan());
+        QVERIFY(run.host.asked.isEmpty());
+        QCOMPARE(medium.files(), (QStringList{u"1.txt"_s, u"3.txt"_s}));
+        QCOMPARE(ReadHistoryLines(run.log()), lines({one, three}));
+        QCOMPARE(run.told(result), QStringList{kUnreadable + u'\n' + QFile::decodeName(two)});
+        QCOMPARE(result.tally.files, 2);
+    }
+
+    void oddNamesCopiedAndRecorded()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        const QByteArray sjis("\x83\x65\x83\x58\x83\x67.txt"); // "テスト" in Shift-JIS
+        const QByteArrayList names{"a,b.txt", " lead blank.txt", "-dash", "star*?.txt", "tab\there", sjis};
+        for (const QByteArray& name : names.mid(0, names.size() - 1)) {
+            QFile f(QFile::decodeName(run.source() + '/' + name));
+            QVERIFY2(f.open(QIODevice::WriteOnly), name.constData());
+            f.write(name);
+        }
+        // Created through the bytes, since the name is not valid UTF-8.
+        const QByteArray raw = run.source() + '/' + sjis;
+        FILE* file = fopen(raw.constData(), "w");
+        QVERIFY(file);
+        fputs("sjis", file);
+        fclose(file);
+        const RunResult result = run.copy(run.plan());
+        for (const QByteArray& name : names) {
+            struct stat st;
+            QVERIFY2(stat((medium.path() + '/' + name).constData(), &st) == 0, name.constData());
+        }
+        const QByteArrayList recorded = ReadHistoryLines(run.log());
+        QCOMPARE(recorded.size(), names.size());
+        QVERIFY(recorded.contains(HistoryLineOf(raw)));
+        QVERIFY(recorded.contains(HistoryLineOf(run.source() + "/a,b.txt")));
+        QCOMPARE(run.told(result), QStringList());
+        ::unlink(raw.constData()); // QDir cannot remove a name that is not UTF-8
+    }
+
+    // No checked row: nothing copied, and the history file stays as the run found it.
+    void noCheckedRowCopiesNothing()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a.txt"_s, "a");
+        RunPlan plan = run.plan();
+        plan.rows[0].checked = false;
+        const RunResult result = run.copy(plan);
+        QVERIFY(!result.aborted);
+        QVERIFY(QFile::exists(run.log()));
+        QCOMPARE(QFileInfo(run.log()).size(), 0);
+        QVERIFY(medium.files().isEmpty());
+        QVERIFY(run.host.rows.isEmpty());
+        QVERIFY(run.host.asked.isEmpty());
+        QCOMPARE(result.tally.files, 0);
+    }
+
+    // Files larger than a third of a floppy, on floppies: none is cut at an exchange.
+    void floppySpanning()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440, TestMedium::Floppy);
+        if (!medium.mounted())
+            QSKIP("fusefat could not mount the floppy image");
+        for (int i = 0; i < 5; ++i)
+            run.writeFile(u"src/d/f%1.bin"_s.arg(i), Content(600 * 1024, i));
+        Shelf shelf;
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) { TakeMedium(medium, shelf); });
+        const RunResult result = run.copy(run.plan());
+        TakeMedium(medium, shelf);
+        QCOMPARE(run.host.unexpected, 0);
+        int files = 0;
+        for (const auto& taken : std::as_const(shelf))
+            for (auto it = taken.begin(); it != taken.end(); ++it) {
+                ++files;
+                const int seed = it.key().mid(3, 1).toInt(); // d/fN.bin
+                QCOMPARE(it.value(), Content(600 * 1024, seed)); // no cut file
+            }
+        QCOMPARE(files, 5);
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 5);
+        QCOMPARE(result.mediaNo, int(shelf.size()));
+    }
+
+    // A large file on a slow medium: the host's loop runs at every chunk, and the bar rises
+    // through the file, never back.
+    void progressRisesThroughALargeFile()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 64 * 1024);
+        run.writeFile(u"src/big.bin"_s, Content(16 << 20, 3));
+        run.port.chunkPauseMs = 20; // 16 chunks take over 300 ms
+        int loops = 0;
+        bool copying = false;
+        run.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { copying = true; };
+        run.host.onLoop = [&] { loops += copying; };
+        const RunResult result = run.copy(run.plan(false));
+        QVERIFY2(loops >= 16, qPrintable(QString::number(loops)));
+        QList<int> values;
+        for (const ProgressView& view : std::as_const(run.host.progress))
+            values << view.permyriad;
+        QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QCOMPARE(values.first(), 0);
+        // Not only at the end: while the file is under way.
+        QVERIFY(std::count_if(values.begin(), values.end(), [](int v) { return v > 0 && v < 10000; }) >= 2);
+        QCOMPARE(medium.read(u"big.bin"_s), Content(16 << 20, 3));
+        QCOMPARE(result.tally.files, 1);
+    }
+
+    // What the run tells of itself at the end: the files and bytes that landed, and on how
+    // many media; a file that did not land is not counted.
+    void tallyCountsWhatLanded()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 256);
+        run.writeFile(u"src/a.bin"_s, QByteArray(150 * 1024, 'a'));
+        run.writeFile(u"src/d/b.bin"_s, QByteArray(150 * 1024, 'b'));
+        const QByteArray gone = run.writeFile(u"src/d/gone.txt"_s, "gone");
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src == gone)
+                QFile::remove(QFile::decodeName(src));
+        };
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) { medium.clear(); });
+        const RunPlan plan = run.plan();
+        const RunResult result = run.copy(plan);
+        QCOMPARE(run.host.asked.size(), 1);
+        QCOMPARE(result.tally.files, 2);
+        QCOMPARE(result.tally.bytes, 300 * 1024);
+        QCOMPARE(result.tally.media, 2);
+        QCOMPARE(result.tally.startTick, plan.startTick);
+        QCOMPARE(result.skipped.size(), 1);
     }
 };
 

@@ -1,7 +1,7 @@
-// The copy run on real size-limited media: rows, spanning, the exchange dialog, the history
-// file, and the faults a run must survive.
-#include "support/FileDir.h"
-#include "support/History.h"
+// The copy run through the window: the rows it hands the run and how it shows them, the
+// history file it asks for and creates, the exchange dialog, the caption, the status line,
+// the bar, the report box, the menus and the sound. (What the run does on the media is the
+// engine's test, tst_copyengine.)
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/CopyFixture.h"
 #include "tests/harness/FormFixture.h"
@@ -9,21 +9,14 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenu>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QDialog>
 #include <QDir>
-#include <QListWidget>
-#include <QProcess>
-#include <QProgressBar>
 #include <QLabel>
-
-#include "winglue/LongPath.h"
-
-#include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -53,9 +46,9 @@ private slots:
             seen = app.rowStates();
         };
         run.copy();
+        // Every row of the list was checked: the run took them all.
         QCOMPARE(run.medium->files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
         QVERIFY(QFileInfo(QFile::decodeName(run.medium->path()) + QStringLiteral("/empty")).isDir());
-        QCOMPARE(run.medium->read(QStringLiteral("a/b/y.txt")), QByteArray("y"));
         // The row being copied is grayed, rows done unchecked, rows ahead still checked.
         QCOMPARE(seen, (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
@@ -66,9 +59,7 @@ private slots:
         QVERIFY(!app.state().FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
-        QCOMPARE(ReadHistoryLines(run.log),
-                 (QByteArrayList{HistoryLineOf(app.path(u"src/top.txt"_s)), HistoryLineOf(app.path(u"src/a/x.txt"_s)),
-                                 HistoryLineOf(app.path(u"src/a/b/y.txt"_s))}));
+        QCOMPARE(ReadHistoryLines(run.log).size(), 3); // the file the dialog chose
         QCOMPARE(app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 440 10"_s});
         QCOMPARE(app.prompts.dialogs.size(), 2); // the source folder, then the history file
         QCOMPARE(app.prompts.dialogs.last().title, QStringLiteral("履歴ﾌｧｲﾙ指定"));
@@ -76,74 +67,35 @@ private slots:
         QCOMPARE(app.modals.shown(), 0);
     }
 
-    void treeLargerThanThreeMedia()
+    // Each exchange through the dialog, after its sound; from the first OK on the caption
+    // tells when the next one is due, and it is restored at the end.
+    void exchangesThroughTheDialog()
     {
-        Run run(1440);
+        Run run(256);
         FormFixture& app = run.app;
-        QStringList sources;
-        int seed = 0;
-        for (const char* folder : {"", "a/", "a/b/", "c/"})
-            for (int size : {310000, 270000, 390000, 120000, 5000}) {
-                const QString relative = QStringLiteral("src/") + QLatin1String(folder)
-                    + QStringLiteral("f%1.bin").arg(seed);
-                app.writeFile(relative, Content(size, seed++));
-                sources << app.dir() + QLatin1Char('/') + relative;
-            }
+        for (int i = 0; i < 3; ++i)
+            app.writeFile(QStringLiteral("src/f%1.bin").arg(i), Content(200 * 1024, i));
         run.start();
-        Shelf shelf;
         QStringList captions;
+        QList<int> beepsAtDialog;
         app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
             captions << app.form()->windowTitle();
-            TakeMedium(*run.medium, shelf);
+            beepsAtDialog << int(app.port.callsOf(QStringLiteral("beep")).size());
+            run.medium->clear();
         });
-        QByteArrayList attempts;
-        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
-            if (attempts.isEmpty() || attempts.last() != src)
-                attempts.append(src);
-        };
         run.copy();
-        TakeMedium(*run.medium, shelf);
-
-        QVERIFY2(shelf.size() >= 4, qPrintable(QString::number(shelf.size())));
-        QCOMPARE(app.state().FMediaNo, shelf.size());
-        QStringList labels;
-        for (int n = 2; n <= shelf.size(); ++n)
-            labels << QStringLiteral("%1枚目のﾒﾃﾞｨｱを挿入してください").arg(n);
-        QCOMPARE(app.modals.labels(), labels);
+        QCOMPARE(app.modals.labels(), (QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s, u"3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QCOMPARE(app.modals.unexpected(), 0);
-        // Every file byte for byte on exactly one medium; nothing else anywhere.
-        int found = 0;
-        for (const QString& source : sources) {
-            const QString relative = source.mid(app.dir().size() + 5);
-            QFile f(source);
-            f.open(QIODevice::ReadOnly);
-            const QByteArray data = f.readAll();
-            int copies = 0;
-            for (const auto& medium : std::as_const(shelf))
-                if (medium.contains(relative)) {
-                    ++copies;
-                    QCOMPARE(medium.value(relative), data);
-                }
-            QCOMPARE(copies, 1);
-            ++found;
-        }
-        int onMedia = 0;
-        for (const auto& medium : std::as_const(shelf))
-            onMedia += medium.size();
-        QCOMPARE(onMedia, found);
-        // One history line per file, in copy order.
-        QByteArrayList expected;
-        for (const QByteArray& src : std::as_const(attempts))
-            expected << HistoryLineOf(src);
-        QCOMPARE(attempts.size(), sources.size());
-        QCOMPARE(ReadHistoryLines(run.log), expected);
-        // From the first exchange on the caption tells the next one; restored at the end.
-        for (const QString& caption : std::as_const(captions).mid(1))
-            QVERIFY2(QRegularExpression(QStringLiteral("^次のﾒﾃﾞｨｱ交換予定は \\d\\d:\\d\\d です$")).match(caption).hasMatch(),
-                     qPrintable(caption));
+        QCOMPARE(app.state().FMediaNo, 3);
+        QCOMPARE(captions.size(), 2);
+        QCOMPARE(captions.first(), QStringLiteral("Brindlemar to Removable Media"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^次のﾒﾃﾞｨｱ交換予定は \\d\\d:\\d\\d です$")).match(captions.last()).hasMatch(),
+                 qPrintable(captions.last()));
         QCOMPARE(app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
-        // The notification sounded at each exchange and at the end.
-        QCOMPARE(app.port.callsOf(QStringLiteral("beep")).size(), shelf.size());
+        // The notification sounded before each dialog and at the end.
+        QCOMPARE(beepsAtDialog, (QList<int>{1, 2}));
+        QCOMPARE(app.port.callsOf(QStringLiteral("beep")).size(), 3);
+        QCOMPARE(run.medium->files().size(), 1); // the last medium holds the last file
     }
 
     void abortFromTheMenuDuringTheSecondRow()
@@ -165,8 +117,8 @@ private slots:
         QVERIFY(!QFile::exists(run.log));
         QCOMPARE(app.state().FLogFile, run.log);
         QVERIFY(app.port.callsOf(QStringLiteral("beep")).isEmpty());
-        QCOMPARE(run.medium->files().size(), 2); // a/1.txt and the file under way
         QVERIFY(!app.state().FRunning);
+        QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         // The grayed row is skipped by the next run until the user checks it.
         app.port.beforeCopy = {};
         run.medium->clear();
@@ -175,27 +127,23 @@ private slots:
         QCOMPARE(app.rowStates()[2], Qt::PartiallyChecked);
     }
 
-    void fileAlreadyOnTheMedium()
+    // Without a history folder no history file is asked for, and the run records nothing.
+    void noHistoryDialogWithoutAHistoryFolder()
     {
         Run run(4096, false);
         FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/a.txt"), "new a");
-        app.writeFile(QStringLiteral("src/b.txt"), "new b");
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
         run.start();
-        QFile old(QFile::decodeName(run.medium->path()) + QStringLiteral("/a.txt"));
-        old.open(QIODevice::WriteOnly);
-        old.write("old");
-        old.close();
-        app.modals.answer(QStringLiteral("BOK")); // OK without changing the medium
         run.copy(false);
-        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
-        QCOMPARE(run.medium->read(QStringLiteral("a.txt")), QByteArray("new a"));
-        QCOMPARE(run.medium->read(QStringLiteral("b.txt")), QByteArray("new b"));
-        QCOMPARE(app.state().FMediaNo, 2);
-        QVERIFY(app.prompts.dialogs.size() == 1); // no history dialog without a history folder
+        QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
+        QCOMPARE(app.prompts.dialogs.size(), 1); // the source folder's only
+        QCOMPARE(app.prompts.unexpected, 0);
+        QCOMPARE(app.state().FLogFile, QString());
+        QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
     }
 
-    void fileLargerThanAnEmptyMedium()
+    // The report is a message box once the run has ended: a file no empty medium takes.
+    void reportShownOnceTheRunEnds()
     {
         Run run(256);
         FormFixture& app = run.app;
@@ -203,87 +151,41 @@ private slots:
         app.writeFile(QStringLiteral("src/z/big.bin"), Content(400 * 1024, 1));
         app.writeFile(QStringLiteral("src/zz/after.txt"), "after");
         run.start();
-        Shelf shelf;
-        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
+        QStringList rowsAtReport;
+        app.prompts.onMessage = [&](const QString&) {
+            for (Qt::CheckState state : app.rowStates())
+                rowsAtReport << QString::number(state);
+        };
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { run.medium->clear(); });
         run.copy();
-        TakeMedium(*run.medium, shelf);
-        // One exchange: the medium in use held small.txt. On the empty one the file fails
-        // again and is given up; the run goes on.
         QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
-        QCOMPARE(shelf.size(), 2);
-        QCOMPARE(shelf[0].keys(), QStringList{u"small.txt"_s});
-        QCOMPARE(shelf[1].keys(), QStringList{u"zz/after.txt"_s}); // no cut file left behind
-        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/small.txt"_s)),
-                                                      HistoryLineOf(app.path(u"src/zz/after.txt"_s))}));
-        QCOMPARE(app.prompts.messages.size(), 1);
-        QVERIFY(app.prompts.messages.first().contains(QStringLiteral("ﾒﾃﾞｨｱに入りきらない")));
-        QVERIFY(app.prompts.messages.first().endsWith(QStringLiteral("src/z/big.bin")));
+        QCOMPARE(app.prompts.messages,
+                 QStringList{u"次のﾌｧｲﾙはﾒﾃﾞｨｱに入りきらないのでｺﾋﾟｰしていません:\n"_s + app.dir() + u"/src/z/big.bin"_s});
+        QCOMPARE(rowsAtReport, QStringList(3, QString::number(Qt::Unchecked)));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(3, Qt::Unchecked));
         QCOMPARE(app.port.callsOf(QStringLiteral("beep")).size(), 2); // the exchange, the end
+        QCOMPARE(app.status(), QString());
     }
 
-    void mediumFailsInTheMiddle_data()
+    // The next medium came up at another mount point: the drop-down shows the drive there.
+    void chosenDriveFollowsTheNextMedium()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("made read-only") << "readonly";
-        QTest::newRow("unmounted, new medium mounted") << "unmount";
-        QTest::newRow("unmounted, new medium elsewhere") << "elsewhere";
-    }
-    void mediumFailsInTheMiddle()
-    {
-        QFETCH(QString, fault);
         Run run(4096);
         FormFixture& app = run.app;
-        for (int i = 0; i < 6; ++i)
-            app.writeFile(QStringLiteral("src/d/f%1.txt").arg(i), Content(1000, i));
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        QFile there(QFile::decodeName(run.medium->path()) + QStringLiteral("/a.txt"));
+        QVERIFY(there.open(QIODevice::WriteOnly));
+        there.close();
         run.start();
         TestMedium other(app.dir() + QStringLiteral("/media/other"), 4096);
-        Shelf shelf;
-        int copies = 0;
-        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
-            if (++copies != 3)
-                return;
-            if (fault == QLatin1String("readonly")) {
-                QVERIFY(run.medium->setReadOnly(true));
-            } else {
-                QVERIFY(run.medium->unmount());
-            }
-        };
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
-            const QByteArray source = app.sourceOf(*run.medium);
-            if (fault == QLatin1String("readonly")) {
-                QVERIFY(run.medium->setReadOnly(false));
-                TakeMedium(*run.medium, shelf);
-            } else if (fault == QLatin1String("unmount")) {
-                QVERIFY(run.medium->mount());
-                app.system.remount(source, run.medium->path(), run.medium->device());
-            } else {
-                app.system.remount(source, other.path(), other.device());
-            }
+            app.system.remount(app.sourceOf(*run.medium), other.path(), other.device());
         });
         run.copy();
         QCOMPARE(app.modals.shown(), 1);
-        QCOMPARE(app.modals.unexpected(), 0);
-        // Files 1 and 2 were not durable when the medium failed: they are copied again, and
-        // every file lands whole, once, on the medium the user keeps.
-        QMap<QString, QByteArray> kept;
-        for (const auto& medium : std::as_const(shelf))
-            for (auto it = medium.begin(); it != medium.end(); ++it)
-                if (!QFileInfo(it.key()).fileName().startsWith(QLatin1Char('.')))
-                    kept.insert(it.key(), it.value()); // a read-only medium keeps its temporaries
-        TestMedium& now = fault == QLatin1String("elsewhere") ? other : *run.medium;
-        for (const QString& f : now.files()) {
-            QVERIFY2(!kept.contains(f), qPrintable(f));
-            kept.insert(f, now.read(f));
-        }
-        QCOMPARE(kept.size(), 6);
-        for (int i = 0; i < 6; ++i)
-            QCOMPARE(kept.value(QStringLiteral("d/f%1.txt").arg(i)), Content(1000, i));
-        QCOMPARE(ReadHistoryLines(run.log).size(), 6);
-        // Nothing was written where the medium had been while it was away.
-        if (fault == QLatin1String("elsewhere"))
-            QCOMPARE(QDir(QFile::decodeName(run.medium->path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
-        QCOMPARE(app.chosenMountPoint(), fault == QLatin1String("elsewhere") ? other.path() : run.medium->path());
+        QCOMPARE(other.files(), QStringList{u"a.txt"_s});
+        QCOMPARE(app.chosenMountPoint(), other.path());
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()) + u" (4.0 MB)"_s);
     }
 
     void mediumChangedBeforeTheRun()
@@ -302,76 +204,64 @@ private slots:
         QCOMPARE(app.chosenMountPoint(), other.path());
     }
 
-    // A file edited after its copy, before it counts as copied: the line tells what the medium
-    // holds, so a differential copy takes the new one. A copy that is read back is compared
-    // with the file as it is then, so the new one is copied there and then.
-    void sourceEditedWhileTheRunGoesOn_data()
+    // The bar shows the run's progress as it stands when the exchange dialog comes up: the
+    // share of the run's bytes on the media so far, their count, and the media.
+    void barAtEachExchange()
     {
-        QTest::addColumn<bool>("verify");
-        QTest::newRow("copies read back") << true;
-        QTest::newRow("copies not read back") << false;
-    }
-    void sourceEditedWhileTheRunGoesOn()
-    {
-        QFETCH(bool, verify);
-        Run run(4096);
+        Run run(1440);
         FormFixture& app = run.app;
-        if (!verify)
-            run.withoutVerification();
-        app.writeFile(QStringLiteral("src/1.txt"), "one");
-        app.writeFile(QStringLiteral("src/2.txt"), "two");
-        run.start();
-        QByteArrayList attempts;
-        QByteArray before;
-        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
-            attempts.append(src);
-            if (attempts.size() == 1) {
-                before = HistoryLineOf(src);
-            } else if (attempts.size() == 2) {
-                // The first file, copied already, is edited before its row is recorded.
-                QFile f(QFile::decodeName(attempts[0]));
-                f.open(QIODevice::WriteOnly | QIODevice::Append);
-                f.write(" edited");
-                f.close();
-                struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
-                utimensat(AT_FDCWD, attempts[0].constData(), later, 0);
+        qint64 total = 0;
+        int seed = 0;
+        for (const char* folder : {"", "a/", "b/"})
+            for (int size : {400000, 300000, 500000}) {
+                app.writeFile(QStringLiteral("src/") + QLatin1String(folder) + QStringLiteral("f%1.bin").arg(seed),
+                              Content(size, seed));
+                ++seed;
+                total += size;
             }
-        };
+        run.start();
+        QList<int> values;
+        QStringList texts, tips;
+        bool shownAtDialog = true;
+        qint64 onMedia = 0; // on the media of the run so far
+        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
+            for (const QString& f : run.medium->files())
+                onMedia += run.medium->read(f).size();
+            const QProgressBar* bar = app.widget<QProgressBar>("CopyProgress");
+            shownAtDialog = shownAtDialog && bar->isVisible();
+            values << bar->value() << int(onMedia * 10000 / total);
+            texts << bar->text();
+            tips << bar->toolTip();
+            run.medium->clear();
+        });
         run.copy();
-        QVERIFY(HistoryLineOf(attempts[0]) != before);
-        if (verify) {
-            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(attempts[1]), HistoryLineOf(attempts[0])}));
-            QCOMPARE(run.medium->read(u"1.txt"_s), QByteArray("one edited"));
-        } else {
-            QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
-            QCOMPARE(run.medium->read(u"1.txt"_s), QByteArray("one"));
-        }
+        QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+        QVERIFY(shownAtDialog);
+        for (qsizetype i = 0; i < values.size(); i += 2)
+            QCOMPARE(values[i], values[i + 1]);
+        QVERIFY(values[1] > 0 && values.last() < 10000);
+        QVERIFY2(texts.first().endsWith(QStringLiteral(" / 3.4 MB")), qPrintable(texts.first()));
+        QCOMPARE(tips.first(), QStringLiteral("2枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)"));
+        QVERIFY(!app.widget<QProgressBar>("CopyProgress")->isVisible());
     }
 
-    void sameNameInAnotherCaseOnAFloppy()
+    // The exchange dialog shows the medium asked for and why.
+    void exchangeDialogSaysWhy()
     {
-        Run run(1440, true, TestMedium::Floppy);
-        if (!run.medium->mounted())
-            QSKIP("fusefat could not mount the floppy image");
+        Run run(256, false);
         FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/Report.txt"), "upper");
-        app.writeFile(QStringLiteral("src/report.txt"), "lower");
+        app.writeFile(QStringLiteral("src/a.bin"), Content(100 * 1024, 1));
+        app.writeFile(QStringLiteral("src/b/b.bin"), Content(200 * 1024, 2));
         run.start();
-        Shelf shelf;
-        app.modals.answer(QStringLiteral("BOK")); // OK without another medium: still one name
-        app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
-        run.copy();
-        TakeMedium(*run.medium, shelf);
-        QCOMPARE(app.modals.labels(), (QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s, u"3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
-        QCOMPARE(shelf.size(), 2);
-        QStringList contents;
-        for (const auto& medium : std::as_const(shelf)) {
-            QCOMPARE(medium.size(), 1);
-            contents << QString::fromLatin1(medium.first());
-        }
-        contents.sort();
-        QCOMPARE(contents, (QStringList{u"lower"_s, u"upper"_s}));
-        QCOMPARE(ReadHistoryLines(run.log).size(), 2);
+        QString shown, first;
+        app.modals.answer(QStringLiteral("BAbort"), [&](QDialog* dialog) {
+            first = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            shown = dialog->findChild<QLabel*>(QStringLiteral("LCause"))->text();
+        });
+        run.copy(false);
+        QCOMPARE(first, QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください"));
+        QCOMPARE(shown, QStringLiteral("ﾒﾃﾞｨｱがいっぱいです: b.bin (200 KB) が入りません"));
+        QCOMPARE(app.modals.unexpected(), 0);
     }
 
     void escapeDoesNotAnswerTheExchangeDialog()
@@ -414,38 +304,6 @@ private slots:
         QCOMPARE(app.status(), QString());
     }
 
-    void pathsLongerThanAPathMayBe()
-    {
-        // A folder chain that fits below the source folder but not below the medium's
-        // longer mount point: the copy goes folder by folder through their handles.
-        FormFixture app;
-        TestMedium& medium = app.addMedium(QString(200, QLatin1Char('m')), 4096);
-        QByteArray deep = app.path(u"src/"_s);
-        QByteArray relative;
-        for (int i = 0; i < 20; ++i)
-            relative += QByteArray(200, char('a' + i)) + '/';
-        deep += relative;
-        QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
-        QFile f(QFile::decodeName(deep + "f.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("deep");
-        f.close();
-        app.writeFile(QStringLiteral("src/ok.txt"), "ok");
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(0);
-        app.choose("MRCopy");
-        QCOMPARE(app.modals.shown(), 0);
-        QCOMPARE(app.prompts.messages, QStringList());
-        QVERIFY(medium.files().contains(QStringLiteral("ok.txt")));
-        QVERIFY((medium.path() + '/' + relative + "f.txt").size() > PATH_MAX);
-        struct stat st;
-        QCOMPARE(StatLongPath(medium.path() + '/' + relative + "f.txt", &st), 0);
-        QCOMPARE(st.st_size, 4);
-        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), app.dir() + QStringLiteral("/src")});
-        medium.clear();
-    }
-
     void historyFileRemovedDuringTheRun()
     {
         Run run(4096);
@@ -458,65 +316,17 @@ private slots:
             if (src.endsWith("2.txt"))
                 QFile::remove(run.log);
         };
-        run.copy();
-        // The lines wait for the flush that makes their files durable: here one, at the end.
-        // The report names the files copied that the history does not hold.
-        QCOMPARE(app.prompts.messages.size(), 2);
-        QCOMPARE(app.prompts.messages[0], run.log + u" が使えません"_s);
-        QCOMPARE(app.prompts.messages[1].split(u'\n'),
-                 (QStringList{u"次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:"_s,
-                              app.dir() + u"/src/a/1.txt"_s, app.dir() + u"/src/b/2.txt"_s,
-                              app.dir() + u"/src/c/3.txt"_s}));
-        QCOMPARE(run.medium->files(), (QStringList{u"a/1.txt"_s, u"b/2.txt"_s, u"c/3.txt"_s}));
-        QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
-    }
-
-    void sourceFileGoneAfterTheSearch()
-    {
-        Run run(4096);
-        FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/1.txt"), "1");
-        app.writeFile(QStringLiteral("src/2.txt"), "2");
-        app.writeFile(QStringLiteral("src/3.txt"), "3");
-        run.start();
-        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
-            if (src.endsWith("2.txt"))
-                QFile::remove(QFile::decodeName(src));
+        bool busyAtMessage = false;
+        app.prompts.onMessage = [&](const QString& text) {
+            if (text == run.log + u" が使えません"_s)
+                busyAtMessage = app.form()->IsBusy(TForm1::BusyKind::Copy);
         };
         run.copy();
-        QCOMPARE(app.modals.shown(), 0); // not taken for a full medium
-        QCOMPARE(run.medium->files(), (QStringList{u"1.txt"_s, u"3.txt"_s}));
-        QCOMPARE(ReadHistoryLines(run.log), (QByteArrayList{HistoryLineOf(app.path(u"src/1.txt"_s)), HistoryLineOf(app.path(u"src/3.txt"_s))}));
-        QCOMPARE(app.prompts.messages.size(), 1);
-        QVERIFY(app.prompts.messages.first().contains(QStringLiteral("src/2.txt")));
-    }
-
-    void oddNamesCopiedAndRecorded()
-    {
-        Run run(4096);
-        FormFixture& app = run.app;
-        const QByteArray sjis("\x83\x65\x83\x58\x83\x67.txt"); // "テスト" in Shift-JIS
-        const QByteArrayList names{"a,b.txt", " lead blank.txt", "-dash", "star*?.txt", "tab\there", sjis};
-        QDir().mkpath(app.dir() + QStringLiteral("/src"));
-        for (const QByteArray& name : names.mid(0, names.size() - 1)) {
-            QFile f(QFile::decodeName(app.path(u"src/"_s) + name));
-            QVERIFY2(f.open(QIODevice::WriteOnly), name.constData());
-            f.write(name);
-        }
-        // Created through the bytes, since the name is not valid UTF-8.
-        const QByteArray raw = app.path(u"src/"_s) + sjis;
-        FILE* file = fopen(raw.constData(), "w");
-        fputs("sjis", file);
-        fclose(file);
-        run.start();
-        run.copy();
-        for (const QByteArray& name : names) {
-            struct stat st;
-            QVERIFY2(stat((run.medium->path() + '/' + name).constData(), &st) == 0, name.constData());
-        }
-        const QByteArrayList lines = ReadHistoryLines(run.log);
-        QVERIFY(lines.contains(HistoryLineOf(raw)));
-        QVERIFY(lines.contains(HistoryLineOf(app.path(u"src/a,b.txt"_s))));
+        // A message of the run is a box while the run waits for it; the report comes after.
+        QCOMPARE(app.prompts.messages.size(), 2);
+        QCOMPARE(app.prompts.messages[0], run.log + u" が使えません"_s);
+        QVERIFY(busyAtMessage);
+        QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
     }
 
     void noCheckedRow()
@@ -563,31 +373,6 @@ private slots:
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::Checked});
     }
 
-    void floppySpanning()
-    {
-        Run run(1440, true, TestMedium::Floppy);
-        if (!run.medium->mounted())
-            QSKIP("fusefat could not mount the floppy image");
-        FormFixture& app = run.app;
-        for (int i = 0; i < 5; ++i)
-            app.writeFile(QStringLiteral("src/d/f%1.bin").arg(i), Content(600 * 1024, i));
-        run.start();
-        Shelf shelf;
-        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) { TakeMedium(*run.medium, shelf); });
-        run.copy();
-        TakeMedium(*run.medium, shelf);
-        QCOMPARE(app.modals.unexpected(), 0);
-        int files = 0;
-        for (const auto& medium : std::as_const(shelf))
-            for (auto it = medium.begin(); it != medium.end(); ++it) {
-                ++files;
-                const int seed = it.key().mid(3, 1).toInt(); // d/fN.bin
-                QCOMPARE(it.value(), Content(600 * 1024, seed)); // no cut file
-            }
-        QCOMPARE(files, 5);
-        QCOMPARE(ReadHistoryLines(run.log).size(), 5);
-    }
-
     void windowLivesWhileALargeFileCopies()
     {
         Run run(64 * 1024, false);
@@ -606,11 +391,9 @@ private slots:
         QVERIFY(values.size() >= 3);
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         QVERIFY(!app.widget<QProgressBar>("CopyProgress")->isVisible());
-        QCOMPARE(run.medium->read(QStringLiteral("big.bin")), Content(16 << 20, 3));
     }
 };
 
 BRINDLEMAR_TEST_MAIN(CopyRunTest)
 #include "tst_copyrun.moc"
-#include "tests/harness/FormState.h"
 

@@ -48,4 +48,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DialogKeysTest)
 #include "tst_dialogkeys.moc"
-#include "tests/harness/FormState.h"

@@ -1,5 +1,6 @@
 // The destination list follows the mount table: media mounted after the start are offered,
-// unmounted ones leave, and a busy window keeps its list until it is idle again.
+// unmounted ones leave, and a busy window keeps its list until it is idle again; the run
+// copies onto the drive chosen there.
 #include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -142,6 +143,32 @@ private slots:
         QVERIFY(!copyOffered(app));
     }
 
+    // Of two drives, the run takes the one chosen in the drop-down, whose row keeps its text.
+    void copyGoesToTheChosenDrive()
+    {
+        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n");
+        TestMedium& first = app.addMedium(QStringLiteral("FIRST"), 1024);
+        TestMedium& second = app.addMedium(QStringLiteral("SECOND"), 1024);
+        if (!first.mounted() || !second.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
+        app.writeFile(QStringLiteral("src/2.txt"), "2");
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
+        const QString chosen = QFile::decodeName(second.path()) + u" (1.0 MB)"_s;
+        QVERIFY(rowOf(app, first) >= 0);
+        app.chooseDrive(rowOf(app, second));
+        QCOMPARE(app.chosenMountPoint(), second.path());
+        QCOMPARE(box->currentText(), chosen);
+        app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
+        app.choose("MRCopy");
+        QCOMPARE(app.modals.shown(), 0);
+        QCOMPARE(second.files(), (QStringList{u"2.txt"_s, u"a/1.txt"_s}));
+        QCOMPARE(first.files(), QStringList());
+        QCOMPARE(box->currentText(), chosen);
+    }
+
     // While a copy or a size calculation runs, changes of the mount table wait: the list and
     // the run's drive stay as they are, and the list catches up once the window is idle.
     void listWaitsWhileBusy_data()
@@ -250,4 +277,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DriveListTest)
 #include "tst_drivelist.moc"
-#include "tests/harness/FormState.h"

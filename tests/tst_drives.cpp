@@ -1,4 +1,5 @@
 // The destination drive (the room per medium) and the Run menu's enabling.
+#include "tests/harness/FormState.h"
 #include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -237,5 +238,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(DrivesTest)
 #include "tst_drives.moc"
-#include "tests/harness/FormState.h"
-

@@ -1,10 +1,11 @@
 // The drive slot of a medium: the key by which the chosen drive finds the medium now in it,
-// after the user put another stick or card into the same port.
-#include "tests/harness/FormFixture.h"
-#include "tests/harness/TestMain.h"
+// after the user put another stick or card into the same port; and a run that finds it
+// there, through the engine's host.
+#include "tests/harness/CopyChecks.h"
+#include "tests/harness/MediaTestMain.h"
+#include "tests/harness/RunFixture.h"
 #include "winglue/MountTable.h"
 
-#include <QComboBox>
 #include <QSet>
 #include <sys/sysmacros.h>
 
@@ -80,16 +81,16 @@ private slots:
         QFETCH(QByteArray, firstId);
         QFETCH(QByteArray, secondName);
         QFETCH(QByteArray, secondId);
-        FormFixture app;
-        FakeSystem& sys = app.system;
+        RunFixture fixture;
+        FakeSystem& sys = fixture.system;
         insert(sys, bus, firstName, slot, firstId, "/media/ann/FIRST", makedev(8, 17));
-        const QByteArray key = keyOf(app.port.RemovableDrives(), "/media/ann/FIRST");
+        const QByteArray key = keyOf(fixture.port.RemovableDrives(), "/media/ann/FIRST");
         QVERIFY(!key.isEmpty());
 
         sys.removeMount("/dev/" + firstName);
-        QVERIFY(!app.port.DriveInSlot(key));
+        QVERIFY(!fixture.port.DriveInSlot(key));
         insert(sys, bus, secondName, slot, secondId, "/media/ann/SECOND", makedev(8, 33));
-        const std::optional<RemovableDrive> now = app.port.DriveInSlot(key);
+        const std::optional<RemovableDrive> now = fixture.port.DriveInSlot(key);
         QVERIFY(now);
         QCOMPARE(now->mountPoint, QByteArray("/media/ann/SECOND"));
         QCOMPARE(now->source, "/dev/" + secondName);
@@ -99,8 +100,8 @@ private slots:
     // Slots that are not the same keep apart, also once a new medium went into one of them.
     void otherSlotsKeepApart()
     {
-        FormFixture app;
-        FakeSystem& sys = app.system;
+        RunFixture fixture;
+        FakeSystem& sys = fixture.system;
         const QByteArray reader = "usb1/1-3/1-3:1.0";
         sys.addUsbStick("sdb1", reader, "/media/ann/CF", makedev(8, 17), 6, 0);
         sys.addUsbStick("sdc1", reader, "/media/ann/SD", makedev(8, 33), 6, 1);
@@ -108,7 +109,7 @@ private slots:
         sys.addUsbStick("sdd2", "usb1/1-4/1-4:1.0", "/media/ann/STICK2", makedev(8, 50), 7);
         insert(sys, Bus::Mmc, "mmcblk0p1", "platform/mmc_host/mmc0", "0001", "/media/ann/CARD0", makedev(179, 1));
         insert(sys, Bus::Mmc, "mmcblk1p1", "platform/mmc_host/mmc1", "0001", "/media/ann/CARD1", makedev(179, 9));
-        const QList<RemovableDrive> drives = app.port.RemovableDrives();
+        const QList<RemovableDrive> drives = fixture.port.RemovableDrives();
         QCOMPARE(drives.size(), 6);
         QSet<QByteArray> keys;
         for (const RemovableDrive& drive : drives)
@@ -120,8 +121,8 @@ private slots:
         sys.removeMount("/dev/sdb1");
         sys.removeMount("/dev/sdc1");
         sys.addUsbStick("sde1", reader, "/media/ann/CF2", makedev(8, 65), 8, 0);
-        QVERIFY(!app.port.DriveInSlot(secondSlot));
-        QCOMPARE(app.port.DriveInSlot(keyOf(drives, "/media/ann/CF"))->mountPoint, QByteArray("/media/ann/CF2"));
+        QVERIFY(!fixture.port.DriveInSlot(secondSlot));
+        QCOMPARE(fixture.port.DriveInSlot(keyOf(drives, "/media/ann/CF"))->mountPoint, QByteArray("/media/ann/CF2"));
     }
 
     // However many drives are present at once, each has a slot of its own.
@@ -150,8 +151,8 @@ private slots:
     void everyDriveItsOwnSlot()
     {
         QFETCH(Devices, devices);
-        FormFixture app;
-        FakeSystem& sys = app.system;
+        RunFixture fixture;
+        FakeSystem& sys = fixture.system;
         int minor = 1;
         for (const Device& d : devices) {
             if (d.path.contains("mmc_host")) {
@@ -162,12 +163,12 @@ private slots:
             }
             sys.addMount("/media/ann/" + d.name, "/dev/" + d.name, "vfat", makedev(8, minor++));
         }
-        const QList<RemovableDrive> drives = app.port.RemovableDrives();
+        const QList<RemovableDrive> drives = fixture.port.RemovableDrives();
         QCOMPARE(drives.size(), devices.size());
         QSet<QByteArray> keys;
         for (const RemovableDrive& drive : drives) {
             keys.insert(drive.deviceKey);
-            QCOMPARE(app.port.DriveInSlot(drive.deviceKey)->source, drive.source);
+            QCOMPARE(fixture.port.DriveInSlot(drive.deviceKey)->source, drive.source);
         }
         QCOMPARE(keys.size(), devices.size());
     }
@@ -175,72 +176,66 @@ private slots:
     // A loop device is its own slot: the next medium on it is found there, never on another.
     void virtualDeviceKeepsItsSlot()
     {
-        FormFixture app;
-        FakeSystem& sys = app.system;
+        RunFixture fixture;
+        FakeSystem& sys = fixture.system;
         sys.addBlockDevice("loop3", "virtual", false, "1");
         sys.addBlockDevice("loop4", "virtual", false, "1");
         sys.addMount("/media/ann/A", "/dev/loop3", "ext2", makedev(7, 3));
-        const QByteArray key = keyOf(app.port.RemovableDrives(), "/media/ann/A");
+        const QByteArray key = keyOf(fixture.port.RemovableDrives(), "/media/ann/A");
         sys.removeMount("/dev/loop3");
         sys.addMount("/media/ann/OTHER", "/dev/loop4", "ext2", makedev(7, 4));
-        QVERIFY(!app.port.DriveInSlot(key));
+        QVERIFY(!fixture.port.DriveInSlot(key));
         sys.addMount("/media/ann/B", "/dev/loop3", "ext2", makedev(7, 3));
-        QCOMPARE(app.port.DriveInSlot(key)->mountPoint, QByteArray("/media/ann/B"));
+        QCOMPARE(fixture.port.DriveInSlot(key)->mountPoint, QByteArray("/media/ann/B"));
     }
 
     // Two real loop-device media at once, as the real port sees them: the copy lands on the
-    // chosen one only, and its row keeps its text.
+    // chosen one only, and the chosen drive stays as it was.
     void copyLandsOnTheChosenOfTwoVirtualDrives()
     {
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
-        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n", QDBusConnection::sessionBus(),
-                        FormFixture::Drives::RealSystem);
-        TestMedium& first = app.addLoopMedium(QStringLiteral("FIRST"), 1024);
-        TestMedium& second = app.addLoopMedium(QStringLiteral("SECOND"), 1024);
+        RunFixture run(QDBusConnection(u"no bus"_s), RunFixture::Drives::RealSystem);
+        TestMedium& first = run.addLoopMedium(u"FIRST"_s, 1024);
+        TestMedium& second = run.addLoopMedium(u"SECOND"_s, 1024);
         QVERIFY(first.mounted() && second.mounted());
-        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
-        app.writeFile(QStringLiteral("src/2.txt"), "2");
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QVERIFY(app.driveRow(first) >= 0);
-        app.chooseDrive(app.driveRow(second));
-        QCOMPARE(app.chosenMountPoint(), second.path());
-        app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
-        app.choose("MRCopy");
-        QCOMPARE(app.modals.shown(), 0);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        run.writeFile(u"src/2.txt"_s, "2");
+        RunPlan plan = run.plan();
+        plan.drive = run.driveOf(second);
+        QVERIFY(plan.drive.deviceKey != run.driveOf(first).deviceKey);
+        const RunResult result = run.copy(plan);
+        QVERIFY(run.host.asked.isEmpty());
         QCOMPARE(second.files(), (QStringList{u"2.txt"_s, u"a/1.txt"_s}));
         QCOMPARE(first.files(), QStringList());
-        QCOMPARE(app.chosenMountPoint(), second.path());
+        QVERIFY(run.host.media.isEmpty());
+        QCOMPARE(result.tally.files, 2);
     }
 
     // A copy run starts on the stick now in the chosen drive's port, though the kernel gave
     // it another SCSI host and the desktop another mount point.
     void copyRunFindsANewStick()
     {
-        FormFixture app("[Sound]\r\nDiskFullBeep=\"s440:10\"\r\n");
-        TestMedium& old = app.addMedium(QStringLiteral("OLD"), 1024);
-        if (!old.mounted())
-            QSKIP("no private mounts here");
-        app.writeFile(QStringLiteral("src/a/1.txt"), "1");
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.chooseDrive(0);
-        QCOMPARE(app.chosenMountPoint(), old.path());
-
-        TestMedium stick(app.dir() + QStringLiteral("/media/NEW"), 1024);
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        RunFixture run;
+        TestMedium& old = run.addMedium(u"OLD"_s, 1024);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        const RunPlan plan = run.plan();
+        QCOMPARE(plan.drive.mountPoint, old.path());
+        TestMedium stick(run.dir() + u"/media/NEW"_s, 1024);
         QVERIFY(old.unmount());
-        const QByteArray source = app.sourceOf(old);
-        app.system.removeMount(source);
-        app.system.addUsbStick(source.mid(5), "usb1/1-1", stick.path(), stick.device(), 23);
-        app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
-        app.choose("MRCopy");
-        QCOMPARE(app.modals.shown(), 0);
+        run.system.removeMount(plan.drive.source);
+        run.system.addUsbStick(plan.drive.source.mid(5), "usb1/1-1", stick.path(), stick.device(), 23);
+        const RunResult result = run.copy(plan);
+        QVERIFY(run.host.asked.isEmpty());
         QCOMPARE(stick.files(), QStringList{u"a/1.txt"_s});
-        QCOMPARE(app.chosenMountPoint(), stick.path());
+        QCOMPARE(run.host.media.size(), 1);
+        QCOMPARE(run.host.media.first().mountPoint, stick.path());
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 1);
+        QVERIFY(!result.aborted);
     }
 };
 
-BRINDLEMAR_TEST_MAIN(DriveSlotTest)
+BRINDLEMAR_TEST_MAIN_WITH(QCoreApplication, DriveSlotTest)
 #include "tst_driveslot.moc"
-#include "tests/harness/FormState.h"
 

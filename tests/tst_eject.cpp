@@ -2,6 +2,7 @@
 #include "app/Forms.h"
 #include "dialogs/TFDiskEject.h"
 #include "support/misc.h"
+#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "tests/harness/UDisksStandIn.h"
@@ -241,5 +242,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(EjectTest)
 #include "tst_eject.moc"
-#include "tests/harness/FormState.h"
-

@@ -1,6 +1,7 @@
 // The file mask dialog: editing a working copy of the mask list, and what OK does with it.
 #include "support/RowsText.h"
 #include "support/stru3.h"
+#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -262,5 +263,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FileMaskTest)
 #include "tst_filemask.moc"
-#include "tests/harness/FormState.h"
-

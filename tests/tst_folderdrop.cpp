@@ -1,5 +1,6 @@
 // Dropping folders on the main window: real drag and drop events with file URLs, the drop
 // target and the window's handling of what is dropped.
+#include "tests/harness/FormState.h"
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -316,5 +317,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FolderDropTest)
 #include "tst_folderdrop.moc"
-#include "tests/harness/FormState.h"
-

@@ -280,5 +280,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(FolderListTest)
 #include "tst_folderlist.moc"
-#include "tests/harness/FormState.h"
-

@@ -108,5 +108,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(MountInfoTest)
 #include "tst_mountinfo.moc"
-#include "tests/harness/FormState.h"
-

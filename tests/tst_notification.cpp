@@ -1,6 +1,7 @@
 // The end of a run is seen: a desktop notification with what the run did, received by a
 // stand-in notification service on a private bus, beside the sound; its texts; the order
-// of sound and report box at the end.
+// of sound and report box at the end. (What the run counts is the engine's test,
+// tst_copyengine.)
 #include "support/RunSummary.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/NotificationsStandIn.h"
@@ -295,5 +296,4 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(NotificationTest)
 #include "tst_notification.moc"
-#include "tests/harness/FormState.h"
 

@@ -1,5 +1,6 @@
 // The program settings dialog: window bounds, folder sorting and the history folder, through
 // the settings file and back.
+#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "dialogs/TFProgramSetting.h"
@@ -399,5 +400,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(ProgramSettingTest)
 #include "tst_programsetting.moc"
-#include "tests/harness/FormState.h"
-

@@ -1,15 +1,14 @@
-// The progress of a whole run, and why the exchange dialog asks: the texts, and the window's
-// bar and dialog on real media.
+// The progress of a whole run, and why the exchange asks for the next medium: the texts,
+// and what a run on real media shows through the engine's host. (The window's bar and
+// dialog showing them are tst_copyrun's.)
 #include "engine/CopyOutcomes.h"
 #include "support/RunProgress.h"
 #include "tests/harness/CopyChecks.h"
-#include "tests/harness/CopyFixture.h"
-#include "tests/harness/FormFixture.h"
-#include "tests/harness/TestMain.h"
+#include "tests/harness/MediaTestMain.h"
+#include "tests/harness/RunFixture.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QProgressBar>
+#include <QDir>
+#include <QFile>
 #include <limits>
 
 class RunProgressTest : public QObject {
@@ -126,49 +125,51 @@ private slots:
         QCOMPARE(ExchangeCause(CopyOutcome(outcome), QByteArray("写真.jpg"), 1536 * 1024), text);
     }
 
-    // The window, on real media.
+    // A run on real media.
 
-    void barSpansTheRunAtTheFirstExchange()
+    // At each exchange the bar is the share of the run's bytes on the media so far; its text
+    // counts the run's bytes, its tooltip the media.
+    void barSpansTheRunAtEachExchange()
     {
         if (!TestMedium::Available())
             QSKIP("no private mount namespace: real media cannot be mounted here");
-        CopyFixture run(1440);
-        FormFixture& app = run.app;
+        RunFixture run;
+        TestMedium& medium = run.addMedium(QStringLiteral("m"), 1440);
         qint64 total = 0;
         int seed = 0;
         for (const char* folder : {"", "a/", "b/"})
             for (int size : {400000, 300000, 500000}) {
-                app.writeFile(QStringLiteral("src/") + QLatin1String(folder) + QStringLiteral("f%1.bin").arg(seed),
+                run.writeFile(QStringLiteral("src/") + QLatin1String(folder) + QStringLiteral("f%1.bin").arg(seed),
                               Content(size, seed));
                 ++seed;
                 total += size;
             }
-        run.start();
-        QList<int> values;
-        QStringList texts, tips;
+        RunPlan plan = run.plan();
+        plan.bytesPerMedium = run.port.DiskCapacity(medium.path()).value_or(0); // as the window's room
+        QList<ProgressView> shown;
+        QList<int> shares;
         Shelf shelf;
         qint64 onMedia = 0; // on the media of the run so far
-        app.modals.answerAlways(QStringLiteral("BOK"), [&](QDialog*) {
-            for (const QString& f : run.medium->files())
-                onMedia += run.medium->read(f).size();
-            const QProgressBar* bar = app.widget<QProgressBar>("CopyProgress");
-            values << bar->value() << int(onMedia * 10000 / total);
-            texts << bar->text();
-            tips << bar->toolTip();
-            TakeMedium(*run.medium, shelf);
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            for (const QString& f : medium.files())
+                onMedia += medium.read(f).size();
+            shown << run.host.progress.last();
+            shares << int(onMedia * 10000 / total);
+            TakeMedium(medium, shelf);
         });
-        run.copy();
+        const RunResult result = run.copy(plan);
         QVERIFY2(shelf.size() >= 2, qPrintable(QString::number(shelf.size())));
-        // At each exchange the bar is the share of the run's bytes on the media so far.
-        for (qsizetype i = 0; i < values.size(); i += 2)
-            QCOMPARE(values[i], values[i + 1]);
-        QVERIFY(values[1] > 0 && values.last() < 10000);
-        QVERIFY2(texts.first().endsWith(QStringLiteral(" / 3.4 MB")), qPrintable(texts.first()));
-        QCOMPARE(tips.first(), QStringLiteral("2枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)"));
-        QVERIFY(!app.widget<QProgressBar>("CopyProgress")->isVisible());
+        QCOMPARE(shown.size(), shelf.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            QCOMPARE(shown[i].permyriad, shares[i]);
+        QVERIFY(shares.first() > 0 && shares.last() < 10000);
+        QVERIFY2(shown.first().text.endsWith(QStringLiteral(" / 3.4 MB")), qPrintable(shown.first().text));
+        QCOMPARE(shown.first().toolTip, QStringLiteral("2枚目のﾒﾃﾞｨｱ (全 3 枚の見込み)"));
+        QCOMPARE(result.tally.files, seed);
     }
 
-    void dialogSaysWhy_data()
+    // Why the next medium is asked for, when the medium fails the run in its second row.
+    void exchangeTellsWhy_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
@@ -177,41 +178,37 @@ private slots:
         QTest::newRow("write-protected") << "readonly" << "ﾒﾃﾞｨｱが書き込み禁止です";
         QTest::newRow("there already") << "exists" << "ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: b.bin";
     }
-    void dialogSaysWhy()
+    void exchangeTellsWhy()
     {
         QFETCH(QString, fault);
         QFETCH(QString, cause);
         if (!TestMedium::Available())
             QSKIP("no private mount namespace: real media cannot be mounted here");
-        CopyFixture run(256, false);
-        FormFixture& app = run.app;
-        app.writeFile(QStringLiteral("src/a.bin"), Content(fault == QLatin1String("full") ? 100 * 1024 : 10, 1));
-        app.writeFile(QStringLiteral("src/b/b.bin"), Content(200 * 1024, 2));
+        RunFixture run;
+        TestMedium& medium = run.addMedium(QStringLiteral("m"), 256);
+        run.writeFile(QStringLiteral("src/a.bin"), Content(fault == QLatin1String("full") ? 100 * 1024 : 10, 1));
+        run.writeFile(QStringLiteral("src/b/b.bin"), Content(200 * 1024, 2));
         if (fault == QLatin1String("exists")) {
-            QDir().mkpath(QFile::decodeName(run.medium->path()) + QStringLiteral("/b"));
-            QFile there(QFile::decodeName(run.medium->path()) + QStringLiteral("/b/b.bin"));
+            QDir().mkpath(QFile::decodeName(medium.path()) + QStringLiteral("/b"));
+            QFile there(QFile::decodeName(medium.path()) + QStringLiteral("/b/b.bin"));
             QVERIFY(there.open(QIODevice::WriteOnly));
         }
-        run.start();
-        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
             if (!src.endsWith("b.bin"))
                 return;
             if (fault == QLatin1String("unmount"))
-                QVERIFY(run.medium->unmount());
+                QVERIFY(medium.unmount());
             else if (fault == QLatin1String("readonly"))
-                QVERIFY(run.medium->setReadOnly(true));
+                QVERIFY(medium.setReadOnly(true));
         };
-        QString shown, first;
-        app.modals.answer(QStringLiteral("BAbort"), [&](QDialog* dialog) {
-            first = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
-            shown = dialog->findChild<QLabel*>(QStringLiteral("LCause"))->text();
-        });
-        run.copy(false);
-        QCOMPARE(first, QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください"));
-        QCOMPARE(shown, cause);
+        run.host.answer(ExchangeAnswer::Abort);
+        const RunResult result = run.copy(run.plan(false));
+        QCOMPARE(run.host.askedTexts(), QStringList{QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください")});
+        QCOMPARE(run.host.askedCauses(), QStringList{cause});
+        QCOMPARE(run.host.asked.first().mediumNo, 2);
+        QVERIFY(result.aborted);
     }
 };
 
-BRINDLEMAR_TEST_MAIN(RunProgressTest)
+BRINDLEMAR_TEST_MAIN_WITH(QCoreApplication, RunProgressTest)
 #include "tst_runprogress.moc"
-#include "tests/harness/FormState.h"

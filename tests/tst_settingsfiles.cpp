@@ -2,6 +2,7 @@
 // a FIFO, and a system-wide install whose folder cannot be written.
 #include "app/Forms.h"
 #include "support/ProgramFiles.h"
+#include "tests/harness/FormState.h"
 #include "tests/harness/FifoWatchdog.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -236,5 +237,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SettingsFilesTest)
 #include "tst_settingsfiles.moc"
-#include "tests/harness/FormState.h"
-

@@ -305,5 +305,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SizesTest)
 #include "tst_sizes.moc"
-#include "tests/harness/FormState.h"
-

@@ -3,6 +3,7 @@
 #include "dialogs/TFSound.h"
 #include "support/AppError.h"
 #include "support/BeepScript.h"
+#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -625,5 +626,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SoundTest)
 #include "tst_sound.moc"
-#include "tests/harness/FormState.h"
-

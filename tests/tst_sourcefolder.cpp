@@ -1,5 +1,6 @@
 // Choosing the source folder through the File menu: the label, the rows of the folder list,
 // the mask file and its errors.
+#include "tests/harness/FormState.h"
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -444,5 +445,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(SourceFolderTest)
 #include "tst_sourcefolder.moc"
-#include "tests/harness/FormState.h"
-

@@ -1,5 +1,6 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "support/WindowBounds.h"
+#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "winglue/MountTable.h"
@@ -350,5 +351,3 @@ private slots:
 
 BRINDLEMAR_TEST_MAIN(StartupTest)
 #include "tst_startup.moc"
-#include "tests/harness/FormState.h"
-

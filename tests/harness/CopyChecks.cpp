@@ -38,6 +38,17 @@ QByteArrayList ReadHistoryLines(const QString& file)
     return lines;
 }
 
+QStringList ReportedUnder(const QStringList& messages, const QString& heading)
+{
+    QStringList paths;
+    for (const QString& message : messages) {
+        const QStringList lines = message.split(QLatin1Char('\n'));
+        for (qsizetype i = lines.indexOf(heading); i >= 0 && ++i < lines.size() && !lines[i].endsWith(QLatin1Char(':'));)
+            paths << lines[i];
+    }
+    return paths;
+}
+
 void TakeMedium(TestMedium& medium, Shelf& shelf)
 {
     QMap<QString, QByteArray> files;

@@ -4,6 +4,7 @@
 #include <QByteArrayList>
 #include <QList>
 #include <QMap>
+#include <QStringList>
 
 // What the tests of copies look at: file contents, history lines, the media taken out.
 
@@ -13,6 +14,10 @@ QByteArray Content(int size, int seed);
 QByteArray HistoryLineOf(const QByteArray& path);
 // The lines of a history file; a marker line when a line is not ended by CR LF.
 QByteArrayList ReadHistoryLines(const QString& file);
+
+// The paths that Messages (a run's report among them) name after Heading, up to the next
+// heading.
+QStringList ReportedUnder(const QStringList& messages, const QString& heading);
 
 // What the user took out of the drive at each exchange: relative path -> content.
 using Shelf = QList<QMap<QString, QByteArray>>;

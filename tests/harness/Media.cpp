@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
 #include <sched.h>
@@ -95,7 +97,7 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
     mount();
 }
 
-void TestMedium::makeExt2Image()
+void TestMedium::makeExt2Image(const QStringList& mkfsOptions)
 {
     QFile image(QFile::decodeName(m_image));
     if (image.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -104,8 +106,9 @@ void TestMedium::makeExt2Image()
     // Few inodes: the file system's own tables stay small (a failing medium's image must
     // fit its small backing store).
     runQuietly(sbin(QStringLiteral("mkfs.ext2")),
-               {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
-                QStringLiteral("-N"), QStringLiteral("256"), QFile::decodeName(m_image)});
+               QStringList{QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                           QStringLiteral("-N"), QStringLiteral("256")}
+                   + mkfsOptions + QStringList{QFile::decodeName(m_image)});
 }
 
 TestMedium::~TestMedium()
@@ -117,6 +120,8 @@ TestMedium::~TestMedium()
     }
     if (!m_backing.isEmpty())
         ::umount2(m_backing.constData(), MNT_DETACH);
+    if (!m_stick.isEmpty()) // its helper ends with its file system
+        runQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), QFile::decodeName(m_stick)});
 }
 
 std::unique_ptr<TestMedium> TestMedium::Failing(const QString& mountPoint, qint64 sizeKiB, qint64 backingKiB)
@@ -131,12 +136,36 @@ std::unique_ptr<TestMedium> TestMedium::Failing(const QString& mountPoint, qint6
     return medium;
 }
 
-TestMedium::TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB)
+TestMedium::TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
+                       const QStringList& mkfsOptions)
     : m_path(QFile::encodeName(mountPoint)), m_image(image), m_sizeKiB(sizeKiB), m_kind(Ext2)
 {
     QDir().mkpath(mountPoint);
-    makeExt2Image();
+    makeExt2Image(mkfsOptions);
     mount();
+}
+
+std::unique_ptr<TestMedium> TestMedium::Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB)
+{
+    if (!LoopAvailable())
+        return nullptr;
+    const QByteArray stick = QFile::encodeName(mountPoint) + ".stick";
+    QDir().mkpath(QFile::decodeName(stick));
+    QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
+    if (helpers.isEmpty())
+        helpers = QCoreApplication::applicationDirPath();
+    if (!QProcess::startDetached(helpers + QStringLiteral("/helper_counterfeit"),
+                                 {QFile::decodeName(stick), QString::number(sizeKiB * 1024),
+                                  QString::number(realKiB * 1024)}))
+        return nullptr;
+    for (int wait = 0; wait < 100 && !QFile::exists(QFile::decodeName(stick + "/image")); ++wait)
+        QThread::msleep(50);
+    // One block group of 4 KiB blocks: the tables of the file system lie at its start.
+    auto medium = std::unique_ptr<TestMedium>(
+        new TestMedium(stick + "/image", mountPoint, sizeKiB,
+                       {QStringLiteral("-b"), QStringLiteral("4096"), QStringLiteral("-g"), QStringLiteral("32768")}));
+    medium->m_stick = stick;
+    return medium;
 }
 
 bool TestMedium::mount()

@@ -27,6 +27,11 @@ public:
     // fails when it reaches the device, as on a failing stick (writes succeed, the flush
     // fails). Null when loop devices are not available.
     static std::unique_ptr<TestMedium> Failing(const QString& mountPoint, qint64 sizeKiB, qint64 backingKiB);
+    // An Ext2 medium of SizeKiB on a stick that keeps only its first RealKiB (a FUSE file
+    // system of the tests' own, helper_counterfeit): what is written past them is taken and
+    // lost, and reads there give zeros. Its file system's own tables lie at its start. Null
+    // when loop devices are not available.
+    static std::unique_ptr<TestMedium> Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB);
     ~TestMedium();
     TestMedium(const TestMedium&) = delete;
     TestMedium& operator=(const TestMedium&) = delete;
@@ -60,8 +65,9 @@ public:
     bool markRemovable();
 
 private:
-    TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB);
-    void makeExt2Image();
+    TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
+               const QStringList& mkfsOptions = {});
+    void makeExt2Image(const QStringList& mkfsOptions = {});
 
     QByteArray m_path;
     QByteArray m_image;
@@ -70,6 +76,7 @@ private:
     void releaseLoop();
     QByteArray m_loop;
     QByteArray m_backing; // the tmpfs that holds a failing medium's image
+    QByteArray m_stick;   // where a counterfeit stick's FUSE file system is mounted
     int m_loopHold = -1; // an open descriptor of the loop device while it is kept
     bool m_mounted = false;
 };

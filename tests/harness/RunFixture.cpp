@@ -1,15 +1,18 @@
 #include "tests/harness/RunFixture.h"
 #include "engine/CopyRun.h"
+#include "engine/SkipReport.h"
 #include "support/FileDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-RunFixture::RunFixture()
+RunFixture::RunFixture() : RunFixture(QDBusConnection(QStringLiteral("no bus")), Drives::Fixture) {}
+
+RunFixture::RunFixture(const QDBusConnection& bus, Drives drives)
     : system(m_dir.path() + QStringLiteral("/system")),
-      port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), QDBusConnection(QStringLiteral("no bus")),
-                           QDBusConnection(QStringLiteral("no bus"))})
+      port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
+                                     : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
     // The user's data folder, where runs leave their records, is the fixture's own.
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir() + QStringLiteral("/share")));
@@ -49,6 +52,13 @@ TestMedium& RunFixture::addMedium(std::unique_ptr<TestMedium> medium)
     const QByteArray device = QByteArray("sd") + char('b' + n) + '1';
     system.addUsbStick(device, "usb1/1-" + QByteArray::number(n + 1), medium->path(), medium->device());
     m_media.push_back(std::move(medium));
+    return *m_media.back();
+}
+
+TestMedium& RunFixture::addLoopMedium(const QString& name, qint64 sizeKiB)
+{
+    m_media.push_back(std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB, TestMedium::Ext2));
+    m_media.back()->markRemovable();
     return *m_media.back();
 }
 
@@ -94,4 +104,12 @@ RunResult RunFixture::diff(RunPlan plan, const QStringList& histories)
     plan.rules = SpanRules::DiffCopy();
     CopyRun run(port, host, plan);
     return run.ExecuteDiffCopy();
+}
+
+QStringList RunFixture::told(const RunResult& result) const
+{
+    QStringList messages = host.messages;
+    if (const QString report = SkipReport(result.skipped); !report.isEmpty())
+        messages.append(report);
+    return messages;
 }

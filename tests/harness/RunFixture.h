@@ -16,7 +16,13 @@ class RunFixture {
     QTemporaryDir m_dir; // first: everything below lives in it
 
 public:
+    // Where the port reads the mount table and sysfs: the fixture tree of `system`, or the
+    // real /proc and /sys as the test's private mount namespace shows them.
+    enum class Drives { Fixture, RealSystem };
+    // The port reaches no D-Bus bus: nothing is mounted or ejected through UDisks2.
     RunFixture();
+    // The same, with the port asking for UDisks2 on Bus (a test's private bus).
+    RunFixture(const QDBusConnection& bus, Drives drives);
     ~RunFixture();
 
     QString dir() const { return m_dir.path(); }
@@ -31,6 +37,9 @@ public:
     // A removable medium of SizeKiB, mounted and listed in the drive table.
     TestMedium& addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind = TestMedium::Tmpfs);
     TestMedium& addMedium(std::unique_ptr<TestMedium> medium);
+    // For Drives::RealSystem: an ext2 medium of SizeKiB on a loop device, mounted at
+    // media/Name and seen as removable by the real port.
+    TestMedium& addLoopMedium(const QString& name, qint64 sizeKiB);
     // The drive of Medium as the drive table lists it now.
     RemovableDrive driveOf(const TestMedium& medium);
 
@@ -39,6 +48,9 @@ public:
     RunPlan plan(bool withHistory = true);
     RunResult copy(const RunPlan& plan);
     RunResult diff(RunPlan plan, const QStringList& histories);
+    // What the user of the window is told of a run: the messages shown while it went, then
+    // its report, if any.
+    QStringList told(const RunResult& result) const;
 
     FakeSystem system;
     TestPort port;

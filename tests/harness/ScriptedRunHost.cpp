@@ -10,6 +10,19 @@ void ScriptedRunHost::answerAlways(ExchangeAnswer answer, Action before)
     m_always = Step{answer, std::move(before)};
 }
 
+void ScriptedRunHost::forget()
+{
+    statuses.clear();
+    asked.clear();
+    captions.clear();
+    rows.clear();
+    messages.clear();
+    media.clear();
+    progress.clear();
+    waits = 0;
+    unexpected = 0;
+}
+
 QStringList ScriptedRunHost::askedTexts() const
 {
     QStringList texts;

@@ -28,6 +28,8 @@ public:
     QList<ProgressView> progress;
     int waits = 0;      // waits for a medium
     int unexpected = 0; // exchanges with no step left
+    // Forgets what a run showed and asked, for the next run; the script stays.
+    void forget();
     // The texts of the exchanges asked.
     QStringList askedTexts() const;
     QStringList askedCauses() const;

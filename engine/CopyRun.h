@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/CopyBatch.h"
+#include "engine/MadeFiles.h"
 #include "engine/MediumFinder.h"
 #include "engine/RowHistory.h"
 #include "engine/RunHost.h"
@@ -9,13 +10,6 @@
 #include "support/RepaintThrottle.h"
 #include "support/RunProgress.h"
 
-#include <QHash>
-#include <QSet>
-
-inline size_t qHash(const FileIdentity& id, size_t seed = 0)
-{
-    return qHashMulti(seed, quint64(id.device), quint64(id.inode));
-}
 
 // A copy run or a differential copy: the files of the plan's checked rows onto the media in
 // the chosen drive, one medium after another, in batches made durable together. It runs on
@@ -110,8 +104,7 @@ private:
     CopyMethods m_methods;    // kernel copies that source and medium refused
     RowHistory m_history;     // lines waiting for their files to be durable
     QList<Skipped> m_skipped; // named in the report at the end
-    QSet<FileIdentity> m_made;                 // files made by this run, and their folded names:
-    QSet<QPair<dev_t, QByteArray>> m_madeNames; // the run never replaces them
+    MadeFiles m_made;         // files made by this run: it never replaces them
     struct TakenBack {
         QByteArray source;
         int row;

@@ -1,7 +1,6 @@
 // The media-spanning copier: files onto the medium in batches made durable together, the
 // next medium when one is full.
 #include "engine/CopyRun.h"
-#include "support/CaseFold.h"
 #include "support/History.h"
 #include "winglue/Logging.h"
 
@@ -81,7 +80,7 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
     request.folders = &m_folders;
     // Never over a file this run made, under any of its names.
     request.isProtected = [this](const FileIdentity& id, const QByteArray& relative) {
-        return m_made.contains(id) || m_madeNames.contains({id.device, FoldCase(relative)});
+        return m_made.holds(id, relative);
     };
     CopyResult result = m_port.CopyFile(source, destination, request);
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
@@ -115,8 +114,7 @@ bool CopyRun::TakeCommitted()
     m_batch.inFlight().wait(); // the window lives on its own thread while the medium works
     const CopyBatch::Outcome outcome = m_batch.takeInFlight();
     for (const PendingCopy& copy : outcome.committed) {
-        m_made.insert(copy.result.identity);
-        m_madeNames.insert({copy.destination.device, FoldCase(copy.destination.relative)});
+        m_made.add(copy.result.identity, copy.destination.relative);
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
         m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo, copy.verify);
     }

@@ -1,0 +1,100 @@
+// Read-back verification through the engine, on a stick that lies about its capacity: what the
+// history names is on a medium byte for byte, and every file reaches a good medium.
+#include "engine/CopyRun.h"
+#include "tests/harness/CopyChecks.h"
+#include "tests/harness/MediaTestMain.h"
+#include "tests/harness/RunFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray contentOf(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
+
+class VerifyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    // A stick that claims 16 MiB and keeps 6: with verification every file that reads back
+    // wrong goes to the next medium, and no history line names a file the medium gives back
+    // wrong; without it the run ends as if all were well.
+    void aCounterfeitStickIsFoundOut_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("copies read back") << true;
+        QTest::newRow("copies not read back") << false;
+    }
+    void aCounterfeitStickIsFoundOut()
+    {
+        QFETCH(bool, verify);
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        RunFixture run;
+        auto made = TestMedium::Counterfeit(run.dir() + u"/media/stick"_s, 16384, 6144);
+        QVERIFY(made && made->mounted());
+        TestMedium& stick = run.addMedium(std::move(made));
+        TestMedium good(run.dir() + u"/media/good"_s, 32768);
+        QByteArrayList sources; // past the page cache and through it
+        for (int i = 1; i <= 12; ++i)
+            sources << run.writeFile(u"src/f%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(1 << 20, i));
+        for (int i = 1; i <= 20; ++i)
+            sources << run.writeFile(u"src/s%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(100 * 1024, 100 + i));
+        RunPlan plan = run.plan();
+        plan.verify = verify;
+        const QByteArray slot = run.driveOf(stick).source;
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            run.system.remount(slot, good.path(), good.device()); // the next stick, a good one
+        });
+        const RunResult result = run.copy(plan);
+        QVERIFY(result.skipped.isEmpty());
+
+        // What the stick gives back once it is mounted afresh, its caches gone.
+        QVERIFY(stick.unmount());
+        QVERIFY(stick.mount());
+        QByteArrayList wrong; // files the stick gives back other than their sources
+        QMap<QByteArray, int> copies;
+        for (const QByteArray& source : std::as_const(sources)) {
+            const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+            for (TestMedium* medium : {&stick, &good}) {
+                const QByteArray path = medium->path() + '/' + name;
+                if (!QFile::exists(QFile::decodeName(path)))
+                    continue;
+                ++copies[source];
+                if (contentOf(path) != contentOf(source))
+                    wrong << path;
+            }
+        }
+        const QByteArrayList lines = ReadHistoryLines(run.log());
+        QCOMPARE(lines.size(), sources.size());
+        if (verify) {
+            QVERIFY(!run.host.asked.isEmpty());
+            QVERIFY2(run.host.askedCauses().first().startsWith(u"ﾒﾃﾞｨｱから読み戻した内容が違います: "_s),
+                     qPrintable(run.host.askedCauses().first()));
+            QCOMPARE(wrong, QByteArrayList()); // what the media hold, the history names
+            for (const QByteArray& source : std::as_const(sources))
+                QCOMPARE(copies.value(source), 1);
+            QVERIFY(!good.files().isEmpty());
+            QCOMPARE(result.tally.verified, sources.size());
+        } else {
+            QVERIFY(run.host.asked.isEmpty()); // all seemed well
+            QVERIFY(!wrong.isEmpty());         // and was not
+            QVERIFY(good.files().isEmpty());
+            QCOMPARE(result.tally.verified, 0);
+        }
+    }
+};
+
+BRINDLEMAR_TEST_MAIN_WITH(QCoreApplication, VerifyTest)
+#include "tst_verify.moc"

@@ -5,6 +5,7 @@
 #include "dialogs/TFDiskEject.h"
 #include "dialogs/TFExt.h"
 #include "dialogs/TFProgramSetting.h"
+#include "dialogs/TFRecord.h"
 #include "dialogs/TFSound.h"
 #include "support/CommaText.h"
 #include "support/misc.h"
@@ -60,6 +61,7 @@ void TForm1::createDialogs()
     FDiskEject = new TFDiskEject(this, prompts());
     FSound = new TFSound(this, prompts());
     FProgramSetting = new TFProgramSetting(this, prompts());
+    FRecord = new TFRecord(this, prompts());
     // The dialogs' requests, answered under the general error report over the dialog, as
     // one of its own buttons would be.
     connect(FDiskEject, &TFDiskEject::ejectRequested, this, [this] {
@@ -168,6 +170,7 @@ void TForm1::buildMenus()
 
     MFile = menu("MFile", QStringLiteral("ﾌｧｲﾙ(&F)"));
     MFFromFolder = addItem(MFile, "MFFromFolder", QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定(&F)..."), &TForm1::MFFromFolderClick);
+    MFRecord = addItem(MFile, "MFRecord", QStringLiteral("ｺﾋﾟｰ記録(&R)..."), &TForm1::MFRecordClick);
     N1 = separator(MFile, "N1");
     MFExit = addItem(MFile, "MFExit", QStringLiteral("終了(&X)"), &TForm1::MFExitClick);
 

@@ -31,6 +31,7 @@ class TFDiskEject;
 class TFExt;
 class TFileDrop;
 class TFProgramSetting;
+class TFRecord;
 class TFSound;
 
 // The per-folder record of the size calculation.
@@ -116,6 +117,9 @@ public:
 
     // --- Source folder ---
     void MFFromFolderClick();
+
+    // --- The record of the media ---
+    void MFRecordClick();
     void FileDropFileDrop(QObject* sender, int num, const QByteArrayList& files, int x, int y);
 
     // --- Destination drive, Run menu, eject ---
@@ -266,7 +270,7 @@ private:
     TFileDrop* FileDrop = nullptr;
 
     QMenu *MFile, *MEdit, *MExecute, *MSetting, *MHelp;
-    QAction *MFFromFolder, *N1, *MFExit;
+    QAction *MFFromFolder, *MFRecord, *N1, *MFExit;
     QAction *MEFolserListDelete, *N4, *MECheckAll, *MEClearAll, *MECheckAllSubFolder,
         *MEClearAllSubFolder;
     QAction *MRCopy, *MRDiffCopy, *MEAbort, *N2, *MEFileSize, *MEFileSizeStop, *MEEject;
@@ -279,6 +283,7 @@ private:
     TFDiskEject* FDiskEject = nullptr;
     TFSound* FSound = nullptr;
     TFProgramSetting* FProgramSetting = nullptr;
+    TFRecord* FRecord = nullptr;
 
     FormContext m_context;
     SettingsStore m_settings; // read at start, written by the settings dialogs' OK

@@ -19,7 +19,7 @@ public:
     // Medium: the folder that plays the removable medium; Settings: the settings file text.
     BenchForms(const QByteArray& medium, const QByteArray& settings)
         : system(dir.path() + QStringLiteral("/system")),
-          port(LinuxPortConfig{system.procRoot(), system.sysRoot(), QDBusConnection::sessionBus(),
+          port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), QDBusConnection::sessionBus(),
                                QDBusConnection(QStringLiteral("no bus"))})
     {
         struct stat st;

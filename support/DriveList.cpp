@@ -1,5 +1,8 @@
 #include "support/DriveList.h"
 #include "support/FileDir.h"
+#include "support/RunSummary.h"
+
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -13,11 +16,14 @@ bool MediumMounted(const RemovableDrive& drive)
 
 QString DriveRowText(const RemovableDrive& drive)
 {
-    if (!drive.mountPoint.isEmpty())
-        return DisplayPath(drive.mountPoint);
-    const QString device = DisplayPath(drive.source);
-    return QStringLiteral("未ﾏｳﾝﾄ: ")
-        + (drive.label.isEmpty() ? device : drive.label + QStringLiteral(" (") + device + QLatin1Char(')'));
+    const QString where = drive.mountPoint.isEmpty() ? QStringLiteral("未ﾏｳﾝﾄ: ") + DisplayPath(drive.source)
+                                                     : DisplayPath(drive.mountPoint);
+    QStringList about;
+    if (!drive.label.isEmpty())
+        about.append(drive.label);
+    if (drive.size)
+        about.append(ReadableBytes(*drive.size));
+    return about.isEmpty() ? where : where + QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 std::optional<RemovableDrive> OnlyNewMedium(const QList<RemovableDrive>& before,

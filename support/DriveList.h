@@ -13,8 +13,9 @@ bool MediumMounted(const RemovableDrive& drive);
 // The drive in the slot Key with the medium there now; a file system in it that no one has
 // mounted is mounted first, unless its device is in Tried (it is added).
 std::optional<RemovableDrive> MountedMediumInSlot(Port& port, const QByteArray& key, QByteArrayList& tried);
-// A row's text: the mount point of a mounted medium; for a medium mounted nowhere
-// "未ﾏｳﾝﾄ: " and its label with its device in brackets, or its device alone.
+// A row's text: the mount point of a mounted medium, "未ﾏｳﾝﾄ: " and its device for one mounted
+// nowhere; then in brackets what is known of the medium's label and size:
+// "/media/ann/USB (USB_STICK, 7.5 GB)", "未ﾏｳﾝﾄ: /dev/sdc1 (PHOTOS, 1.9 GB)", "/media/ann/SD (3.7 GB)".
 QString DriveRowText(const RemovableDrive& drive);
 // The one drive of Now, other than the slot ChosenKey, that holds a medium Before did not
 // show in it; none when there is no such drive or more than one.

@@ -1,7 +1,8 @@
 // A stand-in for the UDisks2 service, serving the few objects and methods the eject uses.
 //
 //   helper_udisks --address BUS --log FILE [--device /dev/sdb1=KIND]...
-//                 [--filesystem /dev/sdb1=TYPE,LABEL,MOUNTPOINT]... [--fail METHOD]...
+//                 [--filesystem /dev/sdb1=TYPE,LABEL,MOUNTPOINT]... [--names /dev/sdb1=LABEL,UUID]...
+//                 [--fail METHOD]...
 //
 // KIND is stick (removable, powers off, no eject), reader (a card reader: removable media,
 // ejects), fixed (a built-in disk on a hot-plug port: not removable, but it powers off) or
@@ -9,7 +10,8 @@
 // unless --filesystem tells its type and label and that it is not mounted: Mount then
 // mounts it at MOUNTPOINT, for real when the device is a block device (the helper runs in
 // the test's mount namespace), and answers only with auth.no_user_interaction set, as
-// without it a password prompt would come. --fail makes Unmount, Mount, Eject or PowerOff
+// without it a password prompt would come. --names tells the label and UUID of a device's
+// file system, mounted or not. --fail makes Unmount, Mount, Eject or PowerOff
 // answer with an error. Every action received is appended to FILE as "METHOD NAME" (such
 // as "Unmount sdb1", "PowerOff sdb"). Prints "ready" once the name org.freedesktop.UDisks2
 // is owned on the bus.
@@ -42,7 +44,7 @@ struct Block {
     QString device;    // /dev/sdb1
     QString drive;     // the drive's name, empty for none
     bool mounted = true;
-    QString type, label, mountPoint; // of its file system
+    QString type, label, mountPoint, uuid; // of its file system
     bool mountedHere = false;        // mounted for real by this helper
 };
 
@@ -87,6 +89,17 @@ public:
         block.type = fields.section(QLatin1Char(','), 0, 0);
         block.label = fields.section(QLatin1Char(','), 1, 1);
         block.mountPoint = fields.section(QLatin1Char(','), 2);
+        return true;
+    }
+
+    // The device's file system is named LABEL,UUID; false for a device not added.
+    bool addNames(const QString& device, const QString& fields)
+    {
+        const QString name = device.section(QLatin1Char('/'), -1);
+        if (!m_blocks.contains(name) || !fields.contains(QLatin1Char(',')))
+            return false;
+        m_blocks[name].label = fields.section(QLatin1Char(','), 0, 0);
+        m_blocks[name].uuid = fields.section(QLatin1Char(','), 1);
         return true;
     }
 
@@ -146,6 +159,7 @@ private:
             {QStringLiteral("IdUsage"), QStringLiteral("filesystem")},
             {QStringLiteral("IdType"), block.type},
             {QStringLiteral("IdLabel"), block.label},
+            {QStringLiteral("IdUUID"), block.uuid},
             {QStringLiteral("HintIgnore"), false},
         };
         return answerProperties(m, QStringLiteral("org.freedesktop.UDisks2.Block"), props);
@@ -237,12 +251,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     helper::g_name = "helper_udisks";
     const QString device = QStringLiteral("--device"), filesystem = QStringLiteral("--filesystem"),
-                  fail = QStringLiteral("--fail");
+                  names = QStringLiteral("--names"), fail = QStringLiteral("--fail");
     const std::optional<helper::Options> options =
-        helper::ParseOptions(app.arguments().mid(1), {device, filesystem, fail});
+        helper::ParseOptions(app.arguments().mid(1), {device, filesystem, names, fail});
     if (!options)
         return helper::Fail("usage: --address BUS --log FILE [--device DEV=KIND]... "
-                            "[--filesystem DEV=TYPE,LABEL,MOUNTPOINT]... [--fail METHOD]...");
+                            "[--filesystem DEV=TYPE,LABEL,MOUNTPOINT]... [--names DEV=LABEL,UUID]... "
+                            "[--fail METHOD]...");
     const QStringList failing = options->others.value(fail);
     UDisks udisks(options->log, QSet<QString>(failing.begin(), failing.end()));
     for (const QString& d : options->others.value(device))
@@ -251,6 +266,9 @@ int main(int argc, char** argv)
     for (const QString& f : options->others.value(filesystem))
         if (!udisks.addFilesystem(f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1)))
             return helper::Fail("a file system on a device not added");
+    for (const QString& n : options->others.value(names))
+        if (!udisks.addNames(n.section(QLatin1Char('='), 0, 0), n.section(QLatin1Char('='), 1)))
+            return helper::Fail("names of a device not added");
     qDBusRegisterMetaType<QByteArrayList>();
     return helper::Serve(options->address, &udisks, kRoot, QDBusConnection::SubPath,
                          QStringLiteral("org.freedesktop.UDisks2"));

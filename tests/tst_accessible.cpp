@@ -25,6 +25,7 @@ const QList<QAccessible::Role> kInteractive = {
     QAccessible::PushButton, QAccessible::CheckBox,  QAccessible::RadioButton,
     QAccessible::ComboBox,   QAccessible::EditableText, QAccessible::SpinBox,
     QAccessible::List,       QAccessible::ProgressBar,  QAccessible::MenuItem,
+    QAccessible::Tree,
 };
 
 // Where a control stands in the tree, for the failure message: its object name or role.
@@ -89,6 +90,8 @@ private slots:
         QTest::newRow("wave file button") << "FSound" << "BWave" << "設定..." << "ｳｪｰﾌﾞﾌｧｲﾙを選びます";
         QTest::newRow("delay") << "FSound" << "UDSleepSecond" << "ｻｳﾝﾄﾞ遅延時間(秒)" << "0 から 600 秒";
         QTest::newRow("delay's field") << "FSound" << "ESleepSecond" << "ｻｳﾝﾄﾞ遅延時間(秒)" << "0 から 600 秒";
+        QTest::newRow("record filter") << "FRecord" << "EFilter" << "ﾌｧｲﾙ名で検索" << "*";
+        QTest::newRow("record tree") << "FRecord" << "TVRecord" << "ｺﾋﾟｰ記録" << "*";
     }
     void namesAndDescriptions()
     {
@@ -122,6 +125,7 @@ private slots:
         QTest::newRow("media exchange") << "FDiskEject" << "" << QStringList{u"BEject"_s, u"BAbort"_s};
         QTest::newRow("sound settings") << "FSound" << "MSSound" << QStringList{u"RBWave"_s, u"ESleepSecond"_s};
         QTest::newRow("program settings") << "FProgramSetting" << "MSProgram" << QStringList{u"EHeight"_s, u"BLogFolder"_s};
+        QTest::newRow("media record") << "FRecord" << "MFRecord" << QStringList{u"EFilter"_s, u"TVRecord"_s, u"BClose"_s};
     }
     void everyControlIsNamed()
     {

@@ -71,10 +71,36 @@ private slots:
         QVERIFY(m_udisks->start(kSticksAndADisk, {}, kUnmounted));
         FormFixture app(QByteArray(), bus());
         TestMedium& medium = sticksAndADiskWithAMedium(app);
+        app.system.setDeviceSize("sdc1", 2'000'000'000);
         app.start();
-        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(medium.path()), u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s,
-                                         u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
+        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(medium.path()) + u" (1.4 MB)"_s,
+                                                u"未ﾏｳﾝﾄ: /dev/sdc1 (PHOTOS, 1.9 GB)"_s, u"未ﾏｳﾝﾄ: /dev/sdd1"_s}));
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
+        QCOMPARE(m_udisks->calls(), QStringList());
+    }
+
+    // A mounted medium is named by UDisks2 where udev has made no links to it.
+    void mountedMediumNamedByUDisks_data()
+    {
+        QTest::addColumn<QByteArrayList>("links"); // "KIND NAME" to the medium's device
+        QTest::addColumn<QString>("about");        // the row's text after the mount point
+        QTest::addColumn<QString>("uuid");
+        QTest::newRow("no links") << QByteArrayList() << u" (CAMERA, 1.4 MB)"_s << u"ABCD-0001"_s;
+        QTest::newRow("udev's links first") << QByteArrayList{"by-label LINKED"} << u" (LINKED, 1.4 MB)"_s << QString();
+    }
+    void mountedMediumNamedByUDisks()
+    {
+        QFETCH(QByteArrayList, links);
+        QFETCH(QString, about);
+        QFETCH(QString, uuid);
+        QVERIFY(m_udisks->start({u"/dev/sdb1=stick"_s}, {}, {}, {u"/dev/sdb1=CAMERA,ABCD-0001"_s}));
+        FormFixture app(QByteArray(), bus());
+        TestMedium& medium = app.addMedium(QStringLiteral("M"), 1440);
+        for (const QByteArray& link : std::as_const(links))
+            app.system.addDiskLink(link.split(' ')[0], link.split(' ')[1], "sdb1");
+        app.start();
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path()) + about});
+        QCOMPARE(app.port.RemovableDrives().value(0).uuid, uuid);
         QCOMPARE(m_udisks->calls(), QStringList());
     }
 
@@ -84,7 +110,7 @@ private slots:
         FormFixture app(QByteArray(), bus());
         TestMedium& medium = sticksAndADiskWithAMedium(app);
         app.start();
-        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path())});
+        QCOMPARE(app.driveMountPoints(), QByteArrayList{medium.path()});
     }
 
     // A mount that UDisks2 refuses leaves no drive chosen, silently, as a medium that
@@ -96,7 +122,7 @@ private slots:
         sticksAndADisk(app, "/media/ann/STICK");
         app.start();
         const QString status = app.status();
-        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(u"未ﾏｳﾝﾄ: PHOTOS (/dev/sdc1)"_s));
+        app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(u"未ﾏｳﾝﾄ: /dev/sdc1 (PHOTOS)"_s));
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount sdc1"_s});
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
         QCOMPARE(app.state().FFreeSpace, 1000);
@@ -119,11 +145,11 @@ private slots:
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: NEXT (%1)").arg(loop));
+        const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: %1 (NEXT, 1.0 MB)").arg(loop));
         QVERIFY(row >= 0);
         app.chooseDrive(row);
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
-        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        QCOMPARE(app.chosenMountPoint(), medium.path());
         QCOMPARE(app.state().FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
         app.choose("MRCopy");
         QCOMPARE(medium.files(), QStringList{u"a/1.txt"_s});
@@ -140,12 +166,12 @@ private slots:
         QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
         app.start();
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        app.chooseDrive(box->findText(QFile::decodeName(medium.path())));
-        QCOMPARE(box->currentText(), QFile::decodeName(medium.path()));
+        app.chooseDrive(app.driveRow(medium));
+        QCOMPARE(app.chosenMountPoint(), medium.path());
         QVERIFY(medium.unmountKeepingDevice());
-        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: STICK (%1)").arg(loop);
+        const QString unmounted = QStringLiteral("未ﾏｳﾝﾄ: %1 (STICK, 1.0 MB)").arg(loop);
         QTRY_VERIFY(app.driveTexts().contains(unmounted));
-        QVERIFY(!app.driveTexts().contains(QFile::decodeName(medium.path())));
+        QVERIFY(app.driveRow(medium) < 0);
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(m_udisks->calls(), QStringList());
     }

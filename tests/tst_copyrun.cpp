@@ -184,7 +184,8 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(other.files(), QStringList{u"a.txt"_s});
-        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()));
+        QCOMPARE(app.chosenMountPoint(), other.path());
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()) + u" (4.0 MB)"_s);
     }
 
     void mediumChangedBeforeTheRun()
@@ -200,7 +201,7 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.shown(), 0);
         QCOMPARE(other.files(), QStringList{u"a/1.txt"_s});
-        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), QFile::decodeName(other.path()));
+        QCOMPARE(app.chosenMountPoint(), other.path());
     }
 
     // The bar shows the run's progress as it stands when the exchange dialog comes up: the

@@ -28,6 +28,7 @@ private slots:
             QTest::addRow("media exchange, window %s", name) << "FDiskEject" << "" << at;
             QTest::addRow("sound settings, window %s", name) << "FSound" << "MSSound" << at;
             QTest::addRow("program settings, window %s", name) << "FProgramSetting" << "MSProgram" << at;
+            QTest::addRow("media record, window %s", name) << "FRecord" << "MFRecord" << at;
         }
     }
     void dialogsOpenCentredOnTheWindow()

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 int rowOf(const FormFixture& app, const TestMedium& medium)
 {
-    return app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path()));
+    return app.driveRow(medium);
 }
 
 QString chosenText(const FormFixture& app)
@@ -57,13 +57,13 @@ private slots:
         QTRY_VERIFY(rowOf(app, stick) >= 0);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         app.chooseDrive(rowOf(app, stick));
-        QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
+        QCOMPARE(app.chosenMountPoint(), stick.path());
         const qint64 room = FormState(*f).FFreeSpace;
         QVERIFY(room > 900 * 1024);
 
         TestMedium& card = app.addLoopMedium(QStringLiteral("CARD"), 2048);
         QTRY_VERIFY(rowOf(app, card) >= 0);
-        QCOMPARE(chosenText(app), QFile::decodeName(stick.path()));
+        QCOMPARE(app.chosenMountPoint(), stick.path());
 
         // The chosen medium unmounted: it leaves the list and no drive is chosen.
         QVERIFY(stick.unmount());
@@ -83,12 +83,12 @@ private slots:
         if (!first.mounted())
             QSKIP("cannot mount media here");
         app.start();
-        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(first.path())});
+        QCOMPARE(app.driveMountPoints(), QByteArrayList{first.path()});
         TestMedium stick(app.dir() + QStringLiteral("/media/A"), 1440);
         app.system.addUsbStick("sdx1", "usb1/1-9", stick.path(), stick.device());
         QCOMPARE(app.driveTexts().size(), 1);
         app.widget<QComboBox>("CBCopyTo")->showPopup();
-        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(stick.path()), QFile::decodeName(first.path())}));
+        QCOMPARE(app.driveMountPoints(), (QByteArrayList{stick.path(), first.path()}));
         app.widget<QComboBox>("CBCopyTo")->hidePopup();
     }
 
@@ -110,13 +110,13 @@ private slots:
         app.mountsChanged();
         QCOMPARE(app.driveTexts().size(), 2);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 1);
-        QCOMPARE(chosenText(app), QFile::decodeName(chosen.path()));
+        QCOMPARE(app.chosenMountPoint(), chosen.path());
 
         TestMedium next(app.dir() + QStringLiteral("/media/Z"), 1440);
         QVERIFY(chosen.unmount());
         app.system.remount(app.sourceOf(chosen), next.path(), next.device());
         app.mountsChanged();
-        QCOMPARE(chosenText(app), QFile::decodeName(next.path()));
+        QCOMPARE(chosenText(app), QFile::decodeName(next.path()) + QStringLiteral(" (1.4 MB)"));
         QCOMPARE(f->ChosenDrive()->mountPoint, next.path());
         QCOMPARE(FormState(*f).FFreeSpace, room);
         QCOMPARE(app.status(), status);
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(gone.unmount());
         app.system.removeMount(app.sourceOf(gone));
         app.mountsChanged();
-        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(stays.path())});
+        QCOMPARE(app.driveMountPoints(), QByteArrayList{stays.path()});
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
         QCOMPARE(app.state().FFreeSpace, room);
         QVERIFY(!copyOffered(app));
@@ -156,9 +156,10 @@ private slots:
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        const QString chosen = QFile::decodeName(second.path());
+        const QString chosen = QFile::decodeName(second.path()) + u" (1.0 MB)"_s;
         QVERIFY(rowOf(app, first) >= 0);
         app.chooseDrive(rowOf(app, second));
+        QCOMPARE(app.chosenMountPoint(), second.path());
         QCOMPARE(box->currentText(), chosen);
         app.modals.answerAlways(QStringLiteral("BAbort")); // the exchange dialog, should it come
         app.choose("MRCopy");
@@ -191,7 +192,7 @@ private slots:
         TestMedium other(app.dir() + QStringLiteral("/media/A"), 1440);
         const QStringList before = app.driveTexts();
         QStringList during;
-        QString chosenDuring;
+        QByteArray chosenDuring;
         bool changed = false;
         auto change = [&] {
             if (changed)
@@ -202,7 +203,7 @@ private slots:
             app.widget<QComboBox>("CBCopyTo")->showPopup();
             app.widget<QComboBox>("CBCopyTo")->hidePopup();
             during = app.driveTexts();
-            chosenDuring = chosenText(app);
+            chosenDuring = app.chosenMountPoint();
         };
         app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { change(); };
         if (command == QLatin1String("MEFileSize")) {
@@ -216,11 +217,61 @@ private slots:
         }
         QVERIFY(changed);
         QCOMPARE(during, before);
-        QCOMPARE(chosenDuring, QFile::decodeName(medium.path()));
-        QCOMPARE(app.driveTexts(), (QStringList{QFile::decodeName(other.path()), QFile::decodeName(medium.path())}));
-        QCOMPARE(chosenText(app), QFile::decodeName(medium.path()));
+        QCOMPARE(chosenDuring, medium.path());
+        QCOMPARE(app.driveMountPoints(), (QByteArrayList{other.path(), medium.path()}));
+        QCOMPARE(app.chosenMountPoint(), medium.path());
         if (command == QLatin1String("MRCopy"))
             QCOMPARE(medium.files().size(), 3);
+    }
+
+    // Each row tells the medium by its label and size beside its mount point; the label and
+    // UUID come from udev's links where udev has made them, else from the file system's
+    // first blocks. Choosing the row chooses the mount point.
+    void rowsTellTheMediumByName_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArrayList>("links");   // "KIND NAME" to the medium's device
+        QTest::addColumn<bool>("fatOnDevice");       // the device node holds a FAT file system
+        QTest::addColumn<QString>("about");          // the row's text after the mount point
+        QTest::addColumn<QString>("uuid");
+        const int tmpfs = TestMedium::Tmpfs;
+        QTest::newRow("udev's links") << tmpfs << QByteArrayList{"by-label LINKED", "by-uuid 9999-0000"} << true
+                                      << u" (LINKED, 1.4 MB)"_s << u"9999-0000"_s;
+        QTest::newRow("a label that udev escaped") << tmpfs << QByteArrayList{"by-label MY\\x20STICK"} << false
+                                                   << u" (MY STICK, 1.4 MB)"_s << QString();
+        QTest::newRow("no links: the file system's first blocks") << tmpfs << QByteArrayList() << true
+                                                                  << u" (FROMDISK, 1.4 MB)"_s << u"1234-ABCD"_s;
+        QTest::newRow("links without a label: the size only") << tmpfs << QByteArrayList{"by-uuid 9999-0000"} << true
+                                                              << u" (1.4 MB)"_s << u"9999-0000"_s;
+        QTest::newRow("nothing known but the size") << tmpfs << QByteArrayList() << false << u" (1.4 MB)"_s << QString();
+        // fusefat tells no size.
+        QTest::newRow("a label, no size") << int(TestMedium::Floppy) << QByteArrayList{"by-label FLOPPY"} << false
+                                          << u" (FLOPPY)"_s << QString();
+        QTest::newRow("neither label nor size") << int(TestMedium::Floppy) << QByteArrayList() << false << QString()
+                                                << QString();
+    }
+    void rowsTellTheMediumByName()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArrayList, links);
+        QFETCH(bool, fatOnDevice);
+        QFETCH(QString, about);
+        QFETCH(QString, uuid);
+        FormFixture app;
+        TestMedium& medium = app.addMedium(u"USB"_s, 1440, TestMedium::Kind(kind));
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        const QString node = app.system.devRoot() + u"/sdb1"_s;
+        if (fatOnDevice)
+            QVERIFY(RunSystemTool(u"mkfs.fat"_s, {u"-C"_s, u"-n"_s, u"FROMDISK"_s, u"-i"_s, u"1234ABCD"_s, node, u"1440"_s}));
+        for (const QByteArray& link : std::as_const(links))
+            app.system.addDiskLink(link.split(' ')[0], link.split(' ')[1], "sdb1");
+        app.start();
+        QCOMPARE(app.driveTexts(), QStringList{QFile::decodeName(medium.path()) + about});
+        QCOMPARE(app.port.RemovableDrives().value(0).uuid, uuid);
+        app.chooseDrive(0);
+        QCOMPARE(app.chosenMountPoint(), medium.path());
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentText(), app.driveTexts().first());
     }
 };
 

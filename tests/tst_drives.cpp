@@ -63,7 +63,7 @@ bool startReadyToCopy(FormFixture& app)
 
 int driveIndex(const FormFixture& app, const TestMedium& medium)
 {
-    return app.widget<QComboBox>("CBCopyTo")->findText(QFile::decodeName(medium.path()));
+    return app.driveRow(medium);
 }
 }
 Q_DECLARE_METATYPE(RunMenu)

@@ -107,8 +107,7 @@ private slots:
         const QStringList source = writeSource(app, 4);
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        app.chooseDrive(box->findText(QFile::decodeName(first.path())));
+        app.chooseDrive(app.driveRow(first));
         app.state().FMediaWaitMs = 3000;
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
@@ -121,8 +120,8 @@ private slots:
         QCOMPARE(app.modals.unexpected(), 0);
         QCOMPARE(next.files().size() + shelf.first().size(), source.size());
         // Once idle the list shows the drives as they are, the followed one chosen.
-        QVERIFY(box->findText(QFile::decodeName(first.path())) < 0);
-        QCOMPARE(box->currentText(), QFile::decodeName(next.path()));
+        QVERIFY(app.driveRow(first) < 0);
+        QCOMPARE(app.chosenMountPoint(), next.path());
     }
 };
 

@@ -96,9 +96,9 @@ private slots:
         app.writeFile(QStringLiteral("src/a.txt"), "a");
         app.start();
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
-        const int index = box->findText(QFile::decodeName(medium.path()));
+        const int index = app.driveRow(medium);
         QVERIFY(index >= 0);
-        QCOMPARE(box->itemData(index).value<RemovableDrive>().mountPoint, medium.path());
+        QVERIFY(box->itemText(index).startsWith(QFile::decodeName(medium.path()) + u" ("_s));
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(index);
         app.choose("MRCopy");

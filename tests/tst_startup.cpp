@@ -168,7 +168,7 @@ private slots:
                 dialogs << dialog->objectName() + QLatin1Char(':') + dialog->windowTitle();
         QCOMPARE(dialogs, (QStringList{u"FAbout:Brindlemar ﾊﾞｰｼﾞｮﾝ情報"_s, u"FExt:ﾌｧｲﾙﾏｽｸ設定"_s,
                                        u"FDiskEject:ﾒﾃﾞｨｱ交換"_s, u"FSound:ｻｳﾝﾄﾞ設定"_s,
-                                       u"FProgramSetting:ﾌﾟﾛｸﾞﾗﾑ設定"_s}));
+                                       u"FProgramSetting:ﾌﾟﾛｸﾞﾗﾑ設定"_s, u"FRecord:ｺﾋﾟｰ記録"_s}));
         for (QObject* child : app.form()->children())
             if (auto* dialog = qobject_cast<QDialog*>(child))
                 QVERIFY(!dialog->isVisible());
@@ -179,7 +179,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         const QList<QPair<const char*, const char*>> items{
-            {"MFFromFolder", "ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定(&F)..."}, {"MFExit", "終了(&X)"},
+            {"MFFromFolder", "ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定(&F)..."}, {"MFRecord", "ｺﾋﾟｰ記録(&R)..."}, {"MFExit", "終了(&X)"},
             {"MEFolserListDelete", "全ﾌｫﾙﾀﾞ削除"}, {"MECheckAll", "全てﾁｪｯｸ(&A)"},
             {"MEClearAll", "全てｸﾘｱ(&C)"}, {"MECheckAllSubFolder", "選択ﾌｫﾙﾀﾞ以下をﾁｪｯｸ"},
             {"MEClearAllSubFolder", "選択ﾌｫﾙﾀﾞ以下をｸﾘｱ"}, {"MRCopy", "ｺﾋﾟｰ(&C)"},

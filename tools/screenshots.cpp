@@ -117,8 +117,9 @@ Shots stage()
     QTemporaryDir dir;
     FakeSystem system(dir.path() + QStringLiteral("/system"));
     system.addUsbStick("sdb1", "usb1/1-1", QFile::encodeName(kStick), stick.device());
+    system.addDiskLink("by-label", "USB_STICK", "sdb1"); // the desktop mounts it under its label
     const QDBusConnection noBus(QStringLiteral("no bus"));
-    TestPort port(LinuxPortConfig{system.procRoot(), system.sysRoot(), noBus, noBus});
+    TestPort port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), noBus, noBus});
     ScriptedPrompts prompts;
     ModalAnswerer modals;
     QFile ini(dir.path() + QStringLiteral("/brindlemar.INI"));

@@ -1,8 +1,10 @@
 #include "winglue/LinuxPort.h"
 #include "winglue/DesktopNotification.h"
+#include "winglue/DiskLinks.h"
 #include "winglue/FileAttributes.h"
 #include "winglue/FileCopy.h"
 #include "winglue/Logging.h"
+#include "winglue/Superblock.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksCall.h"
 #include "winglue/UDisksEject.h"
@@ -43,16 +45,57 @@ LinuxPort::~LinuxPort()
     WatchMounts({});
 }
 
+namespace {
+// The capacity of the file system mounted at the drive's mount point; none when another one
+// is there now (the medium was unmounted) or it tells none (fusefat reports no blocks).
+std::optional<qint64> mountedCapacity(const RemovableDrive& drive)
+{
+    struct stat st;
+    struct statvfs vfs;
+    if (stat(drive.mountPoint.constData(), &st) != 0 || (drive.fsDevice != 0 && st.st_dev != drive.fsDevice)
+        || statvfs(drive.mountPoint.constData(), &vfs) != 0 || vfs.f_blocks == 0)
+        return std::nullopt;
+    return static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize);
+}
+}
+
+RemovableDrive LinuxPort::Described(RemovableDrive drive, const std::optional<UDisksFilesystem>& known)
+{
+    if (!drive.mountPoint.isEmpty())
+        drive.size = mountedCapacity(drive);
+    const QString node = drive.source.startsWith("/dev/")
+        ? m_config.devRoot + QFile::decodeName(drive.source.mid(4))
+        : QString();
+    std::optional<VolumeId> id;
+    if (!node.isEmpty())
+        id = VolumeIdFromLinks(m_config.devRoot, node);
+    if (!id) {
+        const std::optional<UDisksFilesystem> fs = known ? known : UDisksFilesystemOn(m_config.bus, drive.source);
+        if (fs)
+            id = VolumeId{fs->label, fs->uuid};
+    }
+    if (!id && !node.isEmpty())
+        id = SuperblockVolumeId(QFile::encodeName(node));
+    if (id) {
+        drive.label = id->label;
+        drive.uuid = id->uuid;
+    }
+    return drive;
+}
+
 QList<RemovableDrive> LinuxPort::RemovableDrives()
 {
-    return m_mounts.removableDrives();
+    QList<RemovableDrive> drives;
+    for (const RemovableDrive& drive : m_mounts.removableDrives())
+        drives.append(Described(drive));
+    return drives;
 }
 
 std::optional<RemovableDrive> LinuxPort::DriveInSlot(const QByteArray& key)
 {
     for (const RemovableDrive& drive : m_mounts.removableDrives())
         if (drive.deviceKey == key)
-            return drive;
+            return Described(drive);
     return std::nullopt;
 }
 
@@ -63,8 +106,7 @@ QList<RemovableDrive> LinuxPort::UnmountedMedia()
         const std::optional<UDisksFilesystem> fs = UDisksFilesystemOn(m_config.bus, device.source);
         if (!fs || fs->mounted || fs->type == QLatin1String("iso9660") || fs->type == QLatin1String("udf"))
             continue;
-        device.label = fs->label;
-        media.append(device);
+        media.append(Described(device, fs));
     }
     return media;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "winglue/MountTable.h"
 #include "winglue/Port.h"
+#include "winglue/UDisksMount.h"
 
 #include <QDBusConnection>
 #include <memory>
@@ -10,12 +11,15 @@ class QSocketNotifier;
 class ToneOutput;
 class WavePlayer;
 
-// Where the Linux port looks for the system: both roots are parameters so tests can feed
+// Where the Linux port looks for the system: the roots are parameters so tests can feed
 // fixture trees, the D-Bus connection on which UDisks2 answers, and the one on which the
 // desktop shows notifications.
 struct LinuxPortConfig {
     QString procRoot = QStringLiteral("/proc");
     QString sysRoot = QStringLiteral("/sys");
+    // The device nodes ("/dev/sdb1" of the mount table is DevRoot/sdb1) and udev's links to
+    // them below DevRoot/disk.
+    QString devRoot = QStringLiteral("/dev");
     QDBusConnection bus = QDBusConnection::systemBus();
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
 };
@@ -53,6 +57,10 @@ public:
     void Notify(const QString& summary, const QString& body) override;
 
 private:
+    // Drive with its medium's label, UUID and size. The label and UUID come from udev's links,
+    // else from UDisks2 (Known: what it told already), else from the file system's first
+    // blocks.
+    RemovableDrive Described(RemovableDrive drive, const std::optional<UDisksFilesystem>& known = std::nullopt);
     LinuxPortConfig m_config;
     MountTable m_mounts;
     std::unique_ptr<ToneOutput> m_tones;

@@ -118,6 +118,16 @@ std::optional<QByteArray> MountTable::removableSlot(const QByteArray& source,
     return QFile::encodeName(hardwarePort(parent).value_or(disk)) + '#' + number;
 }
 
+std::optional<qint64> MountTable::partitionSize(const QString& name) const
+{
+    // sysfs counts 512-byte sectors, whatever the device's own sector size.
+    bool ok = false;
+    const qint64 sectors = attribute(m_sysRoot + QStringLiteral("/class/block/") + name + QStringLiteral("/size")).toLongLong(&ok);
+    if (!ok || sectors <= 0)
+        return std::nullopt;
+    return sectors * 512;
+}
+
 QList<MountEntry> MountTable::mounts() const
 {
     QFile file(m_procRoot + QStringLiteral("/self/mountinfo"));
@@ -146,8 +156,15 @@ QList<RemovableDrive> MountTable::removableDrives() const
         const bool known = std::any_of(drives.begin(), drives.end(), [&](const RemovableDrive& d) {
             return d.source == entry.source;
         });
-        if (!known)
-            drives.append({entry.mountPoint, *slot, entry.source, entry.device, QString(), entry.fsType});
+        if (known)
+            continue;
+        RemovableDrive drive;
+        drive.mountPoint = entry.mountPoint;
+        drive.deviceKey = *slot;
+        drive.source = entry.source;
+        drive.fsDevice = entry.device;
+        drive.fsType = entry.fsType;
+        drives.append(drive);
     }
     std::sort(drives.begin(), drives.end(), [](const RemovableDrive& a, const RemovableDrive& b) {
         return a.mountPoint < b.mountPoint;
@@ -167,8 +184,14 @@ QList<RemovableDrive> MountTable::unmountedRemovableDevices() const
         const QByteArray source = "/dev/" + QFile::encodeName(name);
         if (mounted.contains(source))
             continue;
-        if (const auto slot = removableSlot(source, QByteArray()))
-            devices.append({QByteArray(), *slot, source, 0, QString(), QByteArray()});
+        const auto slot = removableSlot(source, QByteArray());
+        if (!slot)
+            continue;
+        RemovableDrive device;
+        device.deviceKey = *slot;
+        device.source = source;
+        device.size = partitionSize(name);
+        devices.append(device);
     }
     return devices;
 }

@@ -23,12 +23,14 @@ class MountTable {
 public:
     MountTable(QString procRoot, QString sysRoot);
     QList<RemovableDrive> removableDrives() const;
-    // The removable block devices that nothing is mounted from, each with its slot (and no
-    // mount point); whether one holds a file system, sysfs does not tell.
+    // The removable block devices that nothing is mounted from, each with its slot and size
+    // (and no mount point); whether one holds a file system, sysfs does not tell.
     QList<RemovableDrive> unmountedRemovableDevices() const;
 
 private:
     QList<MountEntry> mounts() const;
+    // The size in bytes of the block device Name ("sdb1") as sysfs tells it.
+    std::optional<qint64> partitionSize(const QString& name) const;
     // The slot of the block device Source ("/dev/sdb1") when it is a removable medium.
     std::optional<QByteArray> removableSlot(const QByteArray& source, const QByteArray& fsType) const;
     QString m_procRoot;

@@ -21,8 +21,12 @@ struct RemovableDrive {
     QByteArray deviceKey;  // the drive's slot (its sysfs device path); stays across media
     QByteArray source;     // the mounted device, such as /dev/sdb1
     dev_t fsDevice = 0;    // st_dev of the mounted file system
-    QString label;         // the file system's label, told for a medium not mounted
+    QString label;         // the file system's label; empty when it has none or it is not known
     QByteArray fsType;     // the file system's type as the mount table names it
+    QString uuid;          // the file system's UUID as udev names it ("1234-ABCD"); empty when not known
+    // Bytes: the capacity of a mounted file system, the size of a partition mounted nowhere;
+    // none when not known.
+    std::optional<qint64> size;
     bool operator==(const RemovableDrive&) const = default;
 };
 

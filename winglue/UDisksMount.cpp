@@ -17,6 +17,7 @@ std::optional<UDisksFilesystem> UDisksFilesystemOn(const QDBusConnection& bus, c
         return std::nullopt;
     const auto mountPoints = qdbus_cast<QByteArrayList>(filesystem->value(QStringLiteral("MountPoints")));
     return UDisksFilesystem{info->value(QStringLiteral("IdLabel")).toString(),
+                            info->value(QStringLiteral("IdUUID")).toString(),
                             info->value(QStringLiteral("IdType")).toString(), !mountPoints.isEmpty()};
 }
 

@@ -7,6 +7,7 @@
 // A file system that UDisks2 knows on a block device.
 struct UDisksFilesystem {
     QString label;  // IdLabel, often empty
+    QString uuid;   // IdUUID
     QString type;   // IdType, such as "vfat"
     bool mounted = false;
 };

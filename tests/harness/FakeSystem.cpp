@@ -31,6 +31,7 @@ QByteArray escape(const QByteArray& field)
 FakeSystem::FakeSystem(const QString& root) : m_root(root)
 {
     QDir().mkpath(sysRoot() + QStringLiteral("/class/block"));
+    QDir().mkpath(devRoot());
     write();
 }
 
@@ -63,6 +64,19 @@ void FakeSystem::addBlockDevice(const QByteArray& name, const QByteArray& device
     const QString link = sysRoot() + QStringLiteral("/class/block/") + QFile::decodeName(name);
     QFile::remove(link);
     QFile::link(node, link);
+}
+
+void FakeSystem::setDeviceSize(const QByteArray& name, qint64 bytes)
+{
+    writeText(sysRoot() + QStringLiteral("/class/block/") + QFile::decodeName(name) + QStringLiteral("/size"),
+              QByteArray::number(bytes / 512) + '\n');
+}
+
+void FakeSystem::addDiskLink(const QByteArray& kind, const QByteArray& name, const QByteArray& device)
+{
+    const QString folder = devRoot() + QStringLiteral("/disk/") + QFile::decodeName(kind);
+    QDir().mkpath(folder);
+    QFile::link(QStringLiteral("../../") + QFile::decodeName(device), folder + QLatin1Char('/') + QFile::decodeName(name));
 }
 
 void FakeSystem::addUsbStick(const QByteArray& name, const QByteArray& slot,

@@ -11,6 +11,8 @@ public:
 
     QString procRoot() const { return m_root + QStringLiteral("/proc"); }
     QString sysRoot() const { return m_root + QStringLiteral("/sys"); }
+    // The device nodes, empty unless a test puts one there, and udev's links below disk/.
+    QString devRoot() const { return m_root + QStringLiteral("/dev"); }
 
     // A USB stick partition "name" (such as "sdb1") in USB port Slot, mounted at MountPoint.
     // Host is the SCSI host number the kernel gave it (another stick in the same port may get
@@ -26,6 +28,11 @@ public:
     // disk; Name is a partition of that disk when Partition is set.
     void addBlockDevice(const QByteArray& name, const QByteArray& devicePath, bool partition,
                         const QByteArray& removableFlag);
+    // The size sysfs tells for the block device Name, in bytes.
+    void setDeviceSize(const QByteArray& name, qint64 bytes);
+    // udev's link DevRoot/disk/Kind/Name ("by-label", "by-uuid") to the node of the block
+    // device Device ("sdb1"); Name as udev writes it (\x20 for a blank).
+    void addDiskLink(const QByteArray& kind, const QByteArray& name, const QByteArray& device);
     // A mount table line.
     void addMount(const QByteArray& mountPoint, const QByteArray& source, const QByteArray& fsType,
                   dev_t device, const QByteArray& root = "/");

@@ -26,9 +26,11 @@ FormFixture::FormFixture(const QByteArray& settings)
 
 FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus, Drives drives)
     : system(fixtureRoot(m_dir)),
-      port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), bus, bus}
-                                     : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), bus, bus})
+      port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
+                                     : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
+    // The user's data folder, where runs leave their records, is the fixture's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir()));
     if (!settings.isNull())
         writeFile(QStringLiteral("brindlemar.INI"), settings);
 }
@@ -175,6 +177,26 @@ QStringList FormFixture::driveTexts() const
     for (int i = 0; i < ControlOf<QComboBox>(m_form.get(), "CBCopyTo")->count(); ++i)
         texts.append(ControlOf<QComboBox>(m_form.get(), "CBCopyTo")->itemText(i));
     return texts;
+}
+
+QByteArrayList FormFixture::driveMountPoints() const
+{
+    QByteArrayList mountPoints;
+    const QComboBox* box = ControlOf<QComboBox>(m_form.get(), "CBCopyTo");
+    for (int i = 0; i < box->count(); ++i)
+        mountPoints.append(box->itemData(i).value<RemovableDrive>().mountPoint);
+    return mountPoints;
+}
+
+int FormFixture::driveRow(const TestMedium& medium) const
+{
+    return int(driveMountPoints().indexOf(medium.path()));
+}
+
+QByteArray FormFixture::chosenMountPoint() const
+{
+    const std::optional<RemovableDrive> chosen = m_form->ChosenDrive();
+    return chosen ? chosen->mountPoint : QByteArray();
 }
 
 QList<Qt::CheckState> FormFixture::rowStates() const

@@ -34,6 +34,8 @@ public:
 
     QString dir() const { return m_dir.path(); }
     QString settingsFile() const { return dir() + QStringLiteral("/brindlemar.INI"); }
+    // $XDG_DATA_HOME while the fixture lives: the records of the media lie in its brindlemar/.
+    QString dataDir() const { return dir() + QStringLiteral("/share"); }
     QString programFile() const { return m_programFile; }
     // Where the program file lies (its folder decides where the settings live); before start().
     void setProgramFile(const QString& path) { m_programFile = path; }
@@ -87,6 +89,13 @@ public:
     QStringList rowTexts() const;
     // The texts of CBCopyTo's rows, the destination drives.
     QStringList driveTexts() const;
+    // The mount points of CBCopyTo's rows (empty for a medium mounted nowhere): where a
+    // copy onto each would go.
+    QByteArrayList driveMountPoints() const;
+    // The row of CBCopyTo whose drive is the medium mounted at Medium's path; -1 for none.
+    int driveRow(const TestMedium& medium) const;
+    // The chosen row's mount point; empty when no drive is chosen.
+    QByteArray chosenMountPoint() const;
     QList<Qt::CheckState> rowStates() const;
 
     FakeSystem system;

@@ -75,6 +75,12 @@ QString sbin(const QString& tool)
 }
 }
 
+bool RunSystemTool(const QString& tool, const QStringList& arguments)
+{
+    const QString program = sbin(tool);
+    return runQuietly(program.isEmpty() ? QStandardPaths::findExecutable(tool) : program, arguments) == 0;
+}
+
 TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
     : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind)
 {

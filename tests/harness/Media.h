@@ -5,6 +5,10 @@
 #include <memory>
 #include <sys/types.h>
 
+// Runs a tool of /usr/sbin (mkfs.fat, mkfs.ext2, ...) or of the PATH with Arguments,
+// quietly; true when it succeeded.
+bool RunSystemTool(const QString& tool, const QStringList& arguments);
+
 // A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
 // with fusefat, or an ext2 image on a loop device (a real block device, with the flushes
 // of one). "Exchanging the medium" empties it (after the test took its files).
@@ -52,6 +56,8 @@ public:
     // mounted: the loop device stays (held open by this object), removable if it was.
     // mount() mounts it there again; unmount() also takes it out when another mounted it.
     bool unmountKeepingDevice();
+    // The image file of a Floppy or Ext2 medium.
+    QByteArray image() const { return m_image; }
     // The loop device of an Ext2 medium while it is mounted ("/dev/loop3"), else empty.
     QByteArray loopDevice() const { return m_loop; }
     // Makes the real port see an Ext2 medium's loop device as removable: a file holding "1"

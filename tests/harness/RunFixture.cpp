@@ -11,9 +11,11 @@ RunFixture::RunFixture() : RunFixture(QDBusConnection(QStringLiteral("no bus")),
 
 RunFixture::RunFixture(const QDBusConnection& bus, Drives drives)
     : system(m_dir.path() + QStringLiteral("/system")),
-      port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), bus, bus}
-                                     : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), bus, bus})
+      port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
+                                     : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
+    // The user's data folder, where runs leave their records, is the fixture's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir() + QStringLiteral("/share")));
     QDir().mkpath(dir() + QStringLiteral("/src"));
     QDir().mkpath(dir() + QStringLiteral("/logs"));
 }

@@ -6,7 +6,7 @@ UDisksStandIn::UDisksStandIn(const PrivateBus& bus)
 }
 
 bool UDisksStandIn::start(const QStringList& devices, const QStringList& failing,
-                          const QStringList& filesystems)
+                          const QStringList& filesystems, const QStringList& names)
 {
     QStringList args;
     for (const QString& d : devices)
@@ -15,6 +15,8 @@ bool UDisksStandIn::start(const QStringList& devices, const QStringList& failing
         args << QStringLiteral("--fail") << f;
     for (const QString& f : filesystems)
         args << QStringLiteral("--filesystem") << f;
+    for (const QString& n : names)
+        args << QStringLiteral("--names") << n;
     return ServiceStandIn::start(args);
 }
 

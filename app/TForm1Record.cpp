@@ -1,0 +1,12 @@
+// The record of the media: which medium of each run holds which file.
+#include "app/TForm1.h"
+#include "dialogs/TFRecord.h"
+#include "engine/MediaRecord.h"
+#include "engine/MediaRecordReader.h"
+
+void TForm1::MFRecordClick()
+{
+    FRecord->setRuns(ReadMediaRecords(MediaRecord::Folder()));
+    FRecord->ShowModal();
+    FRecord->setRuns({}); // a long record is not kept while the window is closed
+}

@@ -1,0 +1,207 @@
+#include "engine/MediaRecord.h"
+#include "support/History.h"
+#include "winglue/Logging.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Names tried for runs that start in the same second: "~02" up to "~99" after the time.
+constexpr int kSameSecondNames = 99;
+
+const QByteArray kHead = "# brindlemar media record 1\n"
+                         "# file lines: medium, path on the medium, size in bytes, last write (UTC), verified"
+                         " (yes or no), separated by tabs; in every field \\\\ stands for a backslash,"
+                         " \\t for a tab and \\n for a line feed\n";
+
+QByteArray yesNo(bool yes)
+{
+    return yes ? "yes" : "no";
+}
+
+QByteArray line(std::initializer_list<QByteArray> fields)
+{
+    QByteArrayList escaped;
+    for (const QByteArray& f : fields)
+        escaped.append(EscapeRecordField(f));
+    return escaped.join('\t') + '\n';
+}
+
+// Makes the folder's entries durable; false when it cannot.
+bool syncFolder(const QString& folder)
+{
+    const FileHandle dir(open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && fsync(dir.fd()) == 0;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+}
+
+QByteArray RecordKindWord(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Copy:
+        return "copy";
+    case RecordKind::DiffCopy:
+        return "diff";
+    }
+    return "copy";
+}
+
+QByteArray EscapeRecordField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (char c : field) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray UnescapeRecordField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char next = i + 1 < field.size() ? field[i + 1] : '\0';
+        if (field[i] == '\\' && (next == '\\' || next == 't' || next == 'n')) {
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += field[i]; // a backslash that escapes nothing stays as it is
+        }
+    }
+    return out;
+}
+
+QString MediaRecord::Folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/brindlemar");
+}
+
+MediaRecord::MediaRecord(FileHandle file, QString fileName)
+    : m_file(std::move(file)), m_fileName(std::move(fileName))
+{
+}
+
+MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 startUtc)
+{
+    const bool existed = QFileInfo(folder).isDir();
+    if (!existed && !QDir().mkpath(folder)) {
+        qCWarning(lcBrindlemar) << "the media record's folder" << folder << "cannot be made: the run is not recorded";
+        return {};
+    }
+    const QString stamp = QDateTime::fromSecsSinceEpoch(startUtc, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString suffix = QLatin1Char('_') + QString::fromLatin1(RecordKindWord(kind)) + QStringLiteral(".txt");
+    for (int n = 1; n <= kSameSecondNames; ++n) {
+        const QString name = folder + QLatin1Char('/') + stamp
+            + (n == 1 ? QString() : QStringLiteral("~%1").arg(n, 2, 10, QLatin1Char('0'))) + suffix;
+        FileHandle file(open(QFile::encodeName(name).constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+        if (!file.valid() && errno == EEXIST)
+            continue;
+        if (!file.valid()) {
+            qCWarning(lcBrindlemar) << "the media record" << name << "cannot be made:" << errorText(errno)
+                                    << "- the run is not recorded";
+            return {};
+        }
+        MediaRecord record(std::move(file), name);
+        record.Write(kHead + line({"# run", RecordKindWord(kind), FormatUtcTime(startUtc)}));
+        if (!record.writing()) {
+            QFile::remove(name); // holds nothing of a record
+            return {};
+        }
+        // The new name survives a power cut once its folder is durable (and a new folder's).
+        if (!(record.Flush() && syncFolder(folder) && (existed || syncFolder(QFileInfo(folder).path()))))
+            qCWarning(lcBrindlemar) << "the media record" << name << "may not be durable";
+        return record;
+    }
+    qCWarning(lcBrindlemar) << "the media record's folder" << folder << "holds too many records of"
+                            << stamp << "- the run is not recorded";
+    return {};
+}
+
+void MediaRecord::Write(const QByteArray& text)
+{
+    if (!m_file.valid())
+        return;
+    struct stat st;
+    const off_t before = fstat(m_file.fd(), &st) == 0 ? st.st_size : -1;
+    qsizetype done = 0;
+    int error = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(m_file.fd(), text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (done == text.size())
+        return;
+    // A cut line would run into whatever a reader takes for the next one.
+    if (done > 0 && (before < 0 || ftruncate(m_file.fd(), before) != 0))
+        qCWarning(lcBrindlemar) << "the media record" << m_fileName << "ends in a cut line";
+    qCWarning(lcBrindlemar) << "the media record" << m_fileName << "cannot be written:" << errorText(error)
+                            << "- it ends here";
+    m_file.reset();
+}
+
+void MediaRecord::MediumStarted(int number, const RemovableDrive& medium)
+{
+    Write(line({"# medium", QByteArray::number(number), medium.label.toUtf8(), medium.uuid.toUtf8(),
+                medium.size ? QByteArray::number(*medium.size) : QByteArray()}));
+}
+
+void MediaRecord::FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified)
+{
+    Write(line({QByteArray::number(number), '/' + relative, QByteArray::number(entry.size),
+                FormatUtcTime(entry.lastWriteUtc), yesNo(verified)}));
+}
+
+void MediaRecord::MediumFinished(int number, bool verified, qint64 whenUtc)
+{
+    Write(line({"# finished", QByteArray::number(number), FormatUtcTime(whenUtc), yesNo(verified)}));
+}
+
+void MediaRecord::Aborted(qint64 whenUtc)
+{
+    Write(line({"# aborted", FormatUtcTime(whenUtc)}));
+}
+
+void MediaRecord::Ended(qint64 whenUtc)
+{
+    Write(line({"# ended", FormatUtcTime(whenUtc)}));
+    (void)Flush();
+    m_file.reset();
+}
+
+bool MediaRecord::Flush()
+{
+    if (!m_file.valid())
+        return true;
+    if (fdatasync(m_file.fd()) == 0)
+        return true;
+    qCWarning(lcBrindlemar) << "the media record" << m_fileName << "could not be made durable:" << errorText(errno);
+    return false;
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include "winglue/LongPath.h"
+#include "winglue/Port.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The record of the media: which medium of a copy run or a differential copy holds each file.
+// One plain-text file per run in $XDG_DATA_HOME/brindlemar/, named by the run's start in UTC
+// and its kind, so that the names sort by time ("2026-12-20_15-30-55_copy.txt"; a second run
+// in the same second gets "2026-12-20_15-30-55~02_copy.txt", and so on). It is written as the
+// run goes, one line at a time, and kept after an abort. Each line ends with a line feed;
+// fields are separated by tabs:
+//
+//   # brindlemar media record 1
+//   # file lines: medium, path on the medium, size in bytes, last write (UTC), verified ...
+//   # run       copy  2026/12/20-15:30:55               the kind ("copy", "diff") and start
+//   # medium    1  USB_STICK  1234-ABCD  7516192768     number, label, UUID, capacity in bytes
+//   1  /photos/a.jpg  123456  2026/08/01-10:00:00  yes  a file on medium 1
+//   # finished  1  2026/12/20-15:35:10  yes             medium 1 finished then, verified
+//   # aborted   2026/12/20-15:40:00                     the user aborted the run then
+//   # ended     2026/12/20-15:40:01                     the run ended then
+//
+// Every line that does not name a file begins with "#"; a reader skips those it does not
+// know. Times are in the history lines' form, in UTC. A field that is not known (a label, a
+// UUID, a capacity) is empty. Names are written as the file system's bytes, UTF-8 or not,
+// except three bytes, in every field: a backslash is written "\\", a tab "\t" and a line
+// feed "\n". A run that was cut off (killed, the power gone) ends without "# ended".
+//
+// When the folder cannot be made or the file cannot be written, the record writes nothing
+// (or nothing more after a failed line, which is taken back whole), says so in the log, and
+// the run goes on without it. A record is used from one thread at a time.
+
+enum class RecordKind { Copy, DiffCopy };
+
+// The record of one run.
+class MediaRecord {
+public:
+    // A record that writes nothing.
+    MediaRecord() = default;
+    // Starts the record of a run of Kind that began at StartUtc (seconds since 1970), in a
+    // new file in Folder, which is made when missing; the file and its name are durable.
+    static MediaRecord Open(const QString& folder, RecordKind kind, qint64 startUtc);
+    // Where the records lie: $XDG_DATA_HOME/brindlemar (~/.local/share/brindlemar).
+    static QString Folder();
+
+    // Whether the record is still being written.
+    bool writing() const { return m_file.valid(); }
+    // The record's file; empty when none was made.
+    const QString& fileName() const { return m_fileName; }
+
+    // "# medium": medium Number of the run is put in, with its label, UUID and capacity.
+    void MediumStarted(int number, const RemovableDrive& medium);
+    // A file line: Relative (below the medium's root, as in MediumPath: "a/x.txt"; written
+    // "/a/x.txt") is on medium Number with Entry's size and last-write time.
+    void FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified);
+    // "# finished": medium Number was finished at WhenUtc.
+    void MediumFinished(int number, bool verified, qint64 whenUtc);
+    // "# aborted": the user aborted the run at WhenUtc.
+    void Aborted(qint64 whenUtc);
+    // "# ended": the run ended at WhenUtc; nothing more is written.
+    void Ended(qint64 whenUtc);
+    // Makes what is written so far durable (the history lines' moment): false when the
+    // medium of the record failed, which is told in the log; the record goes on.
+    bool Flush();
+
+private:
+    MediaRecord(FileHandle file, QString fileName);
+    // Appends Line whole, or not at all; a failure ends the record.
+    void Write(const QByteArray& line);
+    FileHandle m_file;
+    QString m_fileName;
+};
+
+// A field of the record with its backslash, tabs and line feeds escaped, and back.
+QByteArray EscapeRecordField(const QByteArray& field);
+QByteArray UnescapeRecordField(const QByteArray& field);
+// The word for Kind in a record ("copy", "diff").
+QByteArray RecordKindWord(RecordKind kind);

@@ -1,0 +1,294 @@
+// The record of the media as the engine writes it and the window reads it back: its lines,
+// names of any bytes, the names of the files by time, a record cut short, and durability on
+// a real block device.
+#include "engine/MediaRecord.h"
+#include "engine/MediaRecordReader.h"
+#include "tests/harness/MediaTestMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A medium of a run as the test writes it, and as the reader must give it back.
+struct Medium {
+    QString label, uuid;
+    std::optional<qint64> capacity;
+    bool verified = true;
+    QList<RecordedFile> files;
+};
+using Media = QList<Medium>;
+
+constexpr qint64 kStart = 1797780655; // 2026/12/20-15:30:55 UTC
+
+RecordedFile file(int medium, const QByteArray& path, quint64 size, bool verified = true)
+{
+    return {medium, path, size, "2026/08/01-10:00:00", verified};
+}
+
+RemovableDrive drive(const Medium& m)
+{
+    RemovableDrive d;
+    d.label = m.label;
+    d.uuid = m.uuid;
+    d.size = m.capacity;
+    return d;
+}
+
+// Writes the run as the engine does: each medium started, its files, finished; then the
+// abort, if any, and the end unless the run was cut off. Flushed after every medium.
+QString writeRun(const QString& folder, RecordKind kind, const Media& media, bool aborted, bool ended)
+{
+    MediaRecord record = MediaRecord::Open(folder, kind, kStart);
+    for (int i = 0; i < media.size(); ++i) {
+        record.MediumStarted(i + 1, drive(media[i]));
+        for (const RecordedFile& f : media[i].files) {
+            FindData entry;
+            entry.size = f.size;
+            entry.lastWriteUtc = 1785578400; // 2026/08/01-10:00:00
+            record.FileCopied(f.medium, f.path.mid(1), entry, f.verified);
+        }
+        record.MediumFinished(i + 1, media[i].verified, kStart + 60 * (i + 1));
+        record.Flush();
+    }
+    if (aborted)
+        record.Aborted(kStart + 3600);
+    if (ended)
+        record.Ended(kStart + 3601);
+    return record.fileName();
+}
+}
+
+Q_DECLARE_METATYPE(Media)
+Q_DECLARE_METATYPE(RecordKind)
+Q_DECLARE_METATYPE(RecordEnd)
+
+class MediaRecordTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
+    }
+
+    // What is written is read back: every medium and file, whatever bytes its name holds,
+    // and how the run ended.
+    void roundTrip_data()
+    {
+        QTest::addColumn<RecordKind>("kind");
+        QTest::addColumn<Media>("media");
+        QTest::addColumn<bool>("aborted");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<RecordEnd>("end");
+        QTest::newRow("one medium") << RecordKind::Copy
+                                    << Media{{u"USB_STICK"_s, u"1234-ABCD"_s, 7'516'192'768, true,
+                                              {file(1, "/photos/a.jpg", 123456), file(1, "/b.txt", 0)}}}
+                                    << false << true << RecordEnd::Ended;
+        QTest::newRow("three media, some unnamed, one not verified")
+            << RecordKind::Copy
+            << Media{{u"ONE"_s, u"1111-1111"_s, 1'474'560, true, {file(1, "/a/1.bin", 1'000'000)}},
+                     {QString(), QString(), std::nullopt, false, {file(2, "/a/2.bin", 900'000, false)}},
+                     {u"夏休み"_s, u"0b6f0e2c-1d2a-4c3b-9e8f-123456789abc"_s, 4'194'304, true,
+                      {file(3, "/b/夏休み_4.jpg", 4'000'000'000ULL)}}}
+            << false << true << RecordEnd::Ended;
+        QTest::newRow("a name that is not UTF-8")
+            << RecordKind::Copy << Media{{u"SJIS"_s, QString(), 1'000'000, true, {file(1, "/\x83\x65\x83\x58\x83\x67.txt", 5)}}}
+            << false << true << RecordEnd::Ended;
+        QTest::newRow("tab, line feed, backslash and carriage return in names")
+            << RecordKind::Copy
+            << Media{{u"A\tB\\C\nD"_s, QString(), 1'000'000, true,
+                      {file(1, "/a\tb\nc\\d\re.txt", 1), file(1, "/\\t\\n\\\\", 2), file(1, "/end\\", 3)}}}
+            << false << true << RecordEnd::Ended;
+        QTest::newRow("an aborted run") << RecordKind::Copy
+                                        << Media{{u"ONE"_s, QString(), 1'000'000, true, {file(1, "/a.txt", 1)}},
+                                                 {u"TWO"_s, QString(), 1'000'000, false, {}}}
+                                        << true << true << RecordEnd::Aborted;
+        QTest::newRow("a run cut off") << RecordKind::Copy
+                                       << Media{{u"ONE"_s, QString(), 1'000'000, true, {file(1, "/a.txt", 1)}}}
+                                       << false << false << RecordEnd::Open;
+        QTest::newRow("a differential copy")
+            << RecordKind::DiffCopy << Media{{u"ONE"_s, QString(), 1'000'000, true, {file(1, "/x/new.txt", 7)}}}
+            << false << true << RecordEnd::Ended;
+    }
+    void roundTrip()
+    {
+        QFETCH(RecordKind, kind);
+        QFETCH(Media, media);
+        QFETCH(bool, aborted);
+        QFETCH(bool, ended);
+        QFETCH(RecordEnd, end);
+        const QString path = writeRun(MediaRecord::Folder(), kind, media, aborted, ended);
+        QVERIFY(path.startsWith(m_dir.path() + u"/brindlemar/"_s));
+
+        const std::optional<RecordedRun> run = ReadMediaRecord(path);
+        QVERIFY(run);
+        QCOMPARE(run->file, path);
+        QCOMPARE(run->kind, kind);
+        QCOMPARE(run->start, QByteArray("2026/12/20-15:30:55"));
+        QCOMPARE(run->end, end);
+        QCOMPARE(run->endTime, aborted ? QByteArray("2026/12/20-16:30:55")
+                                       : ended ? QByteArray("2026/12/20-16:30:56") : QByteArray());
+        QCOMPARE(run->media.size(), media.size());
+        QList<RecordedFile> files;
+        for (int i = 0; i < media.size(); ++i) {
+            const RecordedMedium& m = run->media[i];
+            QCOMPARE(m.number, i + 1);
+            QCOMPARE(m.label, media[i].label);
+            QCOMPARE(m.uuid, media[i].uuid);
+            QCOMPARE(m.capacity, media[i].capacity);
+            QCOMPARE(m.verified, media[i].verified);
+            QCOMPARE(m.finished, FormatTime(kStart + 60 * (i + 1)));
+            files += media[i].files;
+        }
+        QCOMPARE(run->files.size(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(run->files[i].medium, files[i].medium);
+            QCOMPARE(run->files[i].path, files[i].path);
+            QCOMPARE(run->files[i].size, files[i].size);
+            QCOMPARE(run->files[i].lastWrite, files[i].lastWrite);
+            QCOMPARE(run->files[i].verified, files[i].verified);
+        }
+    }
+
+    // The lines as a user reading the file meets them: tab-separated fields, "#" before all
+    // that is not a file, the escapes, the bytes of other names as they are.
+    void lines()
+    {
+        const Media media{{u"MY\tSTICK"_s, u"1234-ABCD"_s, 7'516'192'768, true,
+                           {file(1, "/photos/a\tb.jpg", 123456), file(1, "/\x83\x65.txt", 2, false)}},
+                          {QString(), QString(), std::nullopt, false, {}}};
+        QFile f(writeRun(MediaRecord::Folder(), RecordKind::Copy, media, true, true));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArrayList lines = f.readAll().split('\n');
+        QCOMPARE(lines.takeLast(), QByteArray()); // every line ends with a line feed
+        QCOMPARE(lines.takeFirst(), QByteArray("# brindlemar media record 1"));
+        QVERIFY(lines.takeFirst().startsWith("# file lines: "));
+        QCOMPARE(lines, (QByteArrayList{
+                            "# run\tcopy\t2026/12/20-15:30:55",
+                            "# medium\t1\tMY\\tSTICK\t1234-ABCD\t7516192768",
+                            "1\t/photos/a\\tb.jpg\t123456\t2026/08/01-10:00:00\tyes",
+                            "1\t/\x83\x65.txt\t2\t2026/08/01-10:00:00\tno",
+                            "# finished\t1\t2026/12/20-15:31:55\tyes",
+                            "# medium\t2\t\t\t",
+                            "# finished\t2\t2026/12/20-15:32:55\tno",
+                            "# aborted\t2026/12/20-16:30:55",
+                            "# ended\t2026/12/20-16:30:56",
+                        }));
+    }
+
+    // The names sort by time, also for runs in the same second; the reader gives the newest
+    // first and skips what is no record.
+    void namesSortByTime()
+    {
+        const QString folder = MediaRecord::Folder();
+        const QString first = MediaRecord::Open(folder, RecordKind::Copy, kStart).fileName();
+        const QString second = MediaRecord::Open(folder, RecordKind::Copy, kStart).fileName();
+        const QString third = MediaRecord::Open(folder, RecordKind::Copy, kStart).fileName();
+        const QString later = MediaRecord::Open(folder, RecordKind::DiffCopy, kStart + 1).fileName();
+        QCOMPARE(QFileInfo(first).fileName(), u"2026-12-20_15-30-55_copy.txt"_s);
+        QCOMPARE(QFileInfo(second).fileName(), u"2026-12-20_15-30-55~02_copy.txt"_s);
+        QCOMPARE(QFileInfo(later).fileName(), u"2026-12-20_15-30-56_diff.txt"_s);
+        QFile other(folder + u"/notes.txt"_s);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("not a record\n") > 0);
+        other.close();
+
+        QStringList sorted = QDir(folder).entryList({u"2026*"_s}, QDir::Files);
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName(),
+                                      QFileInfo(third).fileName(), QFileInfo(later).fileName()}));
+        QStringList read;
+        for (const RecordedRun& run : ReadMediaRecords(folder))
+            read.append(run.file);
+        QCOMPARE(read, (QStringList{later, third, second, first}));
+        QCOMPARE(ReadMediaRecords(m_dir.path() + u"/none"_s).size(), 0);
+    }
+
+    // A record folder that cannot be made: the run goes on unrecorded, and the log says so.
+    void folderCannotBeMade()
+    {
+        QFile blocker(m_dir.path() + u"/brindlemar"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"media record's folder .* cannot be made"_s));
+        MediaRecord record = MediaRecord::Open(MediaRecord::Folder(), RecordKind::Copy, kStart);
+        QVERIFY(!record.writing());
+        QVERIFY(record.fileName().isEmpty());
+        record.MediumStarted(1, RemovableDrive());
+        record.FileCopied(1, "a.txt", FindData(), true);
+        QVERIFY(record.Flush());
+        record.Ended(kStart);
+        QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
+    }
+
+    // A record whose medium fills up ends after its last whole line; the reader takes every
+    // file that was recorded, and no line is cut.
+    void fullFolderEndsTheRecordWithAWholeLine()
+    {
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: no small medium for the record");
+        TestMedium data(m_dir.path() + u"/brindlemar"_s, 16);
+        QVERIFY(data.mounted());
+        MediaRecord record = MediaRecord::Open(MediaRecord::Folder(), RecordKind::Copy, kStart);
+        QVERIFY(record.writing());
+        record.MediumStarted(1, RemovableDrive());
+        int recorded = 0;
+        FindData entry;
+        entry.size = 1;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be written.*it ends here"_s));
+        while (record.writing() && recorded < 100000) {
+            record.FileCopied(1, "folder/" + QByteArray(100, 'n') + QByteArray::number(recorded) + ".txt", entry, true);
+            recorded += record.writing() ? 1 : 0;
+        }
+        QVERIFY(!record.writing());
+        QFile file(record.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith('\n'));
+        const std::optional<RecordedRun> run = ReadMediaRecord(record.fileName());
+        QVERIFY(run);
+        QCOMPARE(run->files.size(), recorded);
+        QCOMPARE(run->end, RecordEnd::Open);
+    }
+
+    // What Flush made durable is on the record's device, as the engine flushes it with the
+    // history lines: the file's name in its folder and its lines are in the ext2 image under
+    // the loop device, not only in the page cache.
+    void flushedLinesAreOnTheDevice()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        TestMedium data(m_dir.path() + u"/data"_s, 1024, TestMedium::Ext2);
+        QVERIFY(data.mounted());
+        const QString folder = QFile::decodeName(data.path()) + u"/brindlemar"_s;
+        MediaRecord record = MediaRecord::Open(folder, RecordKind::Copy, kStart);
+        RemovableDrive medium;
+        medium.label = u"DURABLE"_s;
+        record.MediumStarted(1, medium);
+        FindData entry;
+        entry.size = 42;
+        record.FileCopied(1, "flushed/unique-name-0123456789.txt", entry, true);
+        QVERIFY(record.Flush());
+
+        QFile image(QFile::decodeName(data.image()));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray bytes = image.readAll();
+        QVERIFY(bytes.contains("1\t/flushed/unique-name-0123456789.txt\t42\t"));
+        QVERIFY(bytes.contains("# medium\t1\tDURABLE"));
+        QVERIFY(bytes.contains(QFile::encodeName(QFileInfo(record.fileName()).fileName())));
+    }
+
+private:
+    static QByteArray FormatTime(qint64 utc)
+    {
+        return QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).toString(u"yyyy/MM/dd-HH:mm:ss"_s).toLatin1();
+    }
+};
+
+BRINDLEMAR_TEST_MAIN_WITH(QCoreApplication, MediaRecordTest)
+#include "tst_mediarecord.moc"

@@ -1,0 +1,188 @@
+// The record of the media in the window: the File menu's item opens the runs, newest first,
+// with their media and files, and the filter field keeps the files whose path holds what
+// is typed, each under the medium that holds it.
+#include "tests/harness/FormFixture.h"
+#include "tests/harness/TestMain.h"
+
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Two runs as the engine records them: a copy run over two media, and a later differential
+// copy that was aborted, with names holding a tab, a backslash and bytes that are not UTF-8.
+const QByteArray kHead = "# brindlemar media record 1\n# file lines: medium, path on the medium, size in bytes, "
+                         "last write (UTC), verified (yes or no), separated by tabs\n";
+const QByteArray kCopyRun = kHead
+    + "# run\tcopy\t2026/08/01-09:00:00\n"
+      "# medium\t1\tSUMMER\t1234-ABCD\t1474560\n"
+      "1\t/photos/夏休み_1.jpg\t1000\t2026/07/30-12:00:00\tyes\n"
+      "1\t/photos/beach.JPG\t2000\t2026/07/30-12:01:00\tyes\n"
+      "# finished\t1\t2026/08/01-09:05:00\tyes\n"
+      "# medium\t2\tWINTER\t5678-EF01\t1474560\n"
+      "2\t/photos/夏休み_4.jpg\t3000\t2026/07/31-08:00:00\tyes\n"
+      "2\t/docs/notes.txt\t10\t2026/07/31-08:30:00\tno\n"
+      "# finished\t2\t2026/08/01-09:09:00\tno\n"
+      "# ended\t2026/08/01-09:09:01\n";
+const QByteArray kDiffRun = kHead
+    + "# run\tdiff\t2026/09/01-10:00:00\n"
+      "# medium\t1\tAUTUMN\t\t\n"
+      "1\t/photos/夏休み_5.jpg\t5000\t2026/08/20-18:00:00\tyes\n"
+      "1\t/a\\tb/Tab\\\\name.txt\t6\t2026/08/21-18:00:00\tyes\n"
+      "1\t/sjis/\x83\x65.txt\t7\t2026/08/22-18:00:00\tyes\n"
+      "# aborted\t2026/09/01-10:02:00\n"
+      "# ended\t2026/09/01-10:02:01\n";
+
+void writeRecord(const FormFixture& app, const QString& name, const QByteArray& text)
+{
+    const QString folder = app.dataDir() + u"/brindlemar"_s;
+    QDir().mkpath(folder);
+    QFile file(folder + u"/"_s + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+}
+
+// Each file row the tree shows: "run's start | medium row | medium column | path".
+QStringList shownFiles(const QTreeView* tree)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = tree->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex run = model->index(r, 0);
+        for (int m = 0; m < model->rowCount(run); ++m) {
+            const QModelIndex medium = model->index(m, 0, run);
+            for (int f = 0; f < model->rowCount(medium); ++f)
+                rows.append(run.data().toString().section(u"  "_s, 0, 0) + u" | "_s
+                            + medium.data().toString().section(u"  "_s, 0, 1) + u" | "_s
+                            + model->index(f, 0, medium).data().toString() + u" | "_s
+                            + model->index(f, 1, medium).data().toString());
+        }
+    }
+    return rows;
+}
+
+// Types Text into Field key by key, as a keyboard (or an input method) gives it.
+void type(QLineEdit* field, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+}
+
+class RecordWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void filterFindsTheMedium_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        const QString diff = u"2026/09/01-10:00:00 | 1枚目  AUTUMN | 1 | "_s;
+        const QString copy1 = u"2026/08/01-09:00:00 | 1枚目  SUMMER | 1 | "_s;
+        const QString copy2 = u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | "_s;
+        QTest::newRow("nothing typed: every file, the newest run first")
+            << QString()
+            << QStringList{diff + u"/photos/夏休み_5.jpg"_s, diff + u"/a\tb/Tab\\name.txt"_s,
+                           diff + u"/sjis/\uFFFDe.txt"_s, copy1 + u"/photos/夏休み_1.jpg"_s,
+                           copy1 + u"/photos/beach.JPG"_s, copy2 + u"/photos/夏休み_4.jpg"_s,
+                           copy2 + u"/docs/notes.txt"_s};
+        QTest::newRow("part of a Japanese name, on media of both runs")
+            << u"休み_"_s
+            << QStringList{diff + u"/photos/夏休み_5.jpg"_s, copy1 + u"/photos/夏休み_1.jpg"_s,
+                           copy2 + u"/photos/夏休み_4.jpg"_s};
+        QTest::newRow("any letter case") << u"beach.jpg"_s << QStringList{copy1 + u"/photos/beach.JPG"_s};
+        QTest::newRow("a folder of the path") << u"DOCS/"_s << QStringList{copy2 + u"/docs/notes.txt"_s};
+        QTest::newRow("a name recorded with escapes") << u"tab\\na"_s << QStringList{diff + u"/a\tb/Tab\\name.txt"_s};
+        QTest::newRow("no file of that name") << u"winter"_s << QStringList();
+    }
+    void filterFindsTheMedium()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        FormFixture app;
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, kCopyRun);
+        writeRecord(app, u"2026-09-01_10-00-00_diff.txt"_s, kDiffRun);
+        app.start();
+        QStringList seen;
+        QStringList runs;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* filter = dialog->findChild<QLineEdit*>(u"EFilter"_s);
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QVERIFY(filter && tree);
+            QCOMPARE(dialog->focusWidget(), filter);
+            type(filter, typed);
+            seen = shownFiles(tree);
+            for (int r = 0; r < tree->model()->rowCount(); ++r)
+                runs.append(tree->model()->index(r, 0).data().toString());
+            // What is kept shows, down to its files.
+            for (int r = 0; r < tree->model()->rowCount() && !typed.isEmpty(); ++r) {
+                const QModelIndex run = tree->model()->index(r, 0);
+                QVERIFY(tree->isExpanded(run));
+                for (int m = 0; m < tree->model()->rowCount(run); ++m)
+                    QVERIFY(tree->isExpanded(tree->model()->index(m, 0, run)));
+            }
+        });
+        app.choose("MFRecord");
+        QCOMPARE(app.modals.shown(), 1);
+        QCOMPARE(app.modals.unexpected(), 0);
+        QCOMPARE(seen, shown);
+        // A run is shown while a file of it is.
+        QStringList expectedRuns;
+        if (!shown.isEmpty() && shown.first().startsWith(u"2026/09"_s))
+            expectedRuns.append(u"2026/09/01-10:00:00  差分ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 3  中止"_s);
+        if (!shown.isEmpty() && shown.last().startsWith(u"2026/08"_s))
+            expectedRuns.append(u"2026/08/01-09:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s);
+        QCOMPARE(runs, expectedRuns);
+    }
+
+    // Taking the typed text back shows every file again; the next opening starts unfiltered
+    // and reads the records anew.
+    void filterTakenBack()
+    {
+        FormFixture app;
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, kCopyRun);
+        app.start();
+        QStringList filtered, restored, reopened;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* filter = dialog->findChild<QLineEdit*>(u"EFilter"_s);
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTest::keyClicks(filter, u"notes"_s);
+            filtered = shownFiles(tree);
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(filter, Qt::Key_Backspace);
+            restored = shownFiles(tree);
+            QTest::keyClicks(filter, u"beach"_s);
+        });
+        app.choose("MFRecord");
+        writeRecord(app, u"2026-09-01_10-00-00_diff.txt"_s, kDiffRun);
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            QCOMPARE(dialog->findChild<QLineEdit*>(u"EFilter"_s)->text(), QString());
+            reopened = shownFiles(dialog->findChild<QTreeView*>(u"TVRecord"_s));
+        });
+        app.choose("MFRecord");
+        QCOMPARE(filtered, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
+        QCOMPARE(restored.size(), 4);
+        QCOMPARE(reopened.size(), 7);
+        QCOMPARE(app.modals.unexpected(), 0);
+    }
+
+    // Without any record the window opens empty.
+    void noRecordYet()
+    {
+        FormFixture app;
+        app.start();
+        int runs = -1;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            runs = dialog->findChild<QTreeView*>(u"TVRecord"_s)->model()->rowCount();
+        });
+        app.choose("MFRecord");
+        QCOMPARE(runs, 0);
+        QVERIFY(app.prompts.errors.isEmpty());
+    }
+};
+
+BRINDLEMAR_TEST_MAIN(RecordWindowTest)
+#include "tst_recordwindow.moc"

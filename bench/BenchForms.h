@@ -22,6 +22,8 @@ public:
           port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), QDBusConnection::sessionBus(),
                                QDBusConnection(QStringLiteral("no bus"))})
     {
+        // The records of the runs stay with the benchmark, out of the user's data folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/share")));
         struct stat st;
         stat(medium.constData(), &st);
         system.addUsbStick("sdb1", "usb1/1-1", medium, st.st_dev);

@@ -74,6 +74,7 @@ RunResult CopyRun::Execute(const std::function<void()>& steps)
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     }
+    EndRecord();
     RunResult result = Result();
     result.error = error;
     return result;
@@ -82,7 +83,7 @@ RunResult CopyRun::Execute(const std::function<void()>& steps)
 RunResult CopyRun::ExecuteCopy()
 {
     return Execute([this] {
-        BeginRun();
+        BeginRun(RecordKind::Copy);
         StartProgress(CheckedRowBytes());
         FileList files;
         const int rows = static_cast<int>(m_plan.rows.size());

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/CopyBatch.h"
 #include "engine/MadeFiles.h"
+#include "engine/MediaRecord.h"
 #include "engine/MediumFinder.h"
 #include "engine/RowHistory.h"
 #include "engine/RunHost.h"
@@ -49,16 +50,20 @@ private:
 
     // --- The spanning copier (SpanningCopier.cpp) ---
     void CopyFiles(const QByteArrayList& files);
-    // Starts a run's copying on the medium now in the chosen drive.
-    void BeginRun();
+    // Starts a run's copying on the medium now in the chosen drive, and its record.
+    void BeginRun(RecordKind kind);
+    // The record's last lines: the medium in use finished, the abort, the end.
+    void EndRecord();
     // The progress bar spans the run's bytes from now on.
     void StartProgress(qint64 totalBytes);
     // The bar shows the run's progress: a few times a second, or Now.
     void ShowProgress(bool now);
     // The destination on the medium of a source path below the source folder.
     MediumPath DestinationOf(const QByteArray& source, const RemovableDrive& target) const;
-    // A medium was put in: whether it held nothing.
+    // A medium was put in: whether it held nothing; its start in the record.
     void MediumPutIn(const std::optional<RemovableDrive>& target);
+    // The medium in use is done with: its finish in the record.
+    void MediumDone();
     // The folder of a row (its relative path) on the medium of Target, with its parents.
     void MakeRowFolder(const RemovableDrive& target, const QByteArray& row);
     // One entry of a copier's list: status line, copy across media, bookkeeping.
@@ -122,5 +127,7 @@ private:
     Failure m_lastFailure;      // of the attempt that asks for the next medium
     RunProgress m_progress;     // of the whole run, by bytes
     RunTally m_tally;           // what the run copied so far
+    MediaRecord m_record;       // which medium holds which file
+    qint32 m_recordedMedium = 0; // the medium whose start the record told last, 0 for none
     RepaintThrottle m_throttle; // of the progress bar
 };

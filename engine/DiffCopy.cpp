@@ -34,7 +34,7 @@ RunResult CopyRun::ExecuteDiffCopy()
 
 void CopyRun::DiffCopySteps()
 {
-    BeginRun();
+    BeginRun(RecordKind::DiffCopy);
     const auto running = [this] { return Running(); };
     HistoryLines history;
     for (const QString& file : std::as_const(m_plan.pickedHistories)) {

@@ -14,12 +14,22 @@ MediumPath CopyRun::DestinationOf(const QByteArray& source, const RemovableDrive
     return {target.mountPoint, relative, target.fsDevice};
 }
 
-void CopyRun::BeginRun()
+void CopyRun::BeginRun(RecordKind kind)
 {
     m_tally = RunTally(m_plan.startTick);
     m_tally.verifying = m_plan.verify;
+    m_record = MediaRecord::Open(MediaRecord::Folder(), kind, QDateTime::currentSecsSinceEpoch());
     // The medium may have been changed since the drive was chosen.
     MediumPutIn(m_medium.ResolveChosenDrive());
+}
+
+void CopyRun::EndRecord()
+{
+    MediumDone();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!FRunning)
+        m_record.Aborted(now);
+    m_record.Ended(now);
 }
 
 void CopyRun::StartProgress(qint64 totalBytes)
@@ -40,9 +50,22 @@ void CopyRun::ShowProgress(bool now)
 
 void CopyRun::MediumPutIn(const std::optional<RemovableDrive>& target)
 {
+    if (target) {
+        m_record.MediumStarted(FMediaNo, *target);
+        m_recordedMedium = FMediaNo;
+    }
     m_fresh = target && IsEmptyMedium(target->mountPoint);
     m_maxFileSize = target ? m_port.MaxFileSize(target->mountPoint) : std::nullopt;
     m_mediumFailed.reset();
+}
+
+void CopyRun::MediumDone()
+{
+    if (m_recordedMedium == 0)
+        return;
+    m_record.MediumFinished(m_recordedMedium, m_plan.verify, QDateTime::currentSecsSinceEpoch());
+    (void)m_record.Flush();
+    m_recordedMedium = 0;
 }
 
 void CopyRun::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
@@ -117,6 +140,7 @@ bool CopyRun::TakeCommitted()
         m_made.add(copy.result.identity, copy.destination.relative);
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
         m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo, copy.verify);
+        m_record.FileCopied(FMediaNo, copy.destination.relative, copy.result.copied, copy.verify);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {
@@ -136,6 +160,8 @@ bool CopyRun::TakeCommitted()
     }
     if (m_history.hasReady() && !FLogFile.isEmpty())
         WriteHistory(m_history.takeReady());
+    if (!outcome.committed.isEmpty()) // as durable as the history lines
+        (void)m_record.Flush();
     return outcome.failed.isEmpty();
 }
 
@@ -177,6 +203,7 @@ CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row)
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
         // lost is taken back and copied again.
         (void)CommitBatch();
+        MediumDone();
         if (target) // a medium that never came is not counted
             ++FMediaNo;
         const ExchangeAnswer answer = AskForNextMedium();

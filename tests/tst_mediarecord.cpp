@@ -3,7 +3,9 @@
 // a real block device.
 #include "engine/MediaRecord.h"
 #include "engine/MediaRecordReader.h"
+#include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
+#include "tests/harness/RunFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,6 +283,70 @@ private slots:
         QVERIFY(bytes.contains("1\t/flushed/unique-name-0123456789.txt\t42\t"));
         QVERIFY(bytes.contains("# medium\t1\tDURABLE"));
         QVERIFY(bytes.contains(QFile::encodeName(QFileInfo(record.fileName()).fileName())));
+    }
+
+    // A copy run over three media writes its record as it goes: each medium with its number
+    // and room, each file on the medium that holds it, as that medium holds it, and an abort
+    // is told.
+    void aRunsRecordTellsWhichMediumHoldsEachFile_data()
+    {
+        QTest::addColumn<bool>("abort"); // at the third exchange
+        QTest::newRow("run to its end") << false;
+        QTest::newRow("aborted") << true;
+    }
+    void aRunsRecordTellsWhichMediumHoldsEachFile()
+    {
+        QFETCH(bool, abort);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440);
+        int seed = 0;
+        for (const char* folder : {"", "a/", "b/"})
+            for (int size : {400000, 300000, 500000}) {
+                run.writeFile(u"src/"_s + QLatin1String(folder) + u"f%1.bin"_s.arg(seed), Content(size, seed));
+                ++seed;
+            }
+        Shelf shelf;
+        int exchanges = 0;
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            ++exchanges;
+            TakeMedium(medium, shelf);
+            if (abort && exchanges == 2)
+                run.host.wanted = false; // the user gives up as the third medium is put in
+        });
+        const RunResult result = run.copy(run.plan());
+        TakeMedium(medium, shelf);
+        QVERIFY(shelf.size() >= 3);
+        const QList<RecordedRun> runs = ReadMediaRecords(MediaRecord::Folder());
+        QCOMPARE(runs.size(), 1);
+        const RecordedRun& record = runs.first();
+        QCOMPARE(record.kind, RecordKind::Copy);
+        QCOMPARE(record.end, abort ? RecordEnd::Aborted : RecordEnd::Ended);
+        QCOMPARE(result.aborted, abort);
+        // Every file line names a file its medium holds, of that size; every file on a medium
+        // the run counts as copied is in the record.
+        QMap<int, QStringList> recorded;
+        for (const RecordedFile& file : record.files) {
+            QVERIFY(file.medium >= 1 && file.medium <= shelf.size());
+            const QString relative = QFile::decodeName(file.path.mid(1));
+            QVERIFY2(shelf[file.medium - 1].contains(relative), qPrintable(relative));
+            QCOMPARE(qint64(file.size), qint64(shelf[file.medium - 1].value(relative).size()));
+            QVERIFY(file.verified); // read back, by default
+            recorded[file.medium] << relative;
+        }
+        QCOMPARE(qint64(record.files.size()), result.tally.files);
+        for (int n = 1; n <= record.media.size(); ++n) {
+            const RecordedMedium& m = record.media[n - 1];
+            QCOMPARE(m.number, n);
+            QCOMPARE(m.capacity.value_or(0), qint64(1440) * 1024);
+            QStringList held = shelf[n - 1].keys();
+            QStringList in = recorded.value(n);
+            held.sort();
+            in.sort();
+            QCOMPARE(in, held); // all a medium holds, and nothing else
+            if (n < record.media.size() || !abort)
+                QVERIFY2(!m.finished.isEmpty(), qPrintable(QString::number(n)));
+        }
+        QVERIFY(record.media.size() >= 3 || abort);
     }
 
 private:

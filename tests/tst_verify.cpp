@@ -1,6 +1,7 @@
 // Read-back verification through the engine, on a stick that lies about its capacity: what the
 // history names is on a medium byte for byte, and every file reaches a good medium.
 #include "engine/CopyRun.h"
+#include "engine/MediaRecordReader.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
@@ -78,11 +79,24 @@ private slots:
         }
         const QByteArrayList lines = ReadHistoryLines(run.log());
         QCOMPARE(lines.size(), sources.size());
+        // The record names each file on the medium that holds it: the stick is medium 1.
+        const QList<RecordedRun> runs = ReadMediaRecords(MediaRecord::Folder());
+        QCOMPARE(runs.size(), 1);
+        QByteArrayList recordedWrong;
+        for (const RecordedFile& file : runs.first().files) {
+            const QByteArray path = (file.medium == 1 ? stick.path() : good.path()) + file.path;
+            QCOMPARE(file.verified, verify);
+            if (contentOf(path) != contentOf(run.source() + file.path))
+                recordedWrong << path;
+        }
+        QCOMPARE(runs.first().files.size(), sources.size());
         if (verify) {
             QVERIFY(!run.host.asked.isEmpty());
             QVERIFY2(run.host.askedCauses().first().startsWith(u"ﾒﾃﾞｨｱから読み戻した内容が違います: "_s),
                      qPrintable(run.host.askedCauses().first()));
             QCOMPARE(wrong, QByteArrayList()); // what the media hold, the history names
+            QCOMPARE(recordedWrong, QByteArrayList());
+            QCOMPARE(runs.first().media.size(), 2);
             for (const QByteArray& source : std::as_const(sources))
                 QCOMPARE(copies.value(source), 1);
             QVERIFY(!good.files().isEmpty());
@@ -90,6 +104,7 @@ private slots:
         } else {
             QVERIFY(run.host.asked.isEmpty()); // all seemed well
             QVERIFY(!wrong.isEmpty());         // and was not
+            QCOMPARE(recordedWrong.size(), wrong.size());
             QVERIFY(good.files().isEmpty());
             QCOMPARE(result.tally.verified, 0);
         }

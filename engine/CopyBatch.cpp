@@ -1,6 +1,7 @@
 #include "engine/CopyBatch.h"
 #include "support/CaseFold.h"
 
+#include <algorithm>
 #include <vector>
 
 CopyBatch::~CopyBatch()
@@ -75,7 +76,9 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
     }
     // What the medium gives back, several files at a time.
     std::vector<CopyOutcome> verified(batch.copies.size(), CopyOutcome::Copied);
-    {
+    const bool verifying = std::any_of(batch.copies.cbegin(), batch.copies.cend(),
+                                       [](const PendingCopy& copy) { return copy.verify; });
+    if (verifying) {
         std::vector<std::future<void>> readers;
         const size_t stripes = std::min<size_t>(kVerifiers, batch.copies.size());
         for (size_t stripe = 0; stripe < stripes; ++stripe)

@@ -27,7 +27,7 @@ struct PendingCopy {
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
-    static constexpr qsizetype kMaxFiles = 4096;
+    static constexpr qsizetype kMaxFiles = 8192;
     static constexpr qint64 kMaxMs = 500;
     static constexpr size_t kVerifiers = 8; // files read back at once
 

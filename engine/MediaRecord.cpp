@@ -139,9 +139,12 @@ MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 sta
     return {};
 }
 
-void MediaRecord::Write(const QByteArray& text)
+void MediaRecord::Write(const QByteArray& line)
 {
     if (!m_file.valid())
+        return;
+    const QByteArray text = std::exchange(m_pending, QByteArray()) + line;
+    if (text.isEmpty())
         return;
     struct stat st;
     const off_t before = fstat(m_file.fd(), &st) == 0 ? st.st_size : -1;
@@ -175,8 +178,10 @@ void MediaRecord::MediumStarted(int number, const RemovableDrive& medium)
 
 void MediaRecord::FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified)
 {
-    Write(line({QByteArray::number(number), '/' + relative, QByteArray::number(entry.size),
-                FormatUtcTime(entry.lastWriteUtc), yesNo(verified)}));
+    // Written with the next line of another kind, or by the next flush.
+    if (m_file.valid())
+        m_pending += line({QByteArray::number(number), '/' + relative, QByteArray::number(entry.size),
+                           FormatUtcTime(entry.lastWriteUtc), yesNo(verified)});
 }
 
 void MediaRecord::MediumFinished(int number, bool verified, qint64 whenUtc)
@@ -198,6 +203,7 @@ void MediaRecord::Ended(qint64 whenUtc)
 
 bool MediaRecord::Flush()
 {
+    Write(QByteArray());
     if (!m_file.valid())
         return true;
     if (fdatasync(m_file.fd()) == 0)

@@ -52,7 +52,8 @@ public:
     // "# medium": medium Number of the run is put in, with its label, UUID and capacity.
     void MediumStarted(int number, const RemovableDrive& medium);
     // A file line: Relative (below the medium's root, as in MediumPath: "a/x.txt"; written
-    // "/a/x.txt") is on medium Number with Entry's size and last-write time.
+    // "/a/x.txt") is on medium Number with Entry's size and last-write time. File lines are
+    // written with the next line of another kind or the next Flush.
     void FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified);
     // "# finished": medium Number was finished at WhenUtc.
     void MediumFinished(int number, bool verified, qint64 whenUtc);
@@ -66,9 +67,10 @@ public:
 
 private:
     MediaRecord(FileHandle file, QString fileName);
-    // Appends Line whole, or not at all; a failure ends the record.
+    // Appends the file lines waiting and Line whole, or not at all; a failure ends the record.
     void Write(const QByteArray& line);
     FileHandle m_file;
+    QByteArray m_pending; // file lines not written yet
     QString m_fileName;
 };
 

@@ -665,6 +665,31 @@ private slots:
         QCOMPARE(result.tally.files, 1);
     }
 
+    // Large files go past the page cache, in chunks written a few at a time by threads that
+    // serve one file after another; each file lands whole, its tail of under a block too.
+    void largeFilesLandWhole_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("one of whole blocks") << QList<int>{40 << 20};
+        QTest::newRow("one with a tail") << QList<int>{(40 << 20) + 1234};
+        QTest::newRow("three in a row, with small ones between")
+            << QList<int>{(33 << 20) + 4095, 100, (36 << 20) + 1, 5000, 34 << 20};
+    }
+
+    void largeFilesLandWhole()
+    {
+        QFETCH(QList<int>, sizes);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 192 * 1024);
+        for (int i = 0; i < sizes.size(); ++i)
+            run.writeFile(u"src/f%1.bin"_s.arg(i), Content(sizes[i], i + 1));
+        const RunResult result = run.copy(run.plan(false));
+        QCOMPARE(result.tally.files, sizes.size());
+        QVERIFY(run.host.asked.isEmpty());
+        for (int i = 0; i < sizes.size(); ++i)
+            QVERIFY2(medium.read(u"f%1.bin"_s.arg(i)) == Content(sizes[i], i + 1), qPrintable(QString::number(i)));
+    }
+
     // What the run tells of itself at the end: the files and bytes that landed, and on how
     // many media; a file that did not land is not counted.
     void tallyCountsWhatLanded()

@@ -247,6 +247,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be written.*it ends here"_s));
         while (record.writing() && recorded < 100000) {
             record.FileCopied(1, "folder/" + QByteArray(100, 'n') + QByteArray::number(recorded) + ".txt", entry, true);
+            (void)record.Flush(); // as a run does after each batch
             recorded += record.writing() ? 1 : 0;
         }
         QVERIFY(!record.writing());

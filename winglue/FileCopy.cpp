@@ -1,4 +1,5 @@
 #include "winglue/FileCopy.h"
+#include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
 
 #include <QFile>
@@ -7,11 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +15,9 @@
 namespace {
 constexpr qint64 kChunk = 1 << 20;        // progress and the message loop between chunks
 constexpr qint64 kWriteWindow = 8 << 20;  // write-back may run this far behind the copy
-constexpr qint64 kDirectFrom = 1 << 20;   // files this large are written past the page cache
-constexpr qint64 kDirectChunk = 1 << 20;  // one direct write
-constexpr int kDirectDepth = 4;           // direct writes under way at once
+constexpr qint64 kDirectFrom = 32 << 20;  // files this large are written past the page cache
+constexpr qint64 kDirectChunk = 4 << 20;  // one direct write
+constexpr int kDirectDepth = 2;           // direct writes under way at once
 constexpr qint64 kBlock = 4096;           // what direct writes are aligned to
 
 bool nameRefusal(int error)
@@ -62,21 +58,6 @@ bool writeAll(int fd, const char* data, qint64 n)
     return true;
 }
 
-bool pwriteAll(int fd, const char* data, qint64 n, qint64 at)
-{
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, data, n, at);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= w;
-        at += w;
-    }
-    return true;
-}
-
 // Reads N bytes, all of them; false when the source ends early or fails.
 bool readAll(int fd, char* data, qint64 n)
 {
@@ -110,143 +91,41 @@ struct AlignedBuffer {
     char* data;
 };
 
-// Writes a file past the page cache: whole blocks with direct writes, a few chunks at a time
-// on threads of their own while the next chunks are read, as the medium takes them.
-class DirectWriter {
-public:
-    DirectWriter(int out, int depth) : m_out(out), m_buffers(depth)
-    {
-        for (char*& buffer : m_buffers) {
-            buffer = static_cast<char*>(std::aligned_alloc(kBlock, kDirectChunk));
-            if (buffer)
-                m_free.push_back(buffer);
-        }
-        for (int i = 0; i < depth; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~DirectWriter()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-        for (char* buffer : m_buffers)
-            std::free(buffer);
-    }
-    DirectWriter(const DirectWriter&) = delete;
-    DirectWriter& operator=(const DirectWriter&) = delete;
-
-    // A buffer of kDirectChunk bytes free to be filled; none once a write has failed.
-    char* buffer()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_free.empty() || m_error; });
-        if (m_error)
-            return nullptr;
-        char* buffer = m_free.back();
-        m_free.pop_back();
-        return buffer;
-    }
-    void write(char* buffer, qint64 bytes, qint64 at)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back({buffer, bytes, at});
-        }
-        m_changed.notify_all();
-    }
-    // Waits for the writes under way; the errno of the first that failed, 0 when none.
-    int finish()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_jobs.empty() && m_writing == 0; });
-        return m_error;
-    }
-    qint64 written()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_written;
-    }
-
-private:
-    struct Job {
-        char* buffer;
-        qint64 bytes;
-        qint64 at;
-    };
-    void work()
-    {
-        std::unique_lock lock(m_mutex);
-        while (true) {
-            m_changed.wait(lock, [this] { return !m_jobs.empty() || m_done; });
-            if (m_jobs.empty())
-                return;
-            const Job job = m_jobs.front();
-            m_jobs.pop_front();
-            ++m_writing;
-            lock.unlock();
-            const int error = pwriteAll(m_out, job.buffer, job.bytes, job.at) ? 0 : errno;
-            lock.lock();
-            --m_writing;
-            if (error && !m_error)
-                m_error = error;
-            if (!error)
-                m_written += job.bytes;
-            m_free.push_back(job.buffer);
-            m_changed.notify_all();
-        }
-    }
-
-    int m_out;
-    std::vector<char*> m_buffers;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<char*> m_free;
-    std::deque<Job> m_jobs;
-    int m_writing = 0;
-    int m_error = 0;
-    qint64 m_written = 0;
-    bool m_done = false;
-    std::vector<std::thread> m_threads;
-};
-
 // Writes Size bytes of In to Out past the page cache: the whole blocks with direct writes,
 // the tail of under a block through the page cache. None when the file system refuses
 // direct writes before anything was written.
-std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyProgress& progress, int* error)
+std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyProgress& progress,
+                                      DirectWriter& writer, int* error)
 {
     const int flags = fcntl(out, F_GETFL);
     if (flags < 0 || fcntl(out, F_SETFL, flags | O_DIRECT) != 0)
         return std::nullopt;
     const auto buffered = [&] { (void)fcntl(out, F_SETFL, flags); };
     const qint64 blocks = size - size % kBlock;
-    int failed = 0;
-    {
-        DirectWriter writer(out, kDirectDepth);
-        for (qint64 done = 0; done < blocks;) {
-            char* buffer = writer.buffer();
-            if (!buffer)
-                break;
-            const qint64 want = std::min(kDirectChunk, blocks - done);
-            if (!readAll(in, buffer, want)) {
-                *error = errno;
-                (void)writer.finish();
-                buffered();
-                return CopyOutcome::SourceUnreadable;
-            }
-            writer.write(buffer, want, done);
-            done += want;
-            if (progress)
-                progress(done, size);
-        }
-        failed = writer.finish();
-        if (failed == EINVAL && writer.written() == 0) {
+    if (!writer.start(out)) {
+        buffered();
+        return std::nullopt; // no memory for its buffers
+    }
+    for (qint64 done = 0; done < blocks;) {
+        char* buffer = writer.buffer();
+        if (!buffer)
+            break;
+        const qint64 want = std::min(kDirectChunk, blocks - done);
+        if (!readAll(in, buffer, want)) {
+            *error = errno;
+            (void)writer.finish();
             buffered();
-            return std::nullopt; // refused: nothing is on the medium
+            return CopyOutcome::SourceUnreadable;
         }
+        writer.write(buffer, want, done);
+        done += want;
+        if (progress)
+            progress(done, size);
+    }
+    const int failed = writer.finish();
+    if (failed == EINVAL && writer.written() == 0) {
+        buffered();
+        return std::nullopt; // refused: nothing is on the medium
     }
     buffered();
     if (failed) {
@@ -351,7 +230,9 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
             return CopyOutcome::MediumFull; // known before a byte is written
         }
         if (methods.directWrites) {
-            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, error))
+            if (!methods.writer)
+                methods.writer = std::make_shared<DirectWriter>(kDirectChunk, kDirectDepth);
+            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, *methods.writer, error))
                 return *direct;
             methods.directWrites = false;
             if (lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0) {
@@ -537,6 +418,8 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         if (!temporary.unnamed())
             removeNamed(temporary.workFolder->fd(), temporary.workName);
     };
+    // Its identity, where one file may have two names on the medium (a FAT short alias, a
+    // hard link).
     struct stat made;
     if (fstat(out.fd(), &made) != 0) {
         result.error = errno;

@@ -85,11 +85,15 @@ struct Temporary {
 // Bytes of the current file copied so far, and its size.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
-// Kernel copy methods that a file system pair refused; kept for a whole run.
+class DirectWriter;
+
+// Kernel copy methods that a file system pair refused, and the writer of large files; kept
+// for a whole run.
 struct CopyMethods {
     bool copyFileRange = true;
     bool sendfile = true;
     bool directWrites = true; // large files written past the page cache
+    std::shared_ptr<DirectWriter> writer;
 };
 
 struct CopyRequest {

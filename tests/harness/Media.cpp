@@ -120,8 +120,10 @@ TestMedium::~TestMedium()
     }
     if (!m_backing.isEmpty())
         ::umount2(m_backing.constData(), MNT_DETACH);
-    if (!m_stick.isEmpty()) // its helper ends with its file system
-        runQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), QFile::decodeName(m_stick)});
+    // Its helper ends with its file system, once the loop device has let go of its image
+    // (which it does a moment after the unmount).
+    if (!m_stick.isEmpty())
+        runQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), QFile::decodeName(m_stick)});
 }
 
 std::unique_ptr<TestMedium> TestMedium::Failing(const QString& mountPoint, qint64 sizeKiB, qint64 backingKiB)

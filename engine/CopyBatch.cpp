@@ -74,20 +74,26 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
         }
         return outcome;
     }
-    // What the medium gives back, several files at a time.
+    // What the medium gives back, read by a few threads, each through a run of the files.
     std::vector<CopyOutcome> verified(batch.copies.size(), CopyOutcome::Copied);
-    const bool verifying = std::any_of(batch.copies.cbegin(), batch.copies.cend(),
-                                       [](const PendingCopy& copy) { return copy.verify; });
-    if (verifying) {
+    QList<CopyToVerify> toVerify;
+    std::vector<qsizetype> verifiedAt; // of each one in the batch
+    for (qsizetype i = 0; i < batch.copies.size(); ++i) {
+        const PendingCopy& copy = batch.copies[i];
+        if (copy.verify) {
+            toVerify.append({copy.source, copy.sourceRoot, &copy.result});
+            verifiedAt.push_back(i);
+        }
+    }
+    {
         std::vector<std::future<void>> readers;
-        const size_t stripes = std::min<size_t>(kVerifiers, batch.copies.size());
-        for (size_t stripe = 0; stripe < stripes; ++stripe)
-            readers.push_back(std::async(std::launch::async, [&, stripe] {
-                for (size_t i = stripe; i < verified.size(); i += stripes) {
-                    const PendingCopy& copy = batch.copies[qsizetype(i)];
-                    if (copy.verify)
-                        verified[i] = port.VerifyFile(copy.source, copy.result, copy.sourceRoot);
-                }
+        const qsizetype runs = std::min<qsizetype>(kVerifiers, toVerify.size());
+        for (qsizetype run = 0; run < runs; ++run)
+            readers.push_back(std::async(std::launch::async, [&, run] {
+                const qsizetype from = toVerify.size() * run / runs, to = toVerify.size() * (run + 1) / runs;
+                const std::vector<CopyOutcome> outcomes = port.VerifyFiles(toVerify.mid(from, to - from));
+                for (qsizetype i = from; i < to; ++i)
+                    verified[size_t(verifiedAt[size_t(i)])] = outcomes[size_t(i - from)];
             }));
     }
     for (qsizetype i = 0; i < batch.copies.size(); ++i) {

@@ -29,7 +29,7 @@ public:
     static constexpr qint64 kMaxBytes = 64 << 20;
     static constexpr qsizetype kMaxFiles = 8192;
     static constexpr qint64 kMaxMs = 500;
-    static constexpr size_t kVerifiers = 8; // files read back at once
+    static constexpr qsizetype kVerifiers = 4; // threads reading copies back, each many at once
 
     // Folders: the run's open folders, which the commits use too.
     CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}

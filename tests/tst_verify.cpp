@@ -47,7 +47,7 @@ private slots:
         QVERIFY(made && made->mounted());
         TestMedium& stick = run.addMedium(std::move(made));
         TestMedium good(run.dir() + u"/media/good"_s, 32768);
-        QByteArrayList sources; // past the page cache and through it
+        QByteArrayList sources; // of several pieces read back at once, and of one
         for (int i = 1; i <= 12; ++i)
             sources << run.writeFile(u"src/f%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(1 << 20, i));
         for (int i = 1; i <= 20; ++i)

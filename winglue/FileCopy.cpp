@@ -1,9 +1,11 @@
 #include "winglue/FileCopy.h"
 #include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
+#include "winglue/SourceFiles.h"
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,15 +83,6 @@ CopyOutcome writeFailure(int error)
         : full(error)     ? CopyOutcome::MediumFull
                           : CopyOutcome::WriteFailed;
 }
-
-// A buffer aligned for direct reads and writes.
-struct AlignedBuffer {
-    explicit AlignedBuffer(qint64 size) : data(static_cast<char*>(std::aligned_alloc(kBlock, size))) {}
-    ~AlignedBuffer() { std::free(data); }
-    AlignedBuffer(const AlignedBuffer&) = delete;
-    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
-    char* data;
-};
 
 // Writes Size bytes of In to Out past the page cache: the whole blocks with direct writes,
 // the tail of under a block through the page cache. None when the file system refuses
@@ -258,13 +251,6 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// What tells a later look at a source that it is no longer as it was copied.
-quint64 stampOf(const struct stat& st)
-{
-    return qHashMulti(0, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
-                      qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec));
-}
-
 bool sameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
@@ -287,23 +273,6 @@ int linkUnnamed(int fd, int folder, const QByteArray& name)
         return -1;
     // No /proc: the handle itself, which needs the right to read through handles.
     return linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH);
-}
-
-// The source file for reading, its folders opened from Root on (none through a link); a link
-// that is the file itself counts as the file, as the file search takes it. Sets
-// FolderUnreadable when its folder cannot be opened so.
-int openSource(const QByteArray& src, const QByteArray& root, bool* folderUnreadable)
-{
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (root.isEmpty())
-        return OpenLongPath(src, flags);
-    const qsizetype slash = src.lastIndexOf('/');
-    const FileHandle folder(OpenFolderBelow(root, src.left(slash + 1), O_PATH));
-    if (!folder.valid()) {
-        *folderUnreadable = true;
-        return -1;
-    }
-    return openat(folder.fd(), src.constData() + slash + 1, flags);
 }
 
 // Creates Dst's temporary: an unnamed file in its folder where the medium makes them, else a
@@ -366,8 +335,12 @@ CopyOutcome CreateFailure(int folder, int error)
 CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
 {
     CopyResult result;
+    CopyMethods fallback;
+    CopyMethods& methods = request.methods ? *request.methods : fallback;
+    if (!methods.sources)
+        methods.sources = std::make_shared<SourceFiles>();
     bool folderUnreadable = false;
-    FileHandle in(openSource(src, request.sourceRoot, &folderUnreadable));
+    FileHandle in(methods.sources->open(src, request.sourceRoot, &folderUnreadable));
     struct stat st;
     if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result.error = in.valid() ? EINVAL : errno;
@@ -375,7 +348,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         return result;
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
-    result.sourceStamp = stampOf(st);
+    result.sourceStamp = SourceStamp(st);
     if (request.maxFileSize >= 0 && st.st_size > request.maxFileSize) {
         result.error = EFBIG;
         result.outcome = CopyOutcome::TooLarge; // before a byte is written
@@ -429,8 +402,6 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     }
     result.identity = {made.st_dev, made.st_ino};
 
-    CopyMethods fallback;
-    CopyMethods& methods = request.methods ? *request.methods : fallback;
     CopyOutcome outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
     if (outcome == CopyOutcome::Copied) {
         // Refused on FAT, which keeps neither: no error of the copy.
@@ -536,60 +507,11 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
     return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
 }
 
-CopyOutcome VerifyTemporary(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot)
+int ReopenTemporary(const Temporary& temporary, int flags)
 {
-    bool folderUnreadable = false;
-    FileHandle in(openSource(src, sourceRoot, &folderUnreadable));
-    struct stat st;
-    if (!in.valid() || fstat(in.fd(), &st) != 0 || stampOf(st) != copy.sourceStamp)
-        return CopyOutcome::SourceChanged;
-    // The copy as the medium holds it: read past the page cache, or with its cached pages
-    // dropped (they are clean once flushed) where the file system reads no other way.
-    const Temporary& temporary = copy.temporary;
-    const QByteArray path = temporary.unnamed() ? handlePath(temporary.file->fd()) : QByteArray();
-    auto reopen = [&](int flags) {
-        return temporary.unnamed() ? ::open(path.constData(), flags | O_CLOEXEC)
-                                   : openat(temporary.workFolder->fd(), temporary.workName.constData(),
-                                            flags | O_NOFOLLOW | O_CLOEXEC);
-    };
-    FileHandle out(reopen(O_RDONLY | O_DIRECT));
-    if (!out.valid()) {
-        out.reset(reopen(O_RDONLY));
-        if (!out.valid())
-            return CopyOutcome::MediumFailed;
-        (void)posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
-    }
-    AlignedBuffer read(kDirectChunk);
-    std::unique_ptr<char[]> source(new char[kDirectChunk]);
-    qint64 done = 0;
-    while (true) {
-        ssize_t got = ::read(out.fd(), read.data, kDirectChunk);
-        if (got < 0 && errno == EINVAL && done == 0) { // no direct reads after all
-            out.reset(reopen(O_RDONLY));
-            if (!out.valid())
-                return CopyOutcome::MediumFailed;
-            (void)posix_fadvise(out.fd(), 0, 0, POSIX_FADV_DONTNEED);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return CopyOutcome::MediumFailed;
-        const qint64 want = std::min<qint64>(kDirectChunk, st.st_size - done);
-        if (got != want) // a medium that holds less, or more, than was written
-            return CopyOutcome::ReadBackWrong;
-        if (got == 0)
-            break;
-        if (!readAll(in.fd(), source.get(), got))
-            return CopyOutcome::SourceChanged;
-        if (std::memcmp(read.data, source.get(), got) != 0)
-            return CopyOutcome::ReadBackWrong;
-        done += got;
-    }
-    struct stat after;
-    if (fstat(in.fd(), &after) != 0 || stampOf(after) != copy.sourceStamp)
-        return CopyOutcome::SourceChanged;
-    return CopyOutcome::Copied;
+    return temporary.unnamed() ? ::open(handlePath(temporary.file->fd()).constData(), flags | O_CLOEXEC)
+                               : openat(temporary.workFolder->fd(), temporary.workName.constData(),
+                                        flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void DiscardTemporary(const Temporary& temporary)

@@ -13,10 +13,8 @@
                                          const CopyRequest& request);
 [[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary,
                                           bool replace, MediumFolders& folders);
-// Reads Copy's temporary back from the medium past the page cache and compares it with Src;
-// see Port::VerifyFile.
-[[nodiscard]] CopyOutcome VerifyTemporary(const QByteArray& src, const CopyResult& copy,
-                                          const QByteArray& sourceRoot);
+// The temporary opened anew with Flags (O_RDONLY, O_DIRECT), or -1 with errno set.
+[[nodiscard]] int ReopenTemporary(const Temporary& temporary, int flags);
 // A named temporary that cannot be removed is told in the log; it goes with its work folder.
 void DiscardTemporary(const Temporary& temporary);
 

@@ -4,6 +4,7 @@
 #include "winglue/FileAttributes.h"
 #include "winglue/FileCopy.h"
 #include "winglue/Logging.h"
+#include "winglue/ReadBack.h"
 #include "winglue/Superblock.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksCall.h"
@@ -171,9 +172,9 @@ CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
     return CopyToTemporary(src, dst, request);
 }
 
-CopyOutcome LinuxPort::VerifyFile(const QByteArray& src, const CopyResult& copy, const QByteArray& sourceRoot)
+std::vector<CopyOutcome> LinuxPort::VerifyFiles(const QList<CopyToVerify>& copies)
 {
-    return VerifyTemporary(src, copy, sourceRoot);
+    return ReadBack(copies);
 }
 
 CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,

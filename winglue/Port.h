@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class QObject;
 
@@ -86,14 +87,16 @@ struct Temporary {
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
 class DirectWriter;
+class SourceFiles;
 
-// Kernel copy methods that a file system pair refused, and the writer of large files; kept
-// for a whole run.
+// Kernel copy methods that a file system pair refused, the writer of large files and the
+// source folder open last; kept for a whole run.
 struct CopyMethods {
     bool copyFileRange = true;
     bool sendfile = true;
     bool directWrites = true; // large files written past the page cache
     std::shared_ptr<DirectWriter> writer;
+    std::shared_ptr<SourceFiles> sources;
 };
 
 struct CopyRequest {
@@ -116,6 +119,13 @@ struct CopyResult {
     FileIdentity identity;  // of the temporary, which becomes the destination
     quint64 sourceStamp = 0; // the source's identity and times as it was copied
     int error = 0;          // errno of the failure
+};
+
+// A copy to be read back, and its source: Source, below SourceRoot as the copy opened it.
+struct CopyToVerify {
+    QByteArray source;
+    QByteArray sourceRoot;
+    const CopyResult* copy = nullptr;
 };
 
 // A handle on a medium's file system, opened when a batch of writes begins: its flush
@@ -149,12 +159,11 @@ public:
     // once its data is durable.
     [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                 const CopyRequest& request) = 0;
-    // Reads the copy back from the medium, past every cache of it, and compares it with its
-    // source Src (below SourceRoot, as the copy opened it): Copied when they are the same,
-    // ReadBackWrong when they differ, MediumFailed when the medium cannot read it back,
-    // SourceChanged when the source is no longer as it was copied.
-    [[nodiscard]] virtual CopyOutcome VerifyFile(const QByteArray& src, const CopyResult& copy,
-                                                 const QByteArray& sourceRoot) = 0;
+    // Reads the copies back from the medium, past every cache of it, and compares each with
+    // its source; for each: Copied when they are the same, ReadBackWrong when they differ,
+    // MediumFailed when the medium cannot read it back, SourceChanged when the source is no
+    // longer as it was copied.
+    [[nodiscard]] virtual std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies) = 0;
     // Gives the temporary Dst's name: never over an existing file unless Replace.
     [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary,
                                    bool replace, MediumFolders& folders) = 0;

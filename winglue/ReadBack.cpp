@@ -1,0 +1,332 @@
+#include "winglue/ReadBack.h"
+#include "winglue/FileCopy.h"
+#include "winglue/SourceFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/aio_abi.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kBlock = 4096;       // what direct reads are aligned to
+constexpr qint64 kPiece = 256 << 10;  // one read of a copy
+constexpr qint64 kSlot = kPiece + kBlock; // its buffer: a last piece asks for a byte beyond
+constexpr int kDepth = 16;            // reads in flight
+
+qint64 roundUp(qint64 n)
+{
+    return (n + kBlock - 1) / kBlock * kBlock;
+}
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char, FreeDeleter>;
+
+Buffer alignedBuffer(qint64 size)
+{
+    return Buffer(static_cast<char*>(std::aligned_alloc(kBlock, size_t(size))));
+}
+
+// The kernel's asynchronous reads; invalid where it has no room for them.
+class AsyncReads {
+public:
+    AsyncReads()
+    {
+        if (syscall(SYS_io_setup, kDepth, &m_context) != 0)
+            m_context = 0;
+    }
+    ~AsyncReads()
+    {
+        if (m_context)
+            (void)syscall(SYS_io_destroy, m_context);
+    }
+    AsyncReads(const AsyncReads&) = delete;
+    AsyncReads& operator=(const AsyncReads&) = delete;
+
+    bool valid() const { return m_context != 0; }
+    // How many of the N requests were taken, from the first on.
+    long submit(iocb** requests, long n)
+    {
+        long taken = 0;
+        while (taken < n) {
+            const long r = syscall(SYS_io_submit, m_context, n - taken, requests + taken);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            taken += r;
+        }
+        return taken;
+    }
+    // Waits for one read at least; how many ended, or -1.
+    long wait(io_event* events, long max)
+    {
+        while (true) {
+            const long r = syscall(SYS_io_getevents, m_context, 1, max, events, nullptr);
+            if (r >= 0 || errno != EINTR)
+                return r;
+        }
+    }
+
+private:
+    aio_context_t m_context = 0;
+};
+
+// Reads all N bytes at At; false when the file ends early or fails.
+bool preadAll(int fd, char* data, qint64 n, qint64 at)
+{
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, data, size_t(n), at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        data += r;
+        n -= r;
+        at += r;
+    }
+    return true;
+}
+
+class Verifier {
+public:
+    explicit Verifier(const QList<CopyToVerify>& copies)
+        : m_copies(copies), m_outcomes(size_t(copies.size()), CopyOutcome::Copied),
+          m_readings(size_t(copies.size())), m_buffers(alignedBuffer(kSlot * (kDepth + 1))),
+          m_source(new char[kPiece])
+    {
+        for (int i = 0; i < kDepth && m_buffers; ++i)
+            m_slots[i].buffer = m_buffers.get() + kSlot * i;
+    }
+
+    std::vector<CopyOutcome> run()
+    {
+        if (!m_buffers) {
+            std::fill(m_outcomes.begin(), m_outcomes.end(), CopyOutcome::MediumFailed);
+            return m_outcomes;
+        }
+        std::vector<int> idle; // slots without a read
+        for (int i = kDepth - 1; i >= 0; --i)
+            idle.push_back(i);
+        const size_t none = m_readings.size();
+        size_t next = 0;        // the next copy to start
+        size_t current = none;  // the copy whose pieces are being asked for
+        while (true) {
+            iocb* asked[kDepth];
+            long count = 0;
+            while (!idle.empty()) {
+                if (current != none && !wanted(current))
+                    current = none;
+                if (current == none) {
+                    if (next == none)
+                        break;
+                    if (start(next))
+                        current = next;
+                    ++next;
+                    continue;
+                }
+                asked[count++] = ask(idle.back(), current);
+                idle.pop_back();
+            }
+            const long taken = count ? m_async.submit(asked, count) : 0;
+            for (long i = taken; i < count; ++i) { // the kernel took no more: read in turn
+                const iocb& request = *asked[i];
+                const ssize_t r = ::pread(int(request.aio_fildes), reinterpret_cast<char*>(request.aio_buf),
+                                          size_t(request.aio_nbytes), qint64(request.aio_offset));
+                ended(m_slots[request.aio_data], r < 0 ? -errno : r);
+                idle.push_back(int(request.aio_data));
+            }
+            if (idle.size() == size_t(kDepth)) { // nothing under way
+                if (current == none && next == none)
+                    return m_outcomes;
+                continue;
+            }
+            io_event events[kDepth];
+            const long got = m_async.wait(events, kDepth);
+            if (got < 0) { // not with a valid context: nothing more is known
+                std::fill(m_outcomes.begin(), m_outcomes.end(), CopyOutcome::MediumFailed);
+                return m_outcomes;
+            }
+            for (long i = 0; i < got; ++i) {
+                ended(m_slots[events[i].data], events[i].res);
+                idle.push_back(int(events[i].data));
+            }
+        }
+    }
+
+private:
+    struct Reading {
+        FileHandle source;
+        FileHandle copy;
+        qint64 size = 0;
+        qint64 asked = 0;     // bytes of the copy asked for
+        int reading = 0;      // its reads under way
+        bool inFlight = true; // its pieces read at once, else in turn at its end
+        bool refused = false; // the file system took no direct read of it
+    };
+    struct Slot {
+        iocb request;
+        char* buffer = nullptr;
+        size_t file = 0;
+        qint64 bytes = 0; // of the copy wanted from request.aio_offset on
+    };
+
+    // Whether more of the copy is to be asked for.
+    bool wanted(size_t file) const
+    {
+        const Reading& r = m_readings[file];
+        return r.inFlight && r.asked < r.size && m_outcomes[file] == CopyOutcome::Copied;
+    }
+
+    // Opens the copy and its source; false when it is decided without reads in flight.
+    bool start(size_t file)
+    {
+        const CopyToVerify& copy = m_copies[qsizetype(file)];
+        Reading& r = m_readings[file];
+        bool folderUnreadable = false;
+        r.source.reset(m_sources.open(copy.source, copy.sourceRoot, &folderUnreadable));
+        struct stat st;
+        if (!r.source.valid() || fstat(r.source.fd(), &st) != 0 || SourceStamp(st) != copy.copy->sourceStamp) {
+            m_outcomes[file] = CopyOutcome::SourceChanged;
+            r = Reading();
+            return false;
+        }
+        r.size = st.st_size;
+        r.copy.reset(ReopenTemporary(copy.copy->temporary, O_RDONLY | O_DIRECT));
+        r.inFlight = r.copy.valid() && m_async.valid();
+        if (!r.inFlight || r.size == 0) {
+            finish(file);
+            return false;
+        }
+        return true;
+    }
+
+    // The next piece of File, asked for in slot Index.
+    iocb* ask(int index, size_t file)
+    {
+        Reading& r = m_readings[file];
+        Slot& slot = m_slots[index];
+        slot.file = file;
+        slot.bytes = std::min(kPiece, r.size - r.asked);
+        slot.request = iocb();
+        slot.request.aio_data = quint64(index);
+        slot.request.aio_lio_opcode = IOCB_CMD_PREAD;
+        slot.request.aio_fildes = quint32(r.copy.fd());
+        slot.request.aio_buf = quint64(reinterpret_cast<quintptr>(slot.buffer));
+        slot.request.aio_nbytes = quint64(askedFor(r.asked, slot.bytes, r.size));
+        slot.request.aio_offset = r.asked;
+        r.asked += slot.bytes;
+        ++r.reading;
+        return &slot.request;
+    }
+
+    // A read of Slot ended with Result (bytes, or -errno).
+    void ended(const Slot& slot, qint64 result)
+    {
+        Reading& r = m_readings[slot.file];
+        CopyOutcome& outcome = m_outcomes[slot.file];
+        --r.reading;
+        if (outcome == CopyOutcome::Copied && r.inFlight) {
+            if (result == -EINVAL) { // no direct reads after all
+                r.inFlight = false;
+                r.refused = true;
+            } else if (result < 0) {
+                outcome = CopyOutcome::MediumFailed;
+            } else if (result != slot.bytes) { // a medium that holds less, or more, than was written
+                outcome = CopyOutcome::ReadBackWrong;
+            } else {
+                outcome = compare(r.source.fd(), slot.buffer, slot.bytes, qint64(slot.request.aio_offset));
+            }
+        }
+        if (r.reading == 0 && !wanted(slot.file))
+            finish(slot.file);
+    }
+
+    // Copied when the source's N bytes at At are Data.
+    CopyOutcome compare(int source, const char* data, qint64 n, qint64 at)
+    {
+        if (!preadAll(source, m_source.get(), n, at))
+            return CopyOutcome::SourceChanged;
+        return std::memcmp(data, m_source.get(), size_t(n)) == 0 ? CopyOutcome::Copied : CopyOutcome::ReadBackWrong;
+    }
+
+    void finish(size_t file)
+    {
+        Reading& r = m_readings[file];
+        CopyOutcome& outcome = m_outcomes[file];
+        if (outcome == CopyOutcome::Copied && !r.inFlight)
+            outcome = readInTurn(file);
+        struct stat after;
+        if (outcome == CopyOutcome::Copied
+            && (fstat(r.source.fd(), &after) != 0 || SourceStamp(after) != m_copies[qsizetype(file)].copy->sourceStamp))
+            outcome = CopyOutcome::SourceChanged;
+        r = Reading();
+    }
+
+    // Reads the copy one piece after another: past the page cache where it is open so and
+    // the file system takes it, else through the page cache with its pages dropped.
+    CopyOutcome readInTurn(size_t file)
+    {
+        Reading& r = m_readings[file];
+        const Temporary& temporary = m_copies[qsizetype(file)].copy->temporary;
+        const auto throughTheCache = [&] {
+            r.copy.reset(ReopenTemporary(temporary, O_RDONLY));
+            if (r.copy.valid())
+                (void)posix_fadvise(r.copy.fd(), 0, 0, POSIX_FADV_DONTNEED);
+            return r.copy.valid();
+        };
+        bool direct = r.copy.valid() && !r.refused;
+        if (!direct && !throughTheCache())
+            return CopyOutcome::MediumFailed;
+        char* buffer = m_buffers.get() + kSlot * kDepth; // not a slot's: their reads may be under way
+        for (qint64 done = 0; done < r.size;) {
+            const qint64 want = std::min(kPiece, r.size - done);
+            const ssize_t got = ::pread(r.copy.fd(), buffer, size_t(askedFor(done, want, r.size)), done);
+            if (got < 0 && errno == EINVAL && direct) {
+                direct = false;
+                if (!throughTheCache())
+                    return CopyOutcome::MediumFailed;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return CopyOutcome::MediumFailed;
+            if (got != want)
+                return CopyOutcome::ReadBackWrong;
+            if (const CopyOutcome same = compare(r.source.fd(), buffer, got, done); same != CopyOutcome::Copied)
+                return same;
+            done += got;
+        }
+        return CopyOutcome::Copied;
+    }
+
+    // The bytes to ask for to get the Bytes at At of a copy of Size: whole blocks, and for
+    // its last piece a byte beyond, which a copy longer than its source gives.
+    static qint64 askedFor(qint64 at, qint64 bytes, qint64 size)
+    {
+        return roundUp(bytes + (at + bytes == size ? 1 : 0));
+    }
+
+    const QList<CopyToVerify>& m_copies;
+    std::vector<CopyOutcome> m_outcomes;
+    std::vector<Reading> m_readings;
+    SourceFiles m_sources;
+    AsyncReads m_async;
+    Buffer m_buffers; // the slots' and one more, for reads in turn
+    Slot m_slots[kDepth];
+    std::unique_ptr<char[]> m_source; // a piece of a source
+};
+} // namespace
+
+std::vector<CopyOutcome> ReadBack(const QList<CopyToVerify>& copies)
+{
+    return Verifier(copies).run();
+}

@@ -435,6 +435,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     } else if (temporary.unnamed()) {
         temporary.file = std::make_shared<FileHandle>(kept.release());
     }
+    temporary.folder = folder;
     result.temporary = temporary;
     result.outcome = outcome;
     return result;
@@ -444,7 +445,9 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
 {
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
-    const MediumFolders::Folder folder = folders.open(dst, false, &outcome, &error);
+    MediumFolders::Folder folder = folders.stillOpen(temporary.folder);
+    if (!folder)
+        folder = folders.open(dst, false, &outcome, &error);
     if (!folder) {
         DiscardTemporary(temporary);
         return outcome;

@@ -163,6 +163,7 @@ void MediumFolders::dropFoldersIfMountsChanged()
     }
     if (!changed)
         return;
+    ++m_generation;
     for (auto& [device, medium] : m_media) {
         medium.folders.clear();
         medium.root.reset();
@@ -254,8 +255,16 @@ MediumFolders::Folder MediumFolders::open(const MediumPath& dst, bool create, Co
     }
     if (m->folders.size() >= kKeptFolders)
         m->folders.erase(m->folders.begin());
+    folder->generation = m_generation;
     m->folders.insert(path, folder);
     return folder;
+}
+
+MediumFolders::Folder MediumFolders::stillOpen(const Folder& folder)
+{
+    std::lock_guard lock(m_mutex);
+    dropFoldersIfMountsChanged();
+    return folder && folder->generation == m_generation ? folder : Folder();
 }
 
 std::shared_ptr<FileHandle> MediumFolders::workFolder(const MediumPath& dst, CopyOutcome* outcome, int* error)
@@ -361,6 +370,7 @@ void MediumFolders::removeWorkFolder(Medium& medium)
 void MediumFolders::clear()
 {
     std::lock_guard lock(m_mutex);
+    ++m_generation;
     for (auto& [device, medium] : m_media) {
         medium.folders.clear();
         removeWorkFolder(medium);

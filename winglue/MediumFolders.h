@@ -14,6 +14,7 @@ struct MediumFolder {
     dev_t device = 0;
     bool namesKnown = false;    // Names lists the folder (read once, then kept up to date)
     QSet<QByteArray> names;
+    quint64 generation = 0;     // of the folders it was opened with
 };
 
 // What a run keeps of the media it writes. Each medium's root and folders are opened one
@@ -38,6 +39,9 @@ public:
     // The folder of Dst, made with its missing parents when Create. Sets Outcome and Error
     // when it fails.
     Folder open(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error);
+    // Folder, opened earlier, while it is still one of those open: none once the mount table
+    // has changed or the folders were closed since.
+    Folder stillOpen(const Folder& folder);
     // This run's work folder on Dst's medium, made and locked when first wanted.
     std::shared_ptr<FileHandle> workFolder(const MediumPath& dst, CopyOutcome* outcome, int* error);
     // A new temporary's name in a work folder: "~" and seven hex digits, ".TMP".
@@ -77,6 +81,7 @@ private:
     std::unordered_map<dev_t, Medium> m_media;
     QSet<dev_t> m_cleaned; // media whose leftovers were looked for
     FileHandle m_mounts;   // the mount table, watched for changes
+    quint64 m_generation = 1; // counts the times the folders were dropped
     quint32 m_nextTemporary = 0;
 };
 

@@ -76,7 +76,10 @@ class MediumFolders;
 // system makes them (it exists only while its handle is open), else a file in this run's work
 // folder at the medium's root. Either way no file of the destination's folder is touched
 // until it is committed, and no temporary is ever mistaken for a user's file.
+struct MediumFolder;
+
 struct Temporary {
+    std::shared_ptr<MediumFolder> folder; // the folder it is to be named in, as the copy found it
     std::shared_ptr<FileHandle> file; // an unnamed temporary's handle, open until committed
     QByteArray workName;              // a named temporary's name in the work folder
     std::shared_ptr<FileHandle> workFolder; // where a named one lies

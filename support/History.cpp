@@ -20,8 +20,9 @@ constexpr qint64 kYear0 = -62167219200;        // 0000/01/01-00:00:00
 constexpr qint64 kYear10000 = 253402300800;    // 10000/01/01-00:00:00
 constexpr int kTimeChars = 19;                 // "yyyy/mm/dd-hh:mm:ss"
 
-// The date of a day counted from 1970-01-01 in the proleptic Gregorian calendar, by eras of
-// 400 years that begin on March 1.
+// Writes "yyyy/mm/dd-hh:mm:ss" of a time of those years at Out. The date of the day counted
+// from 1970-01-01 in the proleptic Gregorian calendar, by eras of 400 years that begin on
+// March 1.
 void putFourDigitTime(char* out, qint64 seconds)
 {
     const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
@@ -48,7 +49,8 @@ void putFourDigitTime(char* out, qint64 seconds)
     putDigits(out, quint64(inDay % 60), 2);
 }
 
-QByteArray otherUtcTime(qint64 seconds)
+// The time of any year, by the C library's calendar.
+QByteArray anyYearUtcTime(qint64 seconds)
 {
     static_assert(sizeof(time_t) >= sizeof(qint64));
     const time_t t = static_cast<time_t>(seconds);
@@ -68,7 +70,7 @@ QByteArray otherUtcTime(qint64 seconds)
 QByteArray FormatUtcTime(qint64 seconds)
 {
     if (seconds < kYear0 || seconds >= kYear10000)
-        return otherUtcTime(seconds);
+        return anyYearUtcTime(seconds);
     QByteArray text(kTimeChars, Qt::Uninitialized);
     putFourDigitTime(text.data(), seconds);
     return text;
@@ -96,7 +98,7 @@ void AppendLogLine(QByteArray& line, QByteArrayView path, const FindData& entry)
     if (fourDigits)
         putFourDigitTime(out, time);
     else
-        line += otherUtcTime(time);
+        line += anyYearUtcTime(time);
 }
 
 QByteArray FormatLogLine(const QByteArray& path, const FindData& entry)

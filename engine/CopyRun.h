@@ -43,6 +43,9 @@ private:
 
     // --- The differential copy (DiffCopy.cpp) ---
     void DiffCopySteps();
+    // The files of the checked rows that no picked history file records, in row order, and
+    // their bytes.
+    void FindNewFiles(QByteArrayList& toCopy, qint64& bytes);
     void CopyNewFiles(const QByteArrayList& files);
 
     // --- The history file (CopyHistory.cpp) ---

@@ -7,6 +7,8 @@
 // History lines: "<source path>,<size>,<yyyy/mm/dd-hh:mm:ss UTC>", one per copied file.
 
 QByteArray FormatLogLine(const QByteArray& path, const FindData& entry);
+// The same line appended to Line.
+void AppendLogLine(QByteArray& line, QByteArrayView path, const FindData& entry);
 // "%4.4d/%2.2d/%2.2d-%2.2d:%2.2d:%2.2d" of a UTC time in seconds since 1970 (the year in
 // as many digits as it needs); "0000/00/00-00:00:00" for a time no calendar date holds.
 QByteArray FormatUtcTime(qint64 seconds);

@@ -49,10 +49,15 @@ void HistoryLines::addText(QByteArrayView text)
 
 void HistoryLines::addPiece(QByteArrayView piece)
 {
-    // Only whole lines are added. Before this piece, m_pending held no line end but perhaps
-    // a final CR, held back since an LF may follow it.
     const qsizetype before = m_pending.size();
     m_pending.append(piece.data(), piece.size());
+    addPendingLines(before);
+}
+
+void HistoryLines::addPendingLines(qsizetype before)
+{
+    // Only whole lines are added. Before the new piece, m_pending held no line end but
+    // perhaps a final CR, held back since an LF may follow it.
     qsizetype end = m_pending.size();
     if (end > 0 && m_pending.at(end - 1) == '\r')
         --end;
@@ -63,7 +68,10 @@ void HistoryLines::addPiece(QByteArrayView piece)
     if (cut == first)
         return; // no whole line yet
     addLines(QByteArrayView(m_pending.constData(), cut));
-    m_pending.remove(0, cut);
+    // Moved to the front by hand: the buffer keeps its place and room for the next piece.
+    const qsizetype rest = m_pending.size() - cut;
+    std::memmove(m_pending.data(), m_pending.constData() + cut, size_t(rest));
+    m_pending.truncate(rest);
 }
 
 void HistoryLines::endText()
@@ -88,16 +96,19 @@ void HistoryLines::addFile(const QByteArray& path, const std::function<bool()>& 
         m_ends.reserve(m_ends.size() + lines);
         m_copies.reserve(m_copies.size() + lines);
     }
-    QByteArray piece(kPieceBytes, Qt::Uninitialized);
     while (ok) {
-        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        // Each piece is read straight after the text held back from the one before.
+        const qsizetype before = m_pending.size();
+        m_pending.resize(before + kPieceBytes);
+        const ssize_t n = ::read(fd, m_pending.data() + before, kPieceBytes);
+        m_pending.resize(before + std::max<ssize_t>(n, 0));
         if (n == 0)
             break;
         if (n < 0) {
             ok = errno == EINTR;
             continue;
         }
-        addPiece(QByteArrayView(piece.constData(), n));
+        addPendingLines(before);
         if (goOn && !goOn()) {
             m_pending = QByteArray();
             return;
@@ -110,19 +121,49 @@ void HistoryLines::addFile(const QByteArray& path, const std::function<bool()>& 
 
 void HistoryLines::addLines(QByteArrayView text)
 {
+    if (text.isEmpty())
+        return;
+    // A batch of lines is hashed and its slots fetched before any is added: the look-ups,
+    // each a likely cache miss in a large table, then wait for memory together.
+    struct Hashed {
+        QByteArrayView line;
+        quint32 hash;
+    };
+    Hashed batch[kBatch];
+    int batched = 0;
+    const auto addBatch = [&] {
+        m_slots.makeRoom(m_ends.size() + size_t(batched), 1024);
+        for (int i = 0; i < batched; ++i)
+            m_slots.prefetch(batch[i].hash);
+        for (int i = 0; i < batched; ++i)
+            addLine(batch[i].line, batch[i].hash);
+        batched = 0;
+    };
+    const auto add = [&](QByteArrayView line) {
+        batch[batched++] = {line, hashOf(line)};
+        if (batched == kBatch)
+            addBatch();
+    };
+    // The next CR and the next LF, each found once: null when there is none further.
     const char* p = text.data();
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!isLineEnd(p[i]))
-            continue;
-        addLine(QByteArrayView(p + start, i - start));
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const char* const end = p + text.size();
+    const auto nextOf = [&](char c, const char* from) {
+        return static_cast<const char*>(std::memchr(from, c, size_t(end - from)));
+    };
+    const char* cr = nextOf('\r', p);
+    const char* lf = nextOf('\n', p);
+    while (cr || lf) {
+        const char* lineEnd = !cr ? lf : !lf ? cr : std::min(cr, lf);
+        add(QByteArrayView(p, lineEnd - p));
+        p = lineEnd + (lineEnd == cr && lineEnd + 1 == lf ? 2 : 1);
+        if (cr && cr < p)
+            cr = nextOf('\r', p);
+        if (lf && lf < p)
+            lf = nextOf('\n', p);
     }
-    if (start < n)
-        addLine(QByteArrayView(p + start, n - start));
+    if (p < end)
+        add(QByteArrayView(p, end - p));
+    addBatch();
 }
 
 QByteArrayView HistoryLines::lineAt(size_t index) const
@@ -136,10 +177,8 @@ size_t HistoryLines::findSlot(QByteArrayView line, quint32 hash) const
     return m_slots.find(hash, [&](size_t entry) { return lineAt(entry) == line; });
 }
 
-void HistoryLines::addLine(QByteArrayView line)
+void HistoryLines::addLine(QByteArrayView line, quint32 hash)
 {
-    m_slots.makeRoom(m_ends.size() + 1, 1024);
-    const quint32 hash = hashOf(line);
     const size_t slot = findSlot(line, hash);
     ++m_size;
     if (m_slots.holds(slot)) {
@@ -152,7 +191,7 @@ void HistoryLines::addLine(QByteArrayView line)
     m_copies.push_back(1);
 }
 
-bool HistoryLines::take(const QByteArray& line)
+bool HistoryLines::take(QByteArrayView line)
 {
     if (m_slots.isEmpty())
         return false;

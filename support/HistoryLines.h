@@ -29,14 +29,18 @@ public:
     static constexpr qsizetype kShortestLine = 26;
 
     // Removes one recorded copy of Line; false when none is left.
-    bool take(const QByteArray& line);
+    bool take(QByteArrayView line);
     // The recorded lines left.
     qsizetype size() const { return m_size; }
 
 private:
+    // Adds the whole lines of m_pending, whose text from Before on is new, and keeps the rest.
+    void addPendingLines(qsizetype before);
     // Adds the lines of Text: each ended by CR LF, CR or LF, the last one also without an end.
     void addLines(QByteArrayView text);
-    void addLine(QByteArrayView line);
+    // Adds Line of Hash; the table has room for it.
+    void addLine(QByteArrayView line, quint32 hash);
+    static constexpr int kBatch = 32;
     QByteArrayView lineAt(size_t index) const;
     size_t findSlot(QByteArrayView line, quint32 hash) const;
 

@@ -28,6 +28,9 @@ public:
                 return i;
         }
     }
+    // Starts fetching the first slot a look-up of Hash reads; a batch of look-ups so waits
+    // for memory once instead of once each.
+    void prefetch(quint32 hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
     bool holds(size_t slot) const { return m_slots[slot] != 0; }
     // The index of the entry in a slot that holds one.
     size_t entryAt(size_t slot) const { return entryOf(m_slots[slot]); }

@@ -1,6 +1,8 @@
 // The differential copy through the engine's host, against history files that the copy run
 // wrote: which files it compares as new, how it reads the picked files, and how it spans
 // media without replacing anything there.
+#include "engine/CopyOutcomes.h"
+#include "support/FileDir.h"
 #include "support/History.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
@@ -220,6 +222,79 @@ private slots:
         QVERIFY(medium.files().isEmpty());
         QVERIFY(run.host.asked.isEmpty());
         QCOMPARE(result.tally.files, 0);
+    }
+
+    // More rows and more files than are searched ahead of the comparison: the files that the
+    // history does not record are copied in row order, each row's in the order its search
+    // lists them; the folders gone since the list was made are named in the report.
+    void manyRowsInTheirOrder()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        const int rows = 90, files = 60;
+        for (int r = 0; r < rows; ++r)
+            for (int f = 0; f < files; ++f)
+                run.writeFile(u"src/d%1/f%2.txt"_s.arg(r, 2, 10, QChar(u'0')).arg(f), "x");
+        const RunPlan plan = run.plan(false);
+        QCOMPARE(plan.rows.size(), rows + 1);
+        // New: file 7 of every folder, and every file of every eleventh folder.
+        const auto isNew = [](int r, int f) { return f == 7 || r % 11 == 0; };
+        QByteArray recorded;
+        for (int r = 0; r < rows; ++r)
+            for (int f = 0; f < files; ++f)
+                if (!isNew(r, f))
+                    recorded += HistoryLineOf(run.path(u"src/d%1/f%2.txt"_s.arg(r, 2, 10, QChar(u'0')).arg(f))) + "\r\n";
+        const QString log = QFile::decodeName(run.writeFile(u"logs/all.log"_s, recorded));
+        const QStringList gone{u"d13"_s, u"d57"_s};
+        for (const QString& folder : gone)
+            QVERIFY(QDir(run.dir() + u"/src/"_s + folder).removeRecursively());
+
+        QByteArrayList expected;
+        for (const PlannedRow& row : plan.rows) {
+            FileList listed;
+            if (!FindFiles(plan.sourceFolder, row.path, u"*.*"_s, kFileSelection, listed))
+                continue;
+            for (const QByteArray& path : listed.paths()) {
+                const QByteArray name = ExtractFileName(path);
+                const int r = row.path.mid(2, 2).toInt();
+                if (isNew(r, name.mid(1, name.indexOf('.') - 1).toInt()))
+                    expected.append(path);
+            }
+        }
+        QCOMPARE(expected.size(), 9 * 60 + 79); // nine folders whole, one file of each other one left
+        QByteArrayList copied;
+        run.port.beforeCopy = [&](const QByteArray& source, const QByteArray&) { copied.append(source); };
+        const RunResult result = run.diff(plan, {log});
+        QCOMPARE(copied, expected);
+        QCOMPARE(medium.files().size(), expected.size());
+        QCOMPARE(result.tally.files, expected.size());
+        QCOMPARE(ReportedUnder(run.told(result), SkipHeading(SkipReason::FolderUnreadable)),
+                 (QStringList{DisplayPath(run.source() + "/d13/"), DisplayPath(run.source() + "/d57/")}));
+    }
+
+    // Aborted while the first rows are compared and later ones are still searched: the run
+    // ends there, with nothing copied.
+    void abortWhileRowsAreSearched()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        for (int r = 0; r < 60; ++r)
+            for (int f = 0; f < 100; ++f)
+                run.writeFile(u"src/d%1/f%2.txt"_s.arg(r).arg(f), "x");
+        const QString empty = QFile::decodeName(run.writeFile(u"logs/empty.log"_s, QByteArray()));
+        int loops = 0;
+        run.host.onLoop = [&] {
+            if (++loops == 50)
+                run.host.wanted = false;
+        };
+        int copies = 0;
+        run.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { ++copies; };
+        const RunResult result = run.diff(run.plan(false), {empty});
+        QVERIFY(result.aborted);
+        QVERIFY(result.error.isEmpty());
+        QCOMPARE(copies, 0);
+        QVERIFY(medium.files().isEmpty());
+        QCOMPARE(run.host.statuses.last(), u"/d0/差分検索中"_s); // the first row of files
     }
 
     // Abort between files: what was copied stays; the picked history files stay as they were.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <sys/stat.h>
@@ -39,6 +40,14 @@ private slots:
                                    << QByteArray("/f,1,2100/01/01-00:00:00");
         QTest::newRow("bytes that are not UTF-8") << QByteArray("/\x83\x65.txt") << quint64(2) << qint64(86399)
                                                   << QByteArray("/\x83\x65.txt,2,1970/01/01-23:59:59");
+        QTest::newRow("the largest size") << QByteArray("/s") << quint64(18446744073709551615ull) << qint64(0)
+                                          << QByteArray("/s,18446744073709551615,1970/01/01-00:00:00");
+        QTest::newRow("before 1970") << QByteArray("/old") << quint64(3) << qint64(-1)
+                                     << QByteArray("/old,3,1969/12/31-23:59:59");
+        QTest::newRow("a year of five digits") << QByteArray("/far") << quint64(4) << qint64(253402300800)
+                                               << QByteArray("/far,4,10000/01/01-00:00:00");
+        QTest::newRow("a time no calendar holds") << QByteArray("/x") << quint64(5) << std::numeric_limits<qint64>::max()
+                                                  << QByteArray("/x,5,0000/00/00-00:00:00");
     }
     void formatLogLine()
     {
@@ -47,6 +56,10 @@ private slots:
         QFETCH(qint64, time);
         QFETCH(QByteArray, line);
         QCOMPARE(FormatLogLine(path, FindData{0x20, size, time}), line);
+        // Appended after lines already there, as a search gathers them.
+        QByteArray lines("/before,1,2000/01/01-00:00:00");
+        AppendLogLine(lines, path, FindData{0x20, size, time});
+        QCOMPARE(lines, "/before,1,2000/01/01-00:00:00" + line);
     }
 
     void formatUtcTime_data()
@@ -68,12 +81,39 @@ private slots:
         QTest::newRow("year -1") << qint64(-62167219201) << QByteArray("-0001/12/31-23:59:59");
         QTest::newRow("year 9999") << qint64(253402300799) << QByteArray("9999/12/31-23:59:59");
         QTest::newRow("year 10000: five digits") << qint64(253402300800) << QByteArray("10000/01/01-00:00:00");
+        QTest::newRow("a leap day") << qint64(951782400) << QByteArray("2000/02/29-00:00:00");
+        QTest::newRow("no leap day in 2100") << qint64(4107542400) << QByteArray("2100/03/01-00:00:00");
+        QTest::newRow("the last second of a leap year") << qint64(1483228799) << QByteArray("2016/12/31-23:59:59");
+        QTest::newRow("a leap day before 1970") << qint64(-2077702185) << QByteArray("1904/02/29-12:30:15");
+        QTest::newRow("year 1600, a leap year") << qint64(-11670998400) << QByteArray("1600/02/29-00:00:00");
     }
     void formatUtcTime()
     {
         QFETCH(qint64, seconds);
         QFETCH(QByteArray, text);
         QCOMPARE(FormatUtcTime(seconds), text);
+    }
+
+    // Every day of the years of four digits, each at another time of day, as the C
+    // library's calendar gives it.
+    void formatUtcTimeAsTheCLibrary()
+    {
+        const qint64 first = -62167219200; // 0000/01/01-00:00:00
+        const qint64 days = (253402300800 - first) / 86400;
+        for (qint64 day = 0; day < days; ++day) {
+            const qint64 seconds = first + day * 86400 + (day * 7919) % 86400;
+            const time_t t = static_cast<time_t>(seconds);
+            struct tm utc;
+            QVERIFY(gmtime_r(&t, &utc));
+            char expected[80];
+            std::snprintf(expected, sizeof expected, "%04d/%02d/%02d-%02d:%02d:%02d", utc.tm_year + 1900,
+                          utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+            const QByteArray text = FormatUtcTime(seconds);
+            if (text != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: %2, not %3")
+                                     .arg(seconds)
+                                     .arg(QString::fromLatin1(text), QString::fromLatin1(expected))));
+        }
     }
 
     void recordedLinesAnswerOnce()

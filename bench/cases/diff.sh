@@ -1,8 +1,9 @@
 # diff: the differential copy of 200,000 files against a history of 400,000 lines (every file
 # recorded, and as many unrelated lines), against `find SRC -type f -printf '%s %T@\n'`, which
 # reads the same metadata; the time at 200,000 files over the time at 20,000; and 100,000
-# files against 1,000,000 lines, against find plus `awk '{ s[tolower($0)] }' HISTORY`, the
-# same work of folding and hashing every line.
+# files against 1,000,000 lines, against find plus `awk '{ s[tolower($0)] }' HISTORY`, which
+# keeps every line in a hash table as we do. (We compare lines exactly; awk's folding of the
+# case costs it no time that can be measured here.)
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # The history is written by find, not by us, so the benchmark also checks that our lines

@@ -85,19 +85,23 @@ void RunThread::Repaint()
 {
     std::optional<QString> status;
     std::optional<ProgressView> progress;
+    std::map<int, RowState> rows;
     {
         std::lock_guard lock(m_mutex);
         status = std::exchange(m_status, std::nullopt);
         progress = std::exchange(m_progress, std::nullopt);
+        rows = std::exchange(m_rows, {});
         m_repaintPosted = false;
     }
-    if (!status && !progress)
+    if (!status && !progress && rows.empty())
         return;
     m_lastRepaint.start();
     if (status)
         m_view.ShowStatus(*status);
     if (progress)
         m_view.ShowProgress(*progress);
+    for (const auto& [row, state] : rows)
+        m_view.RowChanged(row, state);
 }
 
 void RunThread::ShowStatus(const QString& text)
@@ -121,7 +125,9 @@ void RunThread::ShowCaption(const QString& caption)
 
 void RunThread::RowChanged(int row, RowState state)
 {
-    Post([this, row, state] { m_view.RowChanged(row, state); });
+    std::lock_guard lock(m_mutex);
+    m_rows[row] = state;
+    RequestRepaint();
 }
 
 void RunThread::MediumChanged(const RemovableDrive& drive)

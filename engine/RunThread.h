@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ private:
     bool m_mountsChanged = false;
     std::optional<QString> m_status;  // not shown yet
     std::optional<ProgressView> m_progress;
+    std::map<int, RowState> m_rows;   // each changed row's latest state, not shown yet
     bool m_repaintPosted = false;
     QElapsedTimer m_lastRepaint;      // on this object's thread
 };

@@ -41,16 +41,21 @@ private slots:
         QDir().mkpath(app.dir() + QStringLiteral("/src/empty"));
         run.start();
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/empty/"_s}));
-        QList<Qt::CheckState> seen;
-        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
-            seen = app.rowStates();
+        // The row being copied is grayed, rows done unchecked, rows ahead still checked: the
+        // list shows it a moment later, as it repaints a few dozen times a second.
+        const QList<Qt::CheckState> whileInB{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked};
+        bool shown = false;
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("/a/b/y.txt")) {
+                QTRY_COMPARE(app.rowStates(), whileInB);
+                shown = true;
+            }
         };
         run.copy();
+        QVERIFY(shown);
         // Every row of the list was checked: the run took them all.
         QCOMPARE(run.medium->files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
         QVERIFY(QFileInfo(QFile::decodeName(run.medium->path()) + QStringLiteral("/empty")).isDir());
-        // The row being copied is grayed, rows done unchecked, rows ahead still checked.
-        QCOMPARE(seen, (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
         QCOMPARE(app.state().FFolderIndex, 4);
         QCOMPARE(app.state().FMediaNo, 1);
@@ -293,14 +298,15 @@ private slots:
         app.widget<QListWidget>("CLBFolderList")->item(0)->setCheckState(Qt::Unchecked);
         // The line is repainted a few dozen times a second: it shows the texts of the run,
         // not each one (the engine's tests follow every text).
+        const QRegularExpression text(u"^(/d/ ﾌｧｲﾙ検索中|\\(\\d/2\\) (one|two)\\.txt ｺﾋﾟｰ中)$"_s);
         QStringList seen;
-        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { seen << app.status(); };
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            QTRY_VERIFY2(text.match(app.status()).hasMatch(), qPrintable(app.status()));
+            seen << app.status();
+        };
         app.port.chunkPauseMs = 0;
         run.copy();
         QCOMPARE(seen.size(), 2);
-        const QRegularExpression text(u"^(/d/ ﾌｧｲﾙ検索中|\\(\\d/2\\) (one|two)\\.txt ｺﾋﾟｰ中)$"_s);
-        for (const QString& status : std::as_const(seen))
-            QVERIFY2(text.match(status).hasMatch(), qPrintable(status));
         QCOMPARE(app.status(), QString());
     }
 

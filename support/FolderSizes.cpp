@@ -9,11 +9,29 @@
 #include <dirent.h>
 #include <vector>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+namespace {
+// Local file systems whose only test of an open for reading is the one of the mode bits, in
+// which the owner's bits decide for the owner. Network and FUSE file systems and overlays
+// decide for themselves.
+bool ownerBitsDecide(int folder)
+{
+    static constexpr decltype(statfs::f_type) kinds[] = {
+        EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, F2FS_SUPER_MAGIC,
+        MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, ISOFS_SUPER_MAGIC, UDF_SUPER_MAGIC, SQUASHFS_MAGIC,
+    };
+    struct statfs fs;
+    return fstatfs(folder, &fs) == 0 && std::find(std::begin(kinds), std::end(kinds), fs.f_type) != std::end(kinds);
+}
+}
+
 FolderSizes::FolderSizes(const QByteArray& root, const QByteArray& folder)
-    : m_folder(folder), m_fd(OpenFolderBelow(root, folder, O_PATH))
+    : m_folder(folder), m_fd(OpenFolderBelow(root, folder, O_PATH)),
+      m_owner(m_fd >= 0 && ownerBitsDecide(m_fd) ? geteuid() : kNoOwner)
 {
 }
 
@@ -38,8 +56,10 @@ qint64 FolderSizes::sizeOf(const QByteArray& path) const
     }
     if (!S_ISREG(st.st_mode))
         return 0;
-    // The kernel's own test of an open for reading, without opening the file.
-    if (faccessat(m_fd, name, R_OK, AT_EACCESS) != 0) {
+    // A file of our own with its owner's read bit set opens for reading; for any other, the
+    // kernel's own test of an open, without opening the file.
+    const bool ownReadable = st.st_uid == m_owner && (st.st_mode & S_IRUSR);
+    if (!ownReadable && faccessat(m_fd, name, R_OK, AT_EACCESS) != 0) {
         if (errno == ENOENT)
             return 0;
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));

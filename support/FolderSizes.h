@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
 
 // Measuring the files of one folder through a handle on the folder, so that each file
 // costs one short lookup instead of a walk down its whole path. The folder lies below Root
@@ -19,8 +20,11 @@ public:
     qint64 sizeOf(const QByteArray& path) const;
 
 private:
+    static constexpr uid_t kNoOwner = uid_t(-1);
+
     QByteArray m_folder;
     int m_fd;
+    uid_t m_owner; // whose files the mode bits alone show readable, or kNoOwner
 };
 
 // The bytes of the files of Folder that Masks select, as a copy of the folder takes them

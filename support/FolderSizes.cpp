@@ -18,38 +18,31 @@ namespace {
 // Local file systems whose only test of an open for reading is the one of the mode bits, in
 // which the owner's bits decide for the owner. Network and FUSE file systems and overlays
 // decide for themselves.
-bool ownerBitsDecide(int folder)
+bool ownerBitsDecide(int dir)
 {
     static constexpr decltype(statfs::f_type) kinds[] = {
         EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, F2FS_SUPER_MAGIC,
         MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, ISOFS_SUPER_MAGIC, UDF_SUPER_MAGIC, SQUASHFS_MAGIC,
     };
     struct statfs fs;
-    return fstatfs(folder, &fs) == 0 && std::find(std::begin(kinds), std::end(kinds), fs.f_type) != std::end(kinds);
+    return fstatfs(dir, &fs) == 0 && std::find(std::begin(kinds), std::end(kinds), fs.f_type) != std::end(kinds);
 }
 }
 
-FolderSizes::FolderSizes(const QByteArray& root, const QByteArray& folder)
-    : m_folder(folder), m_fd(OpenFolderBelow(root, folder, O_PATH)),
-      m_owner(m_fd >= 0 && ownerBitsDecide(m_fd) ? geteuid() : kNoOwner)
+FolderSizes::FolderSizes(int dir, const QByteArray& folder)
+    : m_folder(folder), m_dir(dir), m_owner(dir >= 0 && ownerBitsDecide(dir) ? geteuid() : kNoOwner)
 {
-}
-
-FolderSizes::~FolderSizes()
-{
-    if (m_fd >= 0)
-        close(m_fd);
 }
 
 qint64 FolderSizes::sizeOf(const QByteArray& path) const
 {
     if (!path.startsWith(m_folder))
         return FileByteSize(path);
-    if (m_fd < 0)
-        return 0; // the folder is gone since its files were listed
+    if (m_dir < 0)
+        return 0; // the folder could not be opened
     const char* name = path.constData() + m_folder.size();
     struct stat st;
-    if (fstatat(m_fd, name, &st, 0) != 0) {
+    if (fstatat(m_dir, name, &st, 0) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return 0;
         throw AppError(QStringLiteral("%1 の大きさを読めません").arg(DisplayPath(path)));
@@ -59,7 +52,7 @@ qint64 FolderSizes::sizeOf(const QByteArray& path) const
     // A file of our own with its owner's read bit set opens for reading; for any other, the
     // kernel's own test of an open, without opening the file.
     const bool ownReadable = st.st_uid == m_owner && (st.st_mode & S_IRUSR);
-    if (!ownReadable && faccessat(m_fd, name, R_OK, AT_EACCESS) != 0) {
+    if (!ownReadable && faccessat(m_dir, name, R_OK, AT_EACCESS) != 0) {
         if (errno == ENOENT)
             return 0;
         throw AppError(QStringLiteral("%1 を開けません").arg(DisplayPath(path)));

@@ -94,9 +94,7 @@ dirent* nextEntry(DIR* dir, bool* failed)
         *failed = true;
     return entry;
 }
-}
 
-namespace {
 // The search of FindFiles in the folder Folder, open for reading as Dir.
 bool findIn(DirHandle dir, const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
             const EntryProc& proc)

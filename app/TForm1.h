@@ -185,11 +185,11 @@ private:
     void LoadMaskFile(const QByteArray& path);
 
     // --- Sizes (TForm1Sizes.cpp) ---
-    // Collects the files of the row's folder for every mask, each file once. False when
+    // Collects the files of Folder, open at Dir, for every mask, each file once. False when
     // stopped.
-    bool CollectFiles(const FolderRow& row, FileList& files, bool* unreadable);
-    // Sums the sizes of the files of Folder until the stop item is chosen.
-    qint64 SumSizes(const QByteArray& folder, const FileList& files);
+    bool CollectFiles(int dir, const QByteArray& folder, FileList& files, bool* unreadable);
+    // Sums the sizes of the files of Folder, open at Dir, until the stop item is chosen.
+    qint64 SumSizes(int dir, const QByteArray& folder, const FileList& files);
     // Gives every row a fresh record, up to a stop.
     void MeasureRows();
 

@@ -15,7 +15,7 @@ struct SearchStopped {};
 
 // A folder that cannot be read (to its end) gives what it yielded and sets Unreadable; the
 // calculation goes on.
-bool TForm1::CollectFiles(const FolderRow& row, FileList& files, bool* unreadable)
+bool TForm1::CollectFiles(int dir, const QByteArray& folder, FileList& files, bool* unreadable)
 {
     const EntryProc eachEntry = [this](const QByteArray&) {
         PumpMessages();
@@ -27,7 +27,7 @@ bool TForm1::CollectFiles(const FolderRow& row, FileList& files, bool* unreadabl
         for (const QString& mask : std::as_const(FMaskList)) {
             if (FSizeStop)
                 break;
-            if (!FindFiles(FFromFolder, row.path(), mask, kFileSelection, files, eachEntry))
+            if (!FindFiles(dir, folder, mask, kFileSelection, files, eachEntry))
                 *unreadable = true;
             PumpMessages();
         }
@@ -36,9 +36,9 @@ bool TForm1::CollectFiles(const FolderRow& row, FileList& files, bool* unreadabl
     return !FSizeStop;
 }
 
-qint64 TForm1::SumSizes(const QByteArray& folder, const FileList& files)
+qint64 TForm1::SumSizes(int dir, const QByteArray& folder, const FileList& files)
 {
-    const FolderSizes sizes(FFromFolder, folder);
+    const FolderSizes sizes(dir, folder);
     qint64 bytes = 0;
     for (qsizetype i = 0; i < files.size() && !FSizeStop; ++i) {
         bytes += sizes.sizeOf(files.at(i));
@@ -58,14 +58,16 @@ void TForm1::MeasureRows()
         SetStatus(row->text() + QStringLiteral(" ﾌｧｲﾙ検索中"));
         PumpMessages();
         const QByteArray folder = JoinPath(FFromFolder, row->path());
+        // One handle on the folder serves its search and its measuring.
+        const FileHandle dir = OpenFolderHandle(FFromFolder, folder);
         bool unreadable = false;
-        if (!CollectFiles(*row, files, &unreadable))
+        if (!CollectFiles(dir.fd(), folder, files, &unreadable))
             return; // the row keeps its old record
         SetStatus(row->text() + QStringLiteral(" 容量計算中"));
         PumpMessages();
         auto item = std::make_unique<TFolderItem>();
         item->Unreadable = unreadable;
-        item->TotalBytes = SumSizes(folder, files);
+        item->TotalBytes = SumSizes(dir.fd(), folder, files);
         item->FileCount = static_cast<qint32>(files.size());
         row->item = std::move(item);
         files.clear();

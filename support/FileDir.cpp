@@ -94,16 +94,14 @@ dirent* nextEntry(DIR* dir, bool* failed)
         *failed = true;
     return entry;
 }
-}
 
-bool FindFiles(const QByteArray& root, const QByteArray& relative, const QString& mask, quint8 select,
-               FileList& list, const EntryProc& proc)
+// The search of FindFiles in the folder Folder, open for reading as Dir.
+bool findIn(DirHandle dir, const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
+            const EntryProc& proc)
 {
-    const Wildcard wildcard(mask);
-    const QByteArray folder = JoinPath(root, relative);
-    DirHandle dir = entriesOf(OpenFolderBelow(root, folder, O_RDONLY));
     if (!dir)
         return false;
+    const Wildcard wildcard(mask);
     // A regular file always carries the archive bit, so with that bit selected its
     // attributes need no stat.
     const bool archiveSelected = select & 8;
@@ -132,6 +130,26 @@ bool FindFiles(const QByteArray& root, const QByteArray& relative, const QString
             proc(name);
     }
     return !failed;
+}
+}
+
+bool FindFiles(const QByteArray& root, const QByteArray& relative, const QString& mask, quint8 select,
+               FileList& list, const EntryProc& proc)
+{
+    const QByteArray folder = JoinPath(root, relative);
+    return findIn(entriesOf(OpenFolderBelow(root, folder, O_RDONLY)), folder, mask, select, list, proc);
+}
+
+bool FindFiles(int dir, const QByteArray& folder, const QString& mask, quint8 select, FileList& list,
+               const EntryProc& proc)
+{
+    const int fd = dir < 0 ? -1 : openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return findIn(entriesOf(fd), folder, mask, select, list, proc);
+}
+
+FileHandle OpenFolderHandle(const QByteArray& root, const QByteArray& folder)
+{
+    return FileHandle(OpenFolderBelow(root, folder, O_PATH));
 }
 
 bool FindSubFolders(const QByteArray& folder, QByteArrayList& list)

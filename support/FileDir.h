@@ -1,6 +1,7 @@
 #pragma once
 #include "support/SlotTable.h"
 #include "winglue/FileAttributes.h"
+#include "winglue/LongPath.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -46,6 +47,12 @@ private:
 // could not be read (to its end): what it did yield is listed.
 [[nodiscard]] bool FindFiles(const QByteArray& root, const QByteArray& relative, const QString& mask,
                              quint8 select, FileList& list, const EntryProc& proc = {});
+// The same in the folder Folder that Dir is a handle on (OpenFolderHandle).
+[[nodiscard]] bool FindFiles(int dir, const QByteArray& folder, const QString& mask, quint8 select,
+                             FileList& list, const EntryProc& proc = {});
+// A handle on Folder, which lies below Root, opened as FindFiles opens it; invalid when it
+// cannot be opened.
+FileHandle OpenFolderHandle(const QByteArray& root, const QByteArray& folder);
 // Adds Folder + name + "/" for every subfolder of Folder that is not hidden, by name.
 // Links to folders are not followed. False when the folder could not be read.
 [[nodiscard]] bool FindSubFolders(const QByteArray& folder, QByteArrayList& list);

@@ -2,16 +2,14 @@
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
 
-// Measuring the files of one folder through a handle on the folder, so that each file
-// costs one short lookup instead of a walk down its whole path. The folder lies below Root
-// and is opened as FindFiles opens it (no link below Root followed).
+// Measuring the files of one folder through a handle on the folder (Dir, which stays the
+// caller's; O_PATH will do), so that each file costs one short lookup instead of a walk
+// down its whole path.
 class FolderSizes {
 public:
-    FolderSizes(const QByteArray& root, const QByteArray& folder);
-    ~FolderSizes();
-    FolderSizes(const FolderSizes&) = delete;
-    FolderSizes& operator=(const FolderSizes&) = delete;
+    FolderSizes(int dir, const QByteArray& folder);
 
     // Size in bytes of the file Path in the folder (the folder's path, then the name); 0
     // when it or its folder no longer exists or it is no longer a file. Throws AppError
@@ -19,8 +17,11 @@ public:
     qint64 sizeOf(const QByteArray& path) const;
 
 private:
+    static constexpr uid_t kNoOwner = uid_t(-1);
+
     QByteArray m_folder;
-    int m_fd;
+    int m_dir;
+    uid_t m_owner; // whose files the mode bits alone show readable, or kNoOwner
 };
 
 // The bytes of the files of Folder that Masks select, as a copy of the folder takes them

@@ -1,4 +1,5 @@
 // The size calculation and the status summary, through the main window.
+#include "support/FileDir.h"
 #include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/NoReadOverride.h"
@@ -283,6 +284,69 @@ private slots:
         QCOMPARE(::chmod(locked.constData(), 0644), 0);
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 30 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+    }
+
+    // Whether a file can be opened decides between its size and a report: the owner's bits
+    // for its owner, the group's for the rest of its group, the others' for everyone else;
+    // a link counts as the file it leads to.
+    void whoMayRead_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<bool>("ourGroup");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("ours, owner may read") << true << true << 0400 << false << true;
+        QTest::newRow("ours, no one may read") << true << true << 0 << false << false;
+        QTest::newRow("ours, only group and others may read") << true << true << 0044 << false << false;
+        QTest::newRow("another's, others may read") << false << false << 0604 << false << true;
+        QTest::newRow("another's, our group may read") << false << true << 0640 << false << true;
+        QTest::newRow("another's in our group, only others may read") << false << true << 0604 << false << false;
+        QTest::newRow("another's, only its owner may read") << false << false << 0600 << false << false;
+        QTest::newRow("a link to ours that we may read") << true << true << 0644 << true << true;
+        QTest::newRow("a link to another's that we may not read") << false << false << 0600 << true << false;
+    }
+    void whoMayRead()
+    {
+        QFETCH(bool, ours);
+        QFETCH(bool, ourGroup);
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, readable);
+        if ((!ours || !ourGroup) && geteuid() != 0)
+            QSKIP("only root can give a file away");
+        FormFixture app(settings(0));
+        app.writeFile(u"src/a/ok"_s, QByteArray(10, 'o'));
+        const QByteArray file = app.writeFile(u"data/file"_s, QByteArray(100, 'f'));
+        const QByteArray entry = app.path(u"src/b/entry"_s);
+        QVERIFY(QDir().mkpath(QFile::decodeName(ExtractFilePath(entry))));
+        if (throughLink)
+            QCOMPARE(::symlink(file.constData(), entry.constData()), 0);
+        else
+            QCOMPARE(::rename(file.constData(), entry.constData()), 0);
+        const QByteArray target = throughLink ? file : entry;
+        QCOMPARE(::chown(target.constData(), ours ? geteuid() : geteuid() + 4321,
+                         ourGroup ? getegid() : getegid() + 4321),
+                 0);
+        QCOMPARE(::chmod(target.constData(), mode_t(mode)), 0);
+        app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        {
+            NoReadOverride asUser;
+            QVERIFY(asUser.active());
+            app.choose("MEFileSize");
+        }
+        if (readable) {
+            QVERIFY(app.prompts.errors.isEmpty());
+            QCOMPARE(record(app, u"/b/"_s), qMakePair(1LL, 100LL));
+            QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 110 ﾊﾞｲﾄ"));
+        } else {
+            QCOMPARE(app.prompts.errors.size(), 1);
+            QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(entry)),
+                     qPrintable(app.prompts.errors.first()));
+            QVERIFY(!app.state().FSized);
+        }
+        verifyIdle(app);
     }
 
     // Only checked rows count: unchecked and grayed ones (left by an aborted copy) do not.

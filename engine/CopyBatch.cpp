@@ -74,42 +74,28 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
         }
         return outcome;
     }
-    // What the medium gives back, read by a few threads, each through a run of the files.
-    std::vector<CopyOutcome> verified(batch.copies.size(), CopyOutcome::Copied);
-    QList<CopyToVerify> toVerify;
-    std::vector<qsizetype> verifiedAt; // of each one in the batch
-    for (qsizetype i = 0; i < batch.copies.size(); ++i) {
-        const PendingCopy& copy = batch.copies[i];
-        if (copy.verify) {
-            toVerify.append({copy.source, copy.sourceRoot, &copy.result});
-            verifiedAt.push_back(i);
-        }
-    }
-    {
-        std::vector<std::future<void>> readers;
-        const qsizetype runs = std::min<qsizetype>(kVerifiers, toVerify.size());
+    // Then each copy is read back, where it is to be verified, and gets its name: by a few
+    // threads, each through a run of the batch.
+    const qsizetype count = batch.copies.size();
+    std::vector<CopyOutcome> outcomes(size_t(count), CopyOutcome::Copied);
+    const qsizetype runs = std::clamp<qsizetype>(count / kFilesPerCommitter, 1, kCommitters);
+    const std::span<PendingCopy> copies(batch.copies.data(), size_t(count));
+    const auto commitRun = [&](qsizetype run) {
+        commitEach(port, folders, copies, count * run / runs, count * (run + 1) / runs, outcomes);
+    };
+    if (runs == 1) {
+        commitRun(0);
+    } else {
+        std::vector<std::future<void>> committers;
         for (qsizetype run = 0; run < runs; ++run)
-            readers.push_back(std::async(std::launch::async, [&, run] {
-                const qsizetype from = toVerify.size() * run / runs, to = toVerify.size() * (run + 1) / runs;
-                const std::vector<CopyOutcome> outcomes = port.VerifyFiles(toVerify.mid(from, to - from));
-                for (qsizetype i = from; i < to; ++i)
-                    verified[size_t(verifiedAt[size_t(i)])] = outcomes[size_t(i - from)];
-            }));
+            committers.push_back(std::async(std::launch::async, commitRun, run));
     }
-    for (qsizetype i = 0; i < batch.copies.size(); ++i) {
-        PendingCopy& copy = batch.copies[i];
-        if (verified[size_t(i)] != CopyOutcome::Copied) {
-            port.DiscardFile(copy.result.temporary, folders);
-            copy.result.temporary = {};
-            outcome.failed.append({copy, verified[size_t(i)]});
-            continue;
-        }
-        const CopyOutcome renamed = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
-        copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
+    for (qsizetype i = 0; i < count; ++i) {
+        const CopyOutcome renamed = outcomes[size_t(i)];
         if (renamed == CopyOutcome::Copied)
-            outcome.committed.append(copy);
+            outcome.committed.append(batch.copies[i]);
         else
-            outcome.failed.append({copy, renamed});
+            outcome.failed.append({batch.copies[i], renamed});
     }
     // Then the names: a file counts as copied only once its name is durable too.
     if (!port.FlushMedium(batch.handle)) {
@@ -119,4 +105,32 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
         outcome.committed.clear();
     }
     return outcome;
+}
+
+void CopyBatch::commitEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
+                           qsizetype to, std::vector<CopyOutcome>& outcomes)
+{
+    QList<CopyToVerify> toVerify;
+    std::vector<qsizetype> verifiedAt; // of each one in Copies
+    for (qsizetype i = from; i < to; ++i) {
+        const PendingCopy& copy = copies[size_t(i)];
+        if (copy.verify) {
+            toVerify.append({copy.source, copy.sourceRoot, &copy.result});
+            verifiedAt.push_back(i);
+        }
+    }
+    if (!toVerify.isEmpty()) {
+        const std::vector<CopyOutcome> verified = port.VerifyFiles(toVerify);
+        for (size_t v = 0; v < verifiedAt.size(); ++v)
+            outcomes[size_t(verifiedAt[v])] = verified[v];
+    }
+    for (qsizetype i = from; i < to; ++i) {
+        PendingCopy& copy = copies[size_t(i)];
+        CopyOutcome& outcome = outcomes[size_t(i)];
+        if (outcome == CopyOutcome::Copied)
+            outcome = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
+        else
+            port.DiscardFile(copy.result.temporary, folders);
+        copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
+    }
 }

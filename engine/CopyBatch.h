@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <future>
+#include <span>
 
 // A copy written under its temporary name, waiting for its batch to be committed.
 struct PendingCopy {
@@ -29,7 +30,8 @@ public:
     static constexpr qint64 kMaxBytes = 64 << 20;
     static constexpr qsizetype kMaxFiles = 8192;
     static constexpr qint64 kMaxMs = 500;
-    static constexpr qsizetype kVerifiers = 4; // threads reading copies back, each many at once
+    static constexpr qsizetype kCommitters = 4; // threads reading copies back and naming them
+    static constexpr qsizetype kFilesPerCommitter = 256; // at least
 
     // Folders: the run's open folders, which the commits use too.
     CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}
@@ -69,6 +71,10 @@ private:
         QElapsedTimer started;
     };
     static Outcome commit(Port& port, MediumFolders& folders, Batch batch);
+    // Reads back the copies from From to To that are to be verified, then names each one
+    // that is as its source, its outcome in Outcomes, and drops the others.
+    static void commitEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
+                           qsizetype to, std::vector<CopyOutcome>& outcomes);
 
     Port& m_port;
     MediumFolders& m_folders;

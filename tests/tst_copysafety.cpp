@@ -4,6 +4,7 @@
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/CopyFixture.h"
 #include "tests/harness/FifoWatchdog.h"
+#include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/NoReadOverride.h"
 #include "tests/harness/TestMain.h"
@@ -102,21 +103,8 @@ private slots:
         CopyFixture run(4096);
         FormFixture& app = run.app;
         app.writeFile(QStringLiteral("src/top.txt"), "top");
-        // A chain of folders longer than a path may be, each made relative to the last.
-        QByteArray relative;
-        int dir = ::open(app.path(u"src"_s).constData(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < 22; ++i) {
-            const QByteArray part(200, char('a' + i));
-            QCOMPARE(mkdirat(dir, part.constData(), 0777), 0);
-            const int next = openat(dir, part.constData(), O_RDONLY | O_DIRECTORY);
-            ::close(dir);
-            dir = next;
-            relative += part + '/';
-        }
-        const int file = openat(dir, "deep.txt", O_WRONLY | O_CREAT, 0644);
-        QCOMPARE(::write(file, "deep", 4), 4);
-        ::close(file);
-        ::close(dir);
+        // A chain of folders longer than a path may be.
+        const QByteArray relative = FolderTree(app.path(u"src"_s)).deepFile(22, "deep.txt", "deep");
         QVERIFY(app.path(u"src/"_s).size() + relative.size() > PATH_MAX);
         run.start();
         QCOMPARE(app.rowTexts().size(), 23);

@@ -5,6 +5,7 @@
 #include "support/History.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/FifoWatchdog.h"
+#include "tests/harness/FolderTree.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/NoReadOverride.h"
 #include "tests/harness/RunFixture.h"
@@ -201,21 +202,8 @@ private slots:
         RunFixture run;
         TestMedium& medium = run.addMedium(u"m"_s, 4096);
         const QByteArray top = run.writeFile(u"src/top.txt"_s, "top");
-        // A chain of folders longer than a path may be, each made relative to the last.
-        QByteArray relative;
-        int dir = ::open(run.path(u"src"_s).constData(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < 22; ++i) {
-            const QByteArray part(200, char('a' + i));
-            QCOMPARE(mkdirat(dir, part.constData(), 0777), 0);
-            const int next = openat(dir, part.constData(), O_RDONLY | O_DIRECTORY);
-            ::close(dir);
-            dir = next;
-            relative += part + '/';
-        }
-        const int file = openat(dir, "deep.txt", O_WRONLY | O_CREAT, 0644);
-        QCOMPARE(::write(file, "deep", 4), 4);
-        ::close(file);
-        ::close(dir);
+        // A chain of folders longer than a path may be.
+        const QByteArray relative = FolderTree(run.path(u"src"_s)).deepFile(22, "deep.txt", "deep");
         QVERIFY(run.path(u"src/"_s).size() + relative.size() > PATH_MAX);
         const RunPlan plan = run.plan();
         QCOMPARE(plan.rows.size(), 23);

@@ -40,6 +40,25 @@ QByteArray FolderTree::file(const QByteArray& relative, const QByteArray& conten
     return path;
 }
 
+QByteArray FolderTree::deepFile(int levels, const QByteArray& name, const QByteArray& content) const
+{
+    QByteArray relative;
+    int dir = open(m_root.constData(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && dir >= 0; ++i) {
+        const QByteArray part(200, char('a' + i));
+        const int next = mkdirat(dir, part.constData(), 0777) == 0 ? openat(dir, part.constData(), O_RDONLY | O_DIRECTORY) : -1;
+        close(dir);
+        dir = next;
+        relative += part + '/';
+    }
+    const int fd = dir >= 0 ? openat(dir, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    if (fd < 0 || write(fd, content.constData(), content.size()) != content.size())
+        qFatal("cannot write %s below a chain of %d folders", name.constData(), levels);
+    close(fd);
+    close(dir);
+    return relative;
+}
+
 void FolderTree::link(const QByteArray& target, const QByteArray& relative) const
 {
     if (symlink(target.constData(), (m_root + relative).constData()) != 0)

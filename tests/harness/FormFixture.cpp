@@ -1,4 +1,5 @@
 #include "tests/harness/FormFixture.h"
+#include "tests/harness/FolderTree.h"
 #include "tests/harness/FormState.h"
 
 #include <QAction>
@@ -90,13 +91,7 @@ void FormFixture::mountsChanged()
 
 QByteArray FormFixture::writeFile(const QString& relative, const QByteArray& content)
 {
-    const QString full = dir() + QLatin1Char('/') + relative;
-    QDir().mkpath(QFileInfo(full).path());
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(full));
-    file.write(content);
-    return QFile::encodeName(full);
+    return FolderTree(QFile::encodeName(dir())).file(QFile::encodeName(relative), content);
 }
 
 QByteArray FormFixture::path(const QString& relative) const

@@ -2,10 +2,10 @@
 #include "engine/CopyRun.h"
 #include "engine/SkipReport.h"
 #include "support/FileDir.h"
+#include "tests/harness/FolderTree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 RunFixture::RunFixture() : RunFixture(QDBusConnection(QStringLiteral("no bus")), Drives::Fixture) {}
 
@@ -32,13 +32,7 @@ QByteArray RunFixture::path(const QString& relative) const
 
 QByteArray RunFixture::writeFile(const QString& relative, const QByteArray& content)
 {
-    const QString full = dir() + QLatin1Char('/') + relative;
-    QDir().mkpath(QFileInfo(full).path());
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(full));
-    file.write(content);
-    return QFile::encodeName(full);
+    return FolderTree(QFile::encodeName(dir())).file(QFile::encodeName(relative), content);
 }
 
 TestMedium& RunFixture::addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind)

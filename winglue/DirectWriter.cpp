@@ -1,4 +1,5 @@
 #include "winglue/DirectWriter.h"
+#include "winglue/AllBytes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,21 +7,6 @@
 
 namespace {
 constexpr size_t kBlock = 4096; // what direct writes are aligned to
-}
-
-bool pwriteAll(int fd, const char* data, qint64 n, qint64 at)
-{
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, data, n, at);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= w;
-        at += w;
-    }
-    return true;
 }
 
 DirectWriter::DirectWriter(qint64 chunk, int depth) : m_buffers(depth)
@@ -101,7 +87,7 @@ void DirectWriter::work()
         ++m_writing;
         const int out = m_out;
         lock.unlock();
-        const int error = pwriteAll(out, job.buffer, job.bytes, job.at) ? 0 : errno;
+        const int error = WriteAll(out, job.buffer, job.bytes, job.at) ? 0 : errno;
         lock.lock();
         --m_writing;
         if (error && !m_error)

@@ -48,6 +48,3 @@ private:
     bool m_done = false;
     std::vector<std::thread> m_threads;
 };
-
-// Writes all N bytes of Data at At; false with errno set when a write fails.
-bool pwriteAll(int fd, const char* data, qint64 n, qint64 at);

@@ -1,4 +1,5 @@
 #include "winglue/FileCopy.h"
+#include "winglue/AllBytes.h"
 #include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
 #include "winglue/SourceFiles.h"
@@ -46,35 +47,6 @@ void removeNamed(int folder, const QByteArray& name)
                                           << "could not be removed:" << qt_error_string(errno);
 }
 
-bool writeAll(int fd, const char* data, qint64 n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= w;
-    }
-    return true;
-}
-
-// Reads N bytes, all of them; false when the source ends early or fails.
-bool readAll(int fd, char* data, qint64 n)
-{
-    while (n > 0) {
-        const ssize_t r = ::read(fd, data, n);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        data += r;
-        n -= r;
-    }
-    return true;
-}
-
 CopyOutcome writeFailure(int error)
 {
     return error == EFBIG ? CopyOutcome::TooLarge
@@ -104,7 +76,7 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
         if (!buffer)
             break;
         const qint64 want = std::min(kDirectChunk, blocks - done);
-        if (!readAll(in, buffer, want)) {
+        if (!ReadAll(in, buffer, want)) {
             *error = errno;
             (void)writer.finish();
             buffered();
@@ -128,11 +100,11 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
     const qint64 tail = size - blocks;
     if (tail > 0) {
         std::unique_ptr<char[]> buffer(new char[tail]);
-        if (!readAll(in, buffer.get(), tail)) {
+        if (!ReadAll(in, buffer.get(), tail)) {
             *error = errno;
             return CopyOutcome::SourceUnreadable;
         }
-        if (!pwriteAll(out, buffer.get(), tail, blocks)) {
+        if (!WriteAll(out, buffer.get(), tail, blocks)) {
             *error = errno;
             return writeFailure(*error);
         }
@@ -177,7 +149,7 @@ CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progr
                 *error = errno;
                 return CopyOutcome::SourceUnreadable;
             }
-            if (got > 0 && !writeAll(out, buffer.get(), got)) {
+            if (got > 0 && !WriteAll(out, buffer.get(), got)) {
                 *error = errno;
                 return writeFailure(*error);
             }

@@ -1,4 +1,5 @@
 #include "winglue/ReadBack.h"
+#include "winglue/AllBytes.h"
 #include "winglue/FileCopy.h"
 #include "winglue/SourceFiles.h"
 
@@ -78,22 +79,6 @@ public:
 private:
     aio_context_t m_context = 0;
 };
-
-// Reads all N bytes at At; false when the file ends early or fails.
-bool preadAll(int fd, char* data, qint64 n, qint64 at)
-{
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, data, size_t(n), at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        data += r;
-        n -= r;
-        at += r;
-    }
-    return true;
-}
 
 class Verifier {
 public:
@@ -252,7 +237,7 @@ private:
     // Copied when the source's N bytes at At are Data.
     CopyOutcome compare(int source, const char* data, qint64 n, qint64 at)
     {
-        if (!preadAll(source, m_source.get(), n, at))
+        if (!ReadAll(source, m_source.get(), n, at))
             return CopyOutcome::SourceChanged;
         return std::memcmp(data, m_source.get(), size_t(n)) == 0 ? CopyOutcome::Copied : CopyOutcome::ReadBackWrong;
     }

@@ -8,11 +8,13 @@
 #include <QThread>
 #include <QCoreApplication>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,43 @@ bool writeFile(const char* path, const QByteArray& text)
     const bool ok = write(fd, text.constData(), text.size()) == text.size();
     close(fd);
     return ok;
+}
+
+// Mounts the ext2 Image at MountPoint through a free loop device that lets go of it with the
+// unmount, also when the namespace ends with the test program; returns the device. Only the
+// device it takes is touched: a stuck one elsewhere (mount's own loop set-up asks them all)
+// cannot hold it up.
+QByteArray mountOnLoop(const QByteArray& image, const QByteArray& mountPoint)
+{
+    const int file = ::open(image.constData(), O_RDWR | O_CLOEXEC);
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    QByteArray attached;
+    for (int attempt = 0; file >= 0 && control >= 0 && attempt < 100 && attached.isEmpty(); ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0)
+            break;
+        const QByteArray device = "/dev/loop" + QByteArray::number(number);
+        const int loop = ::open(device.constData(), O_RDWR | O_CLOEXEC);
+        if (loop < 0) { // a new device whose node is still to come
+            QThread::msleep(20);
+            continue;
+        }
+        loop_config config{};
+        config.fd = quint32(file);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        std::strncpy(reinterpret_cast<char*>(config.info.lo_file_name), image.constData(), LO_NAME_SIZE - 1);
+        if (::ioctl(loop, LOOP_CONFIGURE, &config) == 0 && ::mount(device.constData(), mountPoint.constData(), "ext2", 0, nullptr) == 0)
+            attached = device;
+        const bool taken = errno == EBUSY; // by another first: the next free one
+        ::close(loop);
+        if (attached.isEmpty() && !taken)
+            break;
+    }
+    if (control >= 0)
+        ::close(control);
+    if (file >= 0)
+        ::close(file);
+    return attached;
 }
 }
 
@@ -182,16 +221,8 @@ bool TestMedium::mount()
     } else if (m_kind == Ext2) {
         if (!LoopAvailable())
             return false;
-        // "-o loop" detaches the loop device again when the medium is unmounted, also when
-        // the namespace ends with the test program.
-        m_mounted = runQuietly(QStringLiteral("mount"),
-                               {QStringLiteral("-t"), QStringLiteral("ext2"), QStringLiteral("-o"),
-                                QStringLiteral("loop"), QFile::decodeName(m_image),
-                                QFile::decodeName(m_path)})
-            == 0;
-        struct stat st;
-        if (m_mounted && stat(m_path.constData(), &st) == 0)
-            m_loop = "/dev/loop" + QByteArray::number(minor(st.st_dev));
+        m_loop = mountOnLoop(m_image, m_path);
+        m_mounted = !m_loop.isEmpty();
     } else {
         m_mounted = runQuietly(QStringLiteral("fusefat"),
                                       {QStringLiteral("-o"),

@@ -30,8 +30,8 @@ quint64 MadeFiles::keyOf(dev_t device, const QByteArray& relative)
 
 void MadeFiles::add(const FileIdentity& identity, const QByteArray& relative)
 {
-    insert(keyOf(identity));
-    insert(keyOf(identity.device, relative));
+    for (const quint64 key : {keyOf(identity), keyOf(identity.device, relative)})
+        insert(partOf(key), key);
 }
 
 bool MadeFiles::holds(const FileIdentity& identity, const QByteArray& relative) const
@@ -39,22 +39,30 @@ bool MadeFiles::holds(const FileIdentity& identity, const QByteArray& relative) 
     return contains(keyOf(identity)) || contains(keyOf(identity.device, relative));
 }
 
-void MadeFiles::insert(quint64 key)
+// Where a look-up of Key starts in a table of Size slots: the bits below those that chose the
+// table, scaled to its size, which need not be a power of two.
+size_t MadeFiles::home(quint64 key, size_t size)
 {
-    if (4 * (m_count + 1) > 3 * m_slots.size()) { // at most three quarters full
-        std::vector<quint64> old = std::exchange(m_slots, std::vector<quint64>(std::max<size_t>(1024, 2 * m_slots.size())));
-        m_count = 0;
+    using Wide = unsigned __int128;
+    return size_t(Wide(key << kPartBits) * size >> 64);
+}
+
+void MadeFiles::insert(Part& part, quint64 key)
+{
+    if (8 * (part.count + 1) > 7 * part.keys.size()) {
+        std::vector<quint64> old = std::exchange(part.keys, std::vector<quint64>(std::max<size_t>(16, part.keys.size() * 3 / 2)));
+        part.count = 0;
         for (const quint64 k : old)
             if (k)
-                insert(k);
+                insert(part, k);
     }
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == key)
+    const size_t size = part.keys.size();
+    for (size_t i = home(key, size);; i = i + 1 == size ? 0 : i + 1) {
+        if (part.keys[i] == key)
             return;
-        if (m_slots[i] == 0) {
-            m_slots[i] = key;
-            ++m_count;
+        if (part.keys[i] == 0) {
+            part.keys[i] = key;
+            ++part.count;
             return;
         }
     }
@@ -62,13 +70,14 @@ void MadeFiles::insert(quint64 key)
 
 bool MadeFiles::contains(quint64 key) const
 {
-    if (m_slots.empty())
+    const Part& part = partOf(key);
+    const size_t size = part.keys.size();
+    if (size == 0)
         return false;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == key)
+    for (size_t i = home(key, size);; i = i + 1 == size ? 0 : i + 1) {
+        if (part.keys[i] == key)
             return true;
-        if (m_slots[i] == 0)
+        if (part.keys[i] == 0)
             return false;
     }
 }

@@ -1,0 +1,39 @@
+// What a run made, as the run asks it: every file added is found by its identity and by its
+// name in any letter case, on its own device only, however many there are.
+#include "engine/MadeFiles.h"
+
+#include <QTest>
+
+class MadeFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyFileAddedIsFound_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::newRow("one") << 1;
+        QTest::newRow("a folder's worth") << 1000;
+        QTest::newRow("a table's growth many times over") << 300000;
+    }
+    void everyFileAddedIsFound()
+    {
+        QFETCH(int, files);
+        MadeFiles made;
+        const auto name = [](int i) { return "d" + QByteArray::number(i % 97) + "/f" + QByteArray::number(i) + ".txt"; };
+        for (int i = 0; i < files; ++i)
+            made.add({5, ino_t(i + 1)}, name(i));
+        int missed = 0;
+        int strangers = 0;
+        for (int i = 0; i < files; ++i) {
+            missed += !made.holds({5, ino_t(i + 1)}, "other");          // by its identity
+            missed += !made.holds({5, ino_t(files + i + 1)}, name(i).toUpper()); // by its name
+            strangers += made.holds({5, ino_t(files + i + 1)}, "new/" + name(i));
+            strangers += made.holds({6, ino_t(i + 1)}, "new/" + name(i)); // another device
+        }
+        QCOMPARE(missed, 0);
+        QCOMPARE(strangers, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(MadeFilesTest)
+#include "tst_madefiles.moc"

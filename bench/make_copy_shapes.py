@@ -6,6 +6,7 @@ small: 20,000 files of 1 to 4 KB in 500 folders
 5mb:   200 files of 5 MB in 10 folders
 large: one file of 1.5 GB
 photo: 600 files of 2 to 8 MB in 12 folders, as a photo library
+million: 1,000,000 files of 100 to 400 bytes in 2,000 folders
 """
 import os, random, sys
 
@@ -44,5 +45,15 @@ elif shape == "photo":
         folder = os.path.join(root, f"{2020 + i // 50}-{i % 50 // 5 + 1:02d}")
         os.makedirs(folder, exist_ok=True)
         write_big(os.path.join(folder, f"IMG_{i:04d}.JPG"), rng.randint(2 * MiB, 8 * MiB), 1000 + i)
+elif shape == "million":
+    # About 40 s; plain system calls save a little over file objects.
+    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC
+    for d in range(2000):
+        folder = os.path.join(root, f"d{d:04d}")
+        os.mkdir(folder)
+        for i in range(500):
+            fd = os.open(os.path.join(folder, f"f{i:03d}.txt"), flags, 0o644)
+            os.write(fd, rng.randbytes(rng.randint(100, 400)))
+            os.close(fd)
 else:
     sys.exit(f"no shape named {shape}")

@@ -4,7 +4,8 @@
 # the same bytes onto the same medium, each copy of ours with read-back verification off and
 # on, the latter against reading the same bytes back with `dd iflag=direct`. Each run gets a
 # medium made anew, nothing dirty and the source warm in the page cache. BENCH_COPY_SHAPES
-# names the shapes to run (all by default).
+# names the shapes to run (small 5mb large photo by default; million, a million small files,
+# takes some 20 minutes and runs only when named).
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 set -euo pipefail
 
@@ -46,11 +47,15 @@ mount_medium() {
 }
 # An empty medium made anew (without discards, which would punch holes in the image),
 # none of it in the page cache, nothing dirty anywhere, and the source warm.
+# SMALL_BLOCKS: the million shape's file system, of 1 KiB blocks (a million files of a block
+# each would not fit in 4 KiB blocks) and an inode for every file and folder.
 fresh() { # SRC
   mountpoint -q "$MEDIUM" && umount "$MEDIUM"
-  case $FS in
-    ext2) mkfs.ext2 -q -F -m 0 -E nodiscard "$LOOP" ;;
-    vfat) mkfs.fat -F 32 "$LOOP" >/dev/null ;;
+  case $FS,${SMALL_BLOCKS:-} in
+    ext2,) mkfs.ext2 -q -F -m 0 -E nodiscard "$LOOP" ;;
+    ext2,1) mkfs.ext2 -q -F -m 0 -E nodiscard -b 1024 -N 1100000 "$LOOP" ;;
+    vfat,) mkfs.fat -F 32 "$LOOP" >/dev/null ;;
+    vfat,1) mkfs.fat -F 32 -s 2 "$LOOP" >/dev/null ;;
   esac
   sync
   blockdev --flushbufs "$LOOP"
@@ -95,8 +100,11 @@ stall=0; stall_shape=""; worst_o=""; worst_c=""; limit_o=""; limit_d=""; memory=
 for shape; do
   src="$DATA/copy-$shape"
   best_o=""; best_v=""; best_c=""; best_r=""; best_d=""; best_b=""
-  # A warm-up round, then three; the sides take turns so that drift strikes them alike.
-  for round in 0 1 2 3; do
+  # A warm-up round, then three; the sides take turns so that drift strikes them alike. A
+  # round of the million shape takes some minutes: a warm-up and one round there.
+  rounds=3; SMALL_BLOCKS=""
+  [ "$shape" != million ] || { rounds=1; SMALL_BLOCKS=1; }
+  for ((round = 0; round <= rounds; round++)); do
     fresh "$src"; t=$(ours "$src" noverify); o=${t%% *}; rest=${t#* }; s=${rest%% *}; m=${rest#* }
     fresh "$src"; t=$(ours "$src" verify); v=${t%% *}; rest=${t#* }; sv=${rest%% *}
     fresh "$src"; c=$(cp_sync "$src")
@@ -121,7 +129,7 @@ for shape; do
   if [ -z "$worst_o" ] || lt "$(ratio "$worst_o" "$worst_c")" "$(ratio "$best_o" "$best_c")"; then
     worst_o=$best_o; worst_c=$best_c
   fi
-  if [ "$shape" != small ] && { [ -z "$limit_o" ] || lt "$(ratio "$limit_o" "$limit_d")" "$(ratio "$best_o" "$best_d")"; }; then
+  if [ "$shape" != small ] && [ "$shape" != million ] && { [ -z "$limit_o" ] || lt "$(ratio "$limit_o" "$limit_d")" "$(ratio "$best_o" "$best_d")"; }; then
     limit_o=$best_o; limit_d=$best_d
   fi
 done

@@ -4,6 +4,17 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+// Runs Part(0) to Part(Parts - 1) at once, the first on this thread.
+template <class Part> void inParallel(qsizetype parts, const Part& part)
+{
+    std::vector<std::future<void>> others;
+    for (qsizetype i = 1; i < parts; ++i)
+        others.push_back(std::async(std::launch::async, part, i));
+    part(0);
+} // the others' futures wait for them
+}
+
 CopyBatch::~CopyBatch()
 {
     if (m_inFlight.valid())
@@ -74,22 +85,15 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
         }
         return outcome;
     }
-    // Then each copy is read back, where it is to be verified, and gets its name: by a few
-    // threads, each through a run of the batch.
+    // Then the copies are read back, where they are to be verified, and get their names: by
+    // a few threads, each naming a run of the batch.
     const qsizetype count = batch.copies.size();
-    std::vector<CopyOutcome> outcomes(size_t(count), CopyOutcome::Copied);
-    const qsizetype runs = std::clamp<qsizetype>(count / kFilesPerCommitter, 1, kCommitters);
     const std::span<PendingCopy> copies(batch.copies.data(), size_t(count));
-    const auto commitRun = [&](qsizetype run) {
-        commitEach(port, folders, copies, count * run / runs, count * (run + 1) / runs, outcomes);
-    };
-    if (runs == 1) {
-        commitRun(0);
-    } else {
-        std::vector<std::future<void>> committers;
-        for (qsizetype run = 0; run < runs; ++run)
-            committers.push_back(std::async(std::launch::async, commitRun, run));
-    }
+    std::vector<CopyOutcome> outcomes = verifyAll(port, copies);
+    const qsizetype runs = std::clamp<qsizetype>(count / kFilesPerCommitter, 1, kCommitters);
+    inParallel(runs, [&](qsizetype run) {
+        nameEach(port, folders, copies, count * run / runs, count * (run + 1) / runs, outcomes);
+    });
     for (qsizetype i = 0; i < count; ++i) {
         const CopyOutcome renamed = outcomes[size_t(i)];
         if (renamed == CopyOutcome::Copied)
@@ -107,23 +111,61 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
     return outcome;
 }
 
-void CopyBatch::commitEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
-                           qsizetype to, std::vector<CopyOutcome>& outcomes)
+std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const PendingCopy> copies)
 {
-    QList<CopyToVerify> toVerify;
-    std::vector<qsizetype> verifiedAt; // of each one in Copies
-    for (qsizetype i = from; i < to; ++i) {
-        const PendingCopy& copy = copies[size_t(i)];
-        if (copy.verify) {
-            toVerify.append({copy.source, copy.sourceRoot, &copy.result});
-            verifiedAt.push_back(i);
+    // The parts to read back, a large copy's in parts of its own, and what each weighs: its
+    // bytes, and for a copy's first what opening a file costs beside them.
+    constexpr qint64 kFileWeight = 64 << 10;
+    QList<CopyToVerify> parts;
+    std::vector<size_t> copyOf;  // of each part, in Copies
+    std::vector<qint64> weights; // of each part
+    qint64 total = 0;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const PendingCopy& copy = copies[i];
+        if (!copy.verify)
+            continue;
+        const qint64 size = qint64(copy.result.copied.size);
+        for (qint64 from = 0; from == 0 || from < size; from += kVerifyPart) {
+            const bool last = from + kVerifyPart >= size;
+            parts.append({copy.source, copy.sourceRoot, &copy.result, from, last ? -1 : from + kVerifyPart});
+            copyOf.push_back(i);
+            weights.push_back((last ? size - from : kVerifyPart) + (from == 0 ? kFileWeight : 0));
+            total += weights.back();
         }
     }
-    if (!toVerify.isEmpty()) {
-        const std::vector<CopyOutcome> verified = port.VerifyFiles(toVerify);
-        for (size_t v = 0; v < verifiedAt.size(); ++v)
-            outcomes[size_t(verifiedAt[v])] = verified[v];
+    std::vector<CopyOutcome> outcomes(copies.size(), CopyOutcome::Copied);
+    if (parts.isEmpty())
+        return outcomes;
+    // A few threads, each through a run of the parts of about the same weight.
+    const qsizetype verified = qsizetype(std::count_if(copies.begin(), copies.end(), [](const PendingCopy& c) { return c.verify; }));
+    const qsizetype runs = std::clamp<qsizetype>(std::max(verified / kFilesPerCommitter, total / kBytesPerCommitter), 1, kCommitters);
+    std::vector<qsizetype> runStart(size_t(runs + 1), parts.size());
+    runStart[0] = 0;
+    qint64 weighed = 0;
+    for (qsizetype p = 0, run = 1; p < parts.size() && run < runs; ++p) {
+        weighed += weights[size_t(p)];
+        if (weighed * runs >= total * run)
+            runStart[size_t(run++)] = p + 1;
     }
+    std::vector<std::vector<CopyOutcome>> results(static_cast<size_t>(runs));
+    inParallel(runs, [&](qsizetype run) {
+        const qsizetype from = runStart[size_t(run)];
+        if (from < runStart[size_t(run + 1)])
+            results[size_t(run)] = port.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from));
+    });
+    // A copy is as its source when each of its parts is; else it ends as its first part that is not.
+    for (qsizetype run = 0, p = 0; run < runs; ++run)
+        for (const CopyOutcome part : results[size_t(run)]) {
+            CopyOutcome& outcome = outcomes[copyOf[size_t(p++)]];
+            if (outcome == CopyOutcome::Copied)
+                outcome = part;
+        }
+    return outcomes;
+}
+
+void CopyBatch::nameEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
+                         qsizetype to, std::vector<CopyOutcome>& outcomes)
+{
     for (qsizetype i = from; i < to; ++i) {
         PendingCopy& copy = copies[size_t(i)];
         CopyOutcome& outcome = outcomes[size_t(i)];

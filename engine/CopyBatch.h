@@ -32,6 +32,8 @@ public:
     static constexpr qint64 kMaxMs = 500;
     static constexpr qsizetype kCommitters = 4; // threads reading copies back and naming them
     static constexpr qsizetype kFilesPerCommitter = 256; // at least
+    static constexpr qint64 kBytesPerCommitter = 16 << 20; // read back, at least
+    static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
 
     // Folders: the run's open folders, which the commits use too.
     CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}
@@ -71,10 +73,13 @@ private:
         QElapsedTimer started;
     };
     static Outcome commit(Port& port, MediumFolders& folders, Batch batch);
-    // Reads back the copies from From to To that are to be verified, then names each one
-    // that is as its source, its outcome in Outcomes, and drops the others.
-    static void commitEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
-                           qsizetype to, std::vector<CopyOutcome>& outcomes);
+    // Reads back the copies to be verified and compares them with their sources: how each
+    // of Copies compares (Copied for those not verified).
+    static std::vector<CopyOutcome> verifyAll(Port& port, std::span<const PendingCopy> copies);
+    // Names each copy from From to To that is as its source, its outcome in Outcomes, and
+    // drops the others.
+    static void nameEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
+                         qsizetype to, std::vector<CopyOutcome>& outcomes);
 
     Port& m_port;
     MediumFolders& m_folders;

@@ -29,28 +29,35 @@ private slots:
             QSKIP("no private mount namespace: real media cannot be mounted here");
     }
 
-    // A stick that claims 16 MiB and keeps 6: with verification every file that reads back
+    // A stick that claims more than it keeps: with verification every file that reads back
     // wrong goes to the next medium, and no history line names a file the medium gives back
     // wrong; without it the run ends as if all were well.
     void aCounterfeitStickIsFoundOut_data()
     {
         QTest::addColumn<bool>("verify");
-        QTest::newRow("copies read back") << true;
-        QTest::newRow("copies not read back") << false;
+        QTest::addColumn<int>("largeMiB"); // a large file, read back in parts at once
+        QTest::newRow("copies read back") << true << 0;
+        QTest::newRow("copies not read back") << false << 0;
+        QTest::newRow("a large copy read back in parts") << true << 40;
     }
     void aCounterfeitStickIsFoundOut()
     {
         QFETCH(bool, verify);
+        QFETCH(int, largeMiB);
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         RunFixture run;
-        auto made = TestMedium::Counterfeit(run.dir() + u"/media/stick"_s, 16384, 6144);
+        // A large file alone: what its first part holds is kept, what lies past it is not.
+        const qint64 claimedKiB = largeMiB ? 65536 : 16384;
+        auto made = TestMedium::Counterfeit(run.dir() + u"/media/stick"_s, claimedKiB, largeMiB ? 24576 : 6144);
         QVERIFY(made && made->mounted());
         TestMedium& stick = run.addMedium(std::move(made));
-        TestMedium good(run.dir() + u"/media/good"_s, 32768);
-        QByteArrayList sources; // of several pieces read back at once, and of one
-        for (int i = 1; i <= 12; ++i)
+        TestMedium good(run.dir() + u"/media/good"_s, 2 * claimedKiB);
+        QByteArrayList sources; // of several pieces read back at once, of one, of many parts
+        if (largeMiB)
+            sources << run.writeFile(u"src/large.bin"_s, Content(largeMiB << 20, 99));
+        for (int i = 1; i <= 12 && !largeMiB; ++i)
             sources << run.writeFile(u"src/f%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(1 << 20, i));
-        for (int i = 1; i <= 20; ++i)
+        for (int i = 1; i <= 20 && !largeMiB; ++i)
             sources << run.writeFile(u"src/s%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(100 * 1024, 100 + i));
         RunPlan plan = run.plan();
         plan.verify = verify;

@@ -125,10 +125,14 @@ struct CopyResult {
 };
 
 // A copy to be read back, and its source: Source, below SourceRoot as the copy opened it.
+// From and To: the bytes to compare (To -1: to the end), so that a large copy may be read
+// back in parts at once.
 struct CopyToVerify {
     QByteArray source;
     QByteArray sourceRoot;
     const CopyResult* copy = nullptr;
+    qint64 from = 0;
+    qint64 to = -1;
 };
 
 // A handle on a medium's file system, opened when a batch of writes begins: its flush

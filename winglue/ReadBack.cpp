@@ -151,7 +151,9 @@ private:
         FileHandle source;
         FileHandle copy;
         qint64 size = 0;
-        qint64 asked = 0;     // bytes of the copy asked for
+        qint64 from = 0;      // the bytes compared, from From to End
+        qint64 end = 0;
+        qint64 asked = 0;     // where the next piece starts
         int reading = 0;      // its reads under way
         bool inFlight = true; // its pieces read at once, else in turn at its end
         bool refused = false; // the file system took no direct read of it
@@ -167,7 +169,7 @@ private:
     bool wanted(size_t file) const
     {
         const Reading& r = m_readings[file];
-        return r.inFlight && r.asked < r.size && m_outcomes[file] == CopyOutcome::Copied;
+        return r.inFlight && r.asked < r.end && m_outcomes[file] == CopyOutcome::Copied;
     }
 
     // Opens the copy and its source; false when it is decided without reads in flight.
@@ -184,9 +186,11 @@ private:
             return false;
         }
         r.size = st.st_size;
+        r.from = r.asked = std::clamp<qint64>(copy.from, 0, r.size);
+        r.end = copy.to < 0 ? r.size : std::clamp<qint64>(copy.to, r.from, r.size);
         r.copy.reset(ReopenTemporary(copy.copy->temporary, O_RDONLY | O_DIRECT));
         r.inFlight = r.copy.valid() && m_async.valid();
-        if (!r.inFlight || r.size == 0) {
+        if (!r.inFlight || r.from == r.end) {
             finish(file);
             return false;
         }
@@ -199,7 +203,7 @@ private:
         Reading& r = m_readings[file];
         Slot& slot = m_slots[index];
         slot.file = file;
-        slot.bytes = std::min(kPiece, r.size - r.asked);
+        slot.bytes = std::min(kPiece, r.end - r.asked);
         slot.request = iocb();
         slot.request.aio_data = quint64(index);
         slot.request.aio_lio_opcode = IOCB_CMD_PREAD;
@@ -271,8 +275,8 @@ private:
         if (!direct && !throughTheCache())
             return CopyOutcome::MediumFailed;
         char* buffer = m_buffers.get() + kSlot * kDepth; // not a slot's: their reads may be under way
-        for (qint64 done = 0; done < r.size;) {
-            const qint64 want = std::min(kPiece, r.size - done);
+        for (qint64 done = r.from; done < r.end;) {
+            const qint64 want = std::min(kPiece, r.end - done);
             const ssize_t got = ::pread(r.copy.fd(), buffer, size_t(askedFor(done, want, r.size)), done);
             if (got < 0 && errno == EINVAL && direct) {
                 direct = false;

@@ -136,9 +136,11 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
     std::vector<CopyOutcome> outcomes(copies.size(), CopyOutcome::Copied);
     if (parts.isEmpty())
         return outcomes;
-    // A few threads, each through a run of the parts of about the same weight.
+    // A few threads, each through a run of the parts of about the same weight: as many as the
+    // files ask for, or the parts of large copies. (Copies of a few megabytes read back
+    // slower by several threads than by one: the device then reads them out of turn.)
     const qsizetype verified = qsizetype(std::count_if(copies.begin(), copies.end(), [](const PendingCopy& c) { return c.verify; }));
-    const qsizetype runs = std::clamp<qsizetype>(std::max(verified / kFilesPerCommitter, total / kBytesPerCommitter), 1, kCommitters);
+    const qsizetype runs = std::clamp<qsizetype>(std::max(verified / kFilesPerCommitter, parts.size() - verified + 1), 1, kCommitters);
     std::vector<qsizetype> runStart(size_t(runs + 1), parts.size());
     runStart[0] = 0;
     qint64 weighed = 0;

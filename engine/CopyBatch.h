@@ -32,7 +32,6 @@ public:
     static constexpr qint64 kMaxMs = 500;
     static constexpr qsizetype kCommitters = 4; // threads reading copies back and naming them
     static constexpr qsizetype kFilesPerCommitter = 256; // at least
-    static constexpr qint64 kBytesPerCommitter = 16 << 20; // read back, at least
     static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
 
     // Folders: the run's open folders, which the commits use too.

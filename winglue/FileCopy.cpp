@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -230,21 +231,29 @@ bool sameContent(const struct stat& a, const struct stat& b)
         && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The path through which an unnamed file's handle is linked without privileges.
-QByteArray handlePath(int fd)
+// The folder of this process's handles in /proc, through which an unnamed file's handle is
+// opened anew or linked without privileges; -1 where there is none.
+int handleFolder()
 {
-    return "/proc/self/fd/" + QByteArray::number(fd);
+    static const FileHandle folder(::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.fd();
 }
+
+// The name of handle Fd in the handle folder.
+struct HandleName {
+    explicit HandleName(int fd) { *std::to_chars(text, text + sizeof text - 1, fd).ptr = 0; }
+    char text[16];
+};
 
 // Gives the unnamed file of Fd the name Name in Folder; 0, or -1 with errno set.
 int linkUnnamed(int fd, int folder, const QByteArray& name)
 {
-    if (linkat(AT_FDCWD, handlePath(fd).constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
         return 0;
     if (errno != ENOENT)
         return -1;
-    // No /proc: the handle itself, which needs the right to read through handles.
-    return linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH);
+    // A kernel that links through a handle only for those who may read through handles.
+    return linkat(handleFolder(), HandleName(fd).text, folder, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
 // Creates Dst's temporary: an unnamed file in its folder where the medium makes them, else a
@@ -352,10 +361,10 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     }
 
     // The temporary, with the source's permission bits where the umask leaves them (FAT
-    // keeps none).
+    // keeps none), and readable by its owner until the handle that reads it back is open.
     const mode_t mode = st.st_mode & 07777;
     Temporary temporary;
-    FileHandle out = createTemporary(dst, folder, mode & 0777, folders, &temporary, &result);
+    FileHandle out = createTemporary(dst, folder, (mode & 0777) | S_IRUSR, folders, &temporary, &result);
     if (!out.valid())
         return result;
     const auto drop = [&] {
@@ -375,25 +384,25 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     result.identity = {made.st_dev, made.st_ino};
 
     CopyOutcome outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
+    // The temporary is closed soon: its close may tell the medium's last words (such as a full
+    // FAT). An unnamed one lives on through a handle that reads, which writes nothing.
+    FileHandle kept;
+    if (outcome == CopyOutcome::Copied && temporary.unnamed()) {
+        kept.reset(openat(handleFolder(), HandleName(out.fd()).text, O_RDONLY | O_CLOEXEC));
+        if (!kept.valid()) {
+            result.error = errno;
+            outcome = CopyOutcome::CreateFailed;
+        }
+    }
     if (outcome == CopyOutcome::Copied) {
         // Refused on FAT, which keeps neither: no error of the copy.
-        if ((mode & (07000 | CurrentUmask())) && fchmod(out.fd(), mode) != 0)
+        if ((mode & (07000 | CurrentUmask()) || !(mode & S_IRUSR)) && fchmod(out.fd(), mode) != 0)
             qCWarning(lcBrindlemar).noquote() << "permission bits of" << QString::fromUtf8(dst.relative)
                                               << "not kept:" << qt_error_string(errno);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (futimens(out.fd(), times) != 0)
             qCWarning(lcBrindlemar).noquote() << "modification time of" << QString::fromUtf8(dst.relative)
                                               << "not kept:" << qt_error_string(errno);
-    }
-    // The temporary is closed now: its close may tell the medium's last words (such as a full
-    // FAT). An unnamed one lives on through a handle that does not write.
-    FileHandle kept;
-    if (outcome == CopyOutcome::Copied && temporary.unnamed()) {
-        kept.reset(::open(handlePath(out.fd()).constData(), O_PATH | O_CLOEXEC));
-        if (!kept.valid()) {
-            result.error = errno;
-            outcome = CopyOutcome::CreateFailed;
-        }
     }
     if (out.reset() != 0 && outcome == CopyOutcome::Copied) {
         result.error = errno;
@@ -484,9 +493,25 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
 
 int ReopenTemporary(const Temporary& temporary, int flags)
 {
-    return temporary.unnamed() ? ::open(handlePath(temporary.file->fd()).constData(), flags | O_CLOEXEC)
-                               : openat(temporary.workFolder->fd(), temporary.workName.constData(),
-                                        flags | O_NOFOLLOW | O_CLOEXEC);
+    if (!temporary.unnamed()) {
+        const int fd = openat(temporary.workFolder->fd(), temporary.workName.constData(),
+                              flags | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 || errno != EPERM || !(flags & O_NOATIME))
+            return fd;
+        return ReopenTemporary(temporary, flags & ~O_NOATIME); // not its owner
+    }
+    // An unnamed one's handle reads already: a new handle on its open file, whose status
+    // flags are only ever these.
+    const int fd = fcntl(temporary.file->fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (fcntl(fd, F_SETFL, flags & (O_DIRECT | O_NOATIME)) == 0
+        || (errno == EPERM && fcntl(fd, F_SETFL, flags & O_DIRECT) == 0))
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 void DiscardTemporary(const Temporary& temporary)

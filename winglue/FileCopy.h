@@ -13,7 +13,9 @@
                                          const CopyRequest& request);
 [[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary,
                                           bool replace, MediumFolders& folders);
-// The temporary opened anew with Flags (O_RDONLY, O_DIRECT), or -1 with errno set.
+// The temporary opened anew for reading with Flags (O_DIRECT, O_NOATIME, the latter dropped
+// where the medium refuses it), or -1 with errno set. An unnamed one's new handle shares its
+// open file, whose flags then are those.
 [[nodiscard]] int ReopenTemporary(const Temporary& temporary, int flags);
 // A named temporary that cannot be removed is told in the log; it goes with its work folder.
 void DiscardTemporary(const Temporary& temporary);

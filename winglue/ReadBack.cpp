@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/aio_abi.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -35,23 +36,41 @@ Buffer alignedBuffer(qint64 size)
     return Buffer(static_cast<char*>(std::aligned_alloc(kBlock, size_t(size))));
 }
 
-// The kernel's asynchronous reads; invalid where it has no room for them.
+// The kernel's asynchronous reads; invalid where it has no room for them. A context is kept
+// for the next read-back when it ends with no read under way: its end waits for a grace
+// period of the kernel's (up to a tenth of a second), which would come with every batch.
 class AsyncReads {
 public:
     AsyncReads()
     {
+        {
+            const std::lock_guard lock(idleMutex());
+            if (!idle().empty()) {
+                m_context = idle().back();
+                idle().pop_back();
+                return;
+            }
+        }
         if (syscall(SYS_io_setup, kDepth, &m_context) != 0)
             m_context = 0;
     }
     ~AsyncReads()
     {
-        if (m_context)
+        if (!m_context)
+            return;
+        if (m_lost) {
             (void)syscall(SYS_io_destroy, m_context);
+            return;
+        }
+        const std::lock_guard lock(idleMutex());
+        idle().push_back(m_context);
     }
     AsyncReads(const AsyncReads&) = delete;
     AsyncReads& operator=(const AsyncReads&) = delete;
 
     bool valid() const { return m_context != 0; }
+    // Reads may still be under way: the context is not kept.
+    void lose() { m_lost = true; }
     // How many of the N requests were taken, from the first on.
     long submit(iocb** requests, long n)
     {
@@ -77,7 +96,19 @@ public:
     }
 
 private:
+    static std::mutex& idleMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<aio_context_t>& idle()
+    {
+        static std::vector<aio_context_t> contexts;
+        return contexts;
+    }
+
     aio_context_t m_context = 0;
+    bool m_lost = false;
 };
 
 class Verifier {
@@ -136,6 +167,7 @@ public:
             io_event events[kDepth];
             const long got = m_async.wait(events, kDepth);
             if (got < 0) { // not with a valid context: nothing more is known
+                m_async.lose();
                 std::fill(m_outcomes.begin(), m_outcomes.end(), CopyOutcome::MediumFailed);
                 return m_outcomes;
             }
@@ -188,7 +220,7 @@ private:
         r.size = st.st_size;
         r.from = r.asked = std::clamp<qint64>(copy.from, 0, r.size);
         r.end = copy.to < 0 ? r.size : std::clamp<qint64>(copy.to, r.from, r.size);
-        r.copy.reset(ReopenTemporary(copy.copy->temporary, O_RDONLY | O_DIRECT));
+        r.copy.reset(ReopenTemporary(copy.copy->temporary, O_RDONLY | O_DIRECT | O_NOATIME));
         r.inFlight = r.copy.valid() && m_async.valid();
         if (!r.inFlight || r.from == r.end) {
             finish(file);
@@ -266,7 +298,7 @@ private:
         Reading& r = m_readings[file];
         const Temporary& temporary = m_copies[qsizetype(file)].copy->temporary;
         const auto throughTheCache = [&] {
-            r.copy.reset(ReopenTemporary(temporary, O_RDONLY));
+            r.copy.reset(ReopenTemporary(temporary, O_RDONLY | O_NOATIME));
             if (r.copy.valid())
                 (void)posix_fadvise(r.copy.fd(), 0, 0, POSIX_FADV_DONTNEED);
             return r.copy.valid();

@@ -35,7 +35,7 @@ void CopyBatch::add(const PendingCopy& copy)
     if (m_filling.copies.isEmpty())
         m_filling.started.start();
     m_filling.copies.append(copy);
-    m_filling.names.insert(FoldCase(copy.destination.relative));
+    m_filling.names.insert(qHash(FoldCase(copy.destination.relative)));
     m_filling.bytes += static_cast<qint64>(copy.result.copied.size);
 }
 
@@ -43,7 +43,7 @@ bool CopyBatch::holdsName(const MediumPath& dst) const
 {
     if (m_filling.names.isEmpty() && m_inFlightNames.isEmpty())
         return false;
-    const QByteArray name = FoldCase(dst.relative);
+    const size_t name = qHash(FoldCase(dst.relative));
     return m_filling.names.contains(name) || m_inFlightNames.contains(name);
 }
 

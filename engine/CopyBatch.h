@@ -43,7 +43,8 @@ public:
     void open(const RemovableDrive& medium);
     void add(const PendingCopy& copy);
     // Whether a batch not yet committed holds a file whose name on a medium that ignores
-    // letter case would be Dst's: it must have its name before Dst is written.
+    // letter case would be Dst's: it must have its name before Dst is written. (Names are
+    // kept as hashes: one that two names share only commits a batch early.)
     bool holdsName(const MediumPath& dst) const;
     // The bytes or time of the filling batch reached their bound.
     bool due() const;
@@ -67,7 +68,7 @@ private:
         QByteArray root;
         dev_t device = 0;
         QList<PendingCopy> copies;
-        QSet<QByteArray> names; // folded destination paths
+        QSet<size_t> names; // hashes of the folded destination paths
         qint64 bytes = 0;
         QElapsedTimer started;
     };
@@ -84,5 +85,5 @@ private:
     MediumFolders& m_folders;
     Batch m_filling;
     std::future<Outcome> m_inFlight;
-    QSet<QByteArray> m_inFlightNames;
+    QSet<size_t> m_inFlightNames;
 };

@@ -28,10 +28,14 @@ quint64 MadeFiles::keyOf(dev_t device, const QByteArray& relative)
     return nonZero(hash64(FoldCase(relative), 2 + size_t(device)));
 }
 
-void MadeFiles::add(const FileIdentity& identity, const QByteArray& relative)
+void MadeFiles::add(const FileIdentity& identity, const QByteArray& relative, bool byName)
 {
-    for (const quint64 key : {keyOf(identity), keyOf(identity.device, relative)})
-        insert(partOf(key), key);
+    const quint64 key = keyOf(identity);
+    insert(partOf(key), key);
+    if (byName) {
+        const quint64 name = keyOf(identity.device, relative);
+        insert(partOf(name), name);
+    }
 }
 
 bool MadeFiles::holds(const FileIdentity& identity, const QByteArray& relative) const

@@ -5,13 +5,15 @@
 #include <array>
 #include <vector>
 
-// The files a run made on its media, kept compact: each by its identity and by its name as
-// the medium may compare it (letter case folded), as 64-bit hashes. A file found here is one
-// the run never replaces; a hash that two files share would only make one of them ask for
-// the next medium.
+// The files a run made on its media, kept compact: each by its identity and, where the medium
+// ignores letter case, by its name as it compares it (case folded), as 64-bit hashes. A file
+// found here is one the run never replaces; a hash that two files share would only make one
+// of them ask for the next medium. (A medium that tells case apart is one of the Unix file
+// systems, whose files keep their identity; on FAT a file's identity lasts only while the
+// kernel holds it, so there its name counts too.)
 class MadeFiles {
 public:
-    void add(const FileIdentity& identity, const QByteArray& relative);
+    void add(const FileIdentity& identity, const QByteArray& relative, bool byName);
     // Whether the file there, of Identity and named Relative on its medium, is one of them.
     bool holds(const FileIdentity& identity, const QByteArray& relative) const;
 

@@ -137,7 +137,7 @@ bool CopyRun::TakeCommitted()
     m_batch.inFlight().wait(); // the window lives on its own thread while the medium works
     const CopyBatch::Outcome outcome = m_batch.takeInFlight();
     for (const PendingCopy& copy : outcome.committed) {
-        m_made.add(copy.result.identity, copy.destination.relative);
+        m_made.add(copy.result.identity, copy.destination.relative, !m_folders.tellsCaseApart(copy.destination));
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
         m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo, copy.verify);
         m_record.FileCopied(FMediaNo, copy.destination.relative, copy.result.copied, copy.verify);

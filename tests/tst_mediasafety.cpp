@@ -380,6 +380,27 @@ private slots:
         QCOMPARE(shelf.last().value(u"b/b.txt"_s), QByteArray("second"));
     }
 
+    void anotherCaseIsAnotherFileWhereTheMediumTellsCaseApart()
+    {
+        // An old a.txt from an earlier run: the next medium is asked for, the user leaves
+        // this one in, and the old file is replaced, though this run made A.txt.
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/A.txt"_s, "upper");
+        run.writeFile(u"src/a.txt"_s, "lower");
+        QFile old(QFile::decodeName(medium.path()) + u"/a.txt"_s);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        run.host.answer(ExchangeAnswer::OK);
+        const RunResult result = run.copy(run.plan());
+        QCOMPARE(run.host.askedCauses(), QStringList{u"ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: a.txt"_s});
+        QVERIFY(!result.aborted);
+        QCOMPARE(medium.read(u"A.txt"_s), QByteArray("upper"));
+        QCOMPARE(medium.read(u"a.txt"_s), QByteArray("lower"));
+        QCOMPARE(ReadHistoryLines(run.log()).size(), 2);
+    }
+
     void linksOnTheMediumLeadNowhere_data()
     {
         QTest::addColumn<QString>("link");   // made a link on the medium, to a folder outside

@@ -94,13 +94,18 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
     inParallel(runs, [&](qsizetype run) {
         nameEach(port, folders, copies, count * run / runs, count * (run + 1) / runs, outcomes);
     });
+    // The named stay in the batch's own list, which a run of a million small files would
+    // otherwise hold twice; the others move out of it.
+    qsizetype named = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const CopyOutcome renamed = outcomes[size_t(i)];
-        if (renamed == CopyOutcome::Copied)
-            outcome.committed.append(batch.copies[i]);
-        else
-            outcome.failed.append({batch.copies[i], renamed});
+        if (renamed != CopyOutcome::Copied)
+            outcome.failed.append({std::move(batch.copies[i]), renamed});
+        else if (named++ != i)
+            batch.copies[named - 1] = std::move(batch.copies[i]);
     }
+    batch.copies.erase(batch.copies.begin() + named, batch.copies.end());
+    outcome.committed = std::move(batch.copies);
     // Then the names: a file counts as copied only once its name is durable too.
     if (!port.FlushMedium(batch.handle)) {
         outcome.flushed = false;

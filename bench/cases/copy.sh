@@ -100,16 +100,24 @@ stall=0; stall_shape=""; worst_o=""; worst_c=""; limit_o=""; limit_d=""; memory=
 for shape; do
   src="$DATA/copy-$shape"
   best_o=""; best_v=""; best_c=""; best_r=""; best_d=""; best_b=""
-  # A warm-up round, then three; the sides take turns so that drift strikes them alike. A
-  # round of the million shape takes some minutes: a warm-up and one round there.
+  # A warm-up round, then three; the sides take turns, each round starting one side later,
+  # so that drift strikes them alike (the disk writes slower for a while after some runs,
+  # and the side after them would always pay for it). A round of the million shape takes
+  # some minutes: a warm-up and one round there.
   rounds=3; SMALL_BLOCKS=""
   [ "$shape" != million ] || { rounds=1; SMALL_BLOCKS=1; }
+  sides=(ours verified cp rsync dd)
   for ((round = 0; round <= rounds; round++)); do
-    fresh "$src"; t=$(ours "$src" noverify); o=${t%% *}; rest=${t#* }; s=${rest%% *}; m=${rest#* }
-    fresh "$src"; t=$(ours "$src" verify); v=${t%% *}; rest=${t#* }; sv=${rest%% *}
-    fresh "$src"; c=$(cp_sync "$src")
-    fresh "$src"; r=$(rsync_a "$src")
-    fresh "$src"; t=$(dd_direct "$src"); d=${t% *}; b=${t#* }
+    for ((k = 0; k < ${#sides[@]}; k++)); do
+      fresh "$src"
+      case ${sides[(k + round) % ${#sides[@]}]} in
+        ours) t=$(ours "$src" noverify); o=${t%% *}; rest=${t#* }; s=${rest%% *}; m=${rest#* } ;;
+        verified) t=$(ours "$src" verify); v=${t%% *}; rest=${t#* }; sv=${rest%% *} ;;
+        cp) c=$(cp_sync "$src") ;;
+        rsync) r=$(rsync_a "$src") ;;
+        dd) t=$(dd_direct "$src"); d=${t% *}; b=${t#* } ;;
+      esac
+    done
     [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s round %d: ours %.3f s (stall %.0f ms, %s MB), verified %.3f s (stall %.0f ms), cp %.3f s, rsync %.3f s, dd %.3f s, read back %.3f s\n' \
       "$shape" "$round" "$o" "$s" "$m" "$v" "$sv" "$c" "$r" "$d" "$b" >&2
     for x in "$s" "$sv"; do

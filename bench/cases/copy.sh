@@ -100,17 +100,17 @@ stall=0; stall_shape=""; worst_o=""; worst_c=""; limit_o=""; limit_d=""; memory=
 for shape; do
   src="$DATA/copy-$shape"
   best_o=""; best_v=""; best_c=""; best_r=""; best_d=""; best_b=""
-  # A warm-up round, then three; the sides take turns, each round starting one side later,
-  # so that drift strikes them alike (the disk writes slower for a while after some runs,
-  # and the side after them would always pay for it). A round of the million shape takes
-  # some minutes: a warm-up and one round there.
+  # A warm-up round, then three; the sides take turns in another order each round, so that
+  # drift strikes them alike: the disk writes slower for a while after dd's stream, and in
+  # the rounds that count each of ours, verified and cp comes after it once. A round of the
+  # million shape takes some minutes: a warm-up and one round there.
   rounds=3; SMALL_BLOCKS=""
   [ "$shape" != million ] || { rounds=1; SMALL_BLOCKS=1; }
-  sides=(ours verified cp rsync dd)
+  orders=("dd cp rsync verified ours" "ours verified dd cp rsync" "rsync verified dd ours cp" "cp ours dd verified rsync")
   for ((round = 0; round <= rounds; round++)); do
-    for ((k = 0; k < ${#sides[@]}; k++)); do
+    for side in ${orders[round]}; do
       fresh "$src"
-      case ${sides[(k + round) % ${#sides[@]}]} in
+      case $side in
         ours) t=$(ours "$src" noverify); o=${t%% *}; rest=${t#* }; s=${rest%% *}; m=${rest#* } ;;
         verified) t=$(ours "$src" verify); v=${t%% *}; rest=${t#* }; sv=${rest%% *} ;;
         cp) c=$(cp_sync "$src") ;;

@@ -177,10 +177,7 @@ private slots:
         TestMedium& medium = run.addMedium(u"m"_s, 4096);
         run.writeFile(u"src/a.txt"_s, "new a");
         run.writeFile(u"src/b.txt"_s, "new b");
-        QFile old(QFile::decodeName(medium.path()) + u"/a.txt"_s);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
+        QVERIFY(medium.write(u"a.txt"_s, "old"));
         const QString empty = run.dir() + u"/logs/none.log"_s;
         QFile(empty).open(QIODevice::WriteOnly);
         // OK without another medium, then give up.

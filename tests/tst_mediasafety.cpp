@@ -388,10 +388,7 @@ private slots:
         TestMedium& medium = run.addMedium(u"m"_s, 4096);
         run.writeFile(u"src/A.txt"_s, "upper");
         run.writeFile(u"src/a.txt"_s, "lower");
-        QFile old(QFile::decodeName(medium.path()) + u"/a.txt"_s);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
+        QVERIFY(medium.write(u"a.txt"_s, "old"));
         run.host.answer(ExchangeAnswer::OK);
         const RunResult result = run.copy(run.plan());
         QCOMPARE(run.host.askedCauses(), QStringList{u"ﾒﾃﾞｨｱに同じ名前のﾌｧｲﾙがあります: a.txt"_s});

@@ -336,6 +336,12 @@ QByteArray TestMedium::read(const QString& relative) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool TestMedium::write(const QString& relative, const QByteArray& bytes)
+{
+    QFile file(QFile::decodeName(m_path) + QLatin1Char('/') + relative);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 void TestMedium::clear()
 {
     QDir root(QFile::decodeName(m_path));

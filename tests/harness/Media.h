@@ -43,6 +43,8 @@ public:
     // Every file below the medium's root, as paths relative to it ("a/x.txt"), sorted.
     QStringList files() const;
     QByteArray read(const QString& relative) const;
+    // Puts a file of Bytes there, as a user or an earlier run left it.
+    bool write(const QString& relative, const QByteArray& bytes);
     // Removes everything on the medium.
     void clear();
     bool setReadOnly(bool readOnly);

@@ -125,10 +125,12 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
     std::vector<size_t> copyOf;  // of each part, in Copies
     std::vector<qint64> weights; // of each part
     qint64 total = 0;
+    qsizetype verified = 0; // copies
     for (size_t i = 0; i < copies.size(); ++i) {
         const PendingCopy& copy = copies[i];
         if (!copy.verify)
             continue;
+        ++verified;
         const qint64 size = qint64(copy.result.copied.size);
         for (qint64 from = 0; from == 0 || from < size; from += kVerifyPart) {
             const bool last = from + kVerifyPart >= size;
@@ -144,7 +146,6 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
     // A few threads, each through a run of the parts of about the same weight: as many as the
     // files ask for, or the parts of large copies. (Copies of a few megabytes read back
     // slower by several threads than by one: the device then reads them out of turn.)
-    const qsizetype verified = qsizetype(std::count_if(copies.begin(), copies.end(), [](const PendingCopy& c) { return c.verify; }));
     const qsizetype runs = std::clamp<qsizetype>(std::max(verified / kFilesPerCommitter, parts.size() - verified + 1), 1, kCommitters);
     std::vector<qsizetype> runStart(size_t(runs + 1), parts.size());
     runStart[0] = 0;

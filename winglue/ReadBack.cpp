@@ -44,10 +44,11 @@ public:
     AsyncReads()
     {
         {
-            const std::lock_guard lock(idleMutex());
-            if (!idle().empty()) {
-                m_context = idle().back();
-                idle().pop_back();
+            Idle& kept = idle();
+            const std::lock_guard lock(kept.mutex);
+            if (!kept.contexts.empty()) {
+                m_context = kept.contexts.back();
+                kept.contexts.pop_back();
                 return;
             }
         }
@@ -62,8 +63,9 @@ public:
             (void)syscall(SYS_io_destroy, m_context);
             return;
         }
-        const std::lock_guard lock(idleMutex());
-        idle().push_back(m_context);
+        Idle& kept = idle();
+        const std::lock_guard lock(kept.mutex);
+        kept.contexts.push_back(m_context);
     }
     AsyncReads(const AsyncReads&) = delete;
     AsyncReads& operator=(const AsyncReads&) = delete;
@@ -96,15 +98,15 @@ public:
     }
 
 private:
-    static std::mutex& idleMutex()
+    // The contexts kept for the next read-back, of all threads.
+    struct Idle {
+        std::mutex mutex;
+        std::vector<aio_context_t> contexts;
+    };
+    static Idle& idle()
     {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<aio_context_t>& idle()
-    {
-        static std::vector<aio_context_t> contexts;
-        return contexts;
+        static Idle kept;
+        return kept;
     }
 
     aio_context_t m_context = 0;

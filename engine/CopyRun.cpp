@@ -74,6 +74,7 @@ RunResult CopyRun::Execute(const std::function<void()>& steps)
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     }
+    m_methods.readAhead.reset();
     EndRecord();
     RunResult result = Result();
     result.error = error;

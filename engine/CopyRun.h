@@ -69,15 +69,17 @@ private:
     void MediumDone();
     // The folder of a row (its relative path) on the medium of Target, with its parents.
     void MakeRowFolder(const RemovableDrive& target, const QByteArray& row);
-    // One entry of a copier's list: status line, copy across media, bookkeeping.
-    CopyOutcome CopyEntry(const QByteArray& source, int index, int count, int row);
+    // One entry of a copier's list: status line, copy across media, bookkeeping. Next: the
+    // entries after it, which may be read ahead.
+    CopyOutcome CopyEntry(const QByteArray& source, int index, int count, int row,
+                          std::span<const QByteArray> next = {});
     // Copies Source, asking for the next medium while the medium cannot take it, until it
     // is copied, skipped, or the user aborts. The outcome of the last attempt.
-    CopyOutcome CopySpanning(const QByteArray& source, int row);
+    CopyOutcome CopySpanning(const QByteArray& source, int row, std::span<const QByteArray> next);
     // One attempt of Source onto Target: Copied (pending in the batch), a skip cause, or an
     // outcome that asks for the next medium.
     CopyOutcome CopyOnto(const QByteArray& source, bool failIfExists,
-                         const std::optional<RemovableDrive>& target, int row);
+                         const std::optional<RemovableDrive>& target, int row, std::span<const QByteArray> next);
     // Asks for the next medium with the cause of the last failure; the answer.
     ExchangeAnswer AskForNextMedium();
     // The files that a failed commit lost, copied again.

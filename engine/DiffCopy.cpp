@@ -82,6 +82,6 @@ void CopyRun::CopyNewFiles(const QByteArrayList& files)
     const int count = static_cast<int>(files.size());
     for (int i = 0; Running() && i < count; ++i) {
         CopyTakenBack(i, count);
-        CopyEntry(files[i], i, count, -1);
+        CopyEntry(files[i], i, count, -1, std::span(files).subspan(size_t(i) + 1));
     }
 }

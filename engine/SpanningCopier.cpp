@@ -76,7 +76,7 @@ void CopyRun::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
 }
 
 CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
-                              const std::optional<RemovableDrive>& target, int row)
+                              const std::optional<RemovableDrive>& target, int row, std::span<const QByteArray> next)
 {
     if (!target) { // none came after OK: that is what the dialog tells now
         m_lastFailure = {CopyOutcome::NoMedium, ExtractFileName(source), 0};
@@ -101,6 +101,7 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
     };
     request.methods = &m_methods;
     request.folders = &m_folders;
+    request.next = next;
     // Never over a file this run made, under any of its names.
     request.isProtected = [this](const FileIdentity& id, const QByteArray& relative) {
         return m_made.holds(id, relative);
@@ -185,6 +186,7 @@ ExchangeAnswer CopyRun::AskForNextMedium()
 {
     const QString cause = ExchangeCause(m_lastFailure.outcome, m_lastFailure.name, m_lastFailure.size);
     m_medium.NoteDrivesAtExchange();
+    m_methods.readAhead.reset(); // the sources may change while the user is asked
     ShowProgress(true);
     // The time the user takes does not count for the speed.
     m_progress.pause(m_port.GetTickCount());
@@ -193,12 +195,12 @@ ExchangeAnswer CopyRun::AskForNextMedium()
     return answer;
 }
 
-CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row)
+CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row, std::span<const QByteArray> next)
 {
     std::optional<RemovableDrive> target = m_medium.Chosen();
     CopyOutcome outcome = m_mediumFailed.value_or(CopyOutcome::MediumFailed);
     if (!m_mediumFailed) // else a commit failed: this medium takes no more
-        outcome = CopyOnto(source, true, target, row);
+        outcome = CopyOnto(source, true, target, row, next);
     while (MeaningOf(outcome).effect == OutcomeMeaning::NextMedium && Running()) {
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
         // lost is taken back and copied again.
@@ -221,7 +223,7 @@ CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row)
             MediumPutIn(target);
             if (target && m_plan.rules.makeRowFolder && FFolderIndex < m_plan.rows.size())
                 MakeRowFolder(*target, m_plan.rows[FFolderIndex].path);
-            outcome = CopyOnto(source, !m_plan.rules.retryOverwrites, target, row);
+            outcome = CopyOnto(source, !m_plan.rules.retryOverwrites, target, row, next);
         } else if (answer == ExchangeAnswer::Abort) {
             FRunning = false;
             break;
@@ -230,10 +232,11 @@ CopyOutcome CopyRun::CopySpanning(const QByteArray& source, int row)
     return outcome;
 }
 
-CopyOutcome CopyRun::CopyEntry(const QByteArray& source, int index, int count, int row)
+CopyOutcome CopyRun::CopyEntry(const QByteArray& source, int index, int count, int row,
+                               std::span<const QByteArray> next)
 {
     SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
-    const CopyOutcome outcome = CopySpanning(source, row);
+    const CopyOutcome outcome = CopySpanning(source, row, next);
     if (outcome != CopyOutcome::Copied) {
         const OutcomeMeaning meaning = MeaningOf(outcome);
         if (meaning.effect == OutcomeMeaning::Skip) // a folder that cannot be read is named, not its files
@@ -280,7 +283,7 @@ void CopyRun::CopyFiles(const QByteArrayList& files)
     for (int i = 0; Running() && i < count; ++i) {
         CopyTakenBack(i, count);
         m_history.fileInFlight(row);
-        CopyEntry(files[i], i, count, row);
+        CopyEntry(files[i], i, count, row, std::span(files).subspan(size_t(i) + 1));
     }
     // Its lines are written with the next flush that finds all its files durable.
     m_history.closeRow(row);

@@ -200,6 +200,49 @@ private slots:
         }
     }
 
+    // Files edited while the user is asked for the next medium land as they are after the
+    // answer, though the run had read them before it asked. (Not read back: a copy that is
+    // compared with its source would be copied again.)
+    void filesEditedDuringTheExchangeLandAsEdited()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        QByteArrayList files;
+        for (const QString name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s})
+            files.append(run.writeFile(u"src/"_s + name, "old " + name.toUtf8()));
+        // The first file the run takes is on the medium already: the run asks for another.
+        QByteArray first;
+        run.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+            if (first.isEmpty()) {
+                first = src;
+                QVERIFY(medium.write(QFile::decodeName(src.mid(src.lastIndexOf('/') + 1)), "there already"));
+            }
+        };
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            for (const QByteArray& path : std::as_const(files)) {
+                if (path == first)
+                    continue;
+                QFile f(QFile::decodeName(path));
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("new " + path.right(5));
+            }
+        });
+        RunPlan plan = run.plan();
+        plan.verify = false;
+        run.copy(plan);
+        QCOMPARE(run.host.askedTexts(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
+        QByteArrayList lines;
+        for (const QByteArray& path : std::as_const(files)) {
+            const QByteArray name = path.right(5);
+            QCOMPARE(medium.read(QFile::decodeName(name)), (path == first ? "old " : "new ") + name);
+            lines.append(HistoryLineOf(path));
+        }
+        QByteArrayList written = ReadHistoryLines(run.log());
+        std::sort(written.begin(), written.end());
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(written, lines);
+    }
+
     // The close box is no answer: the dialog asks again, for the next number.
     void closedDialogAsksForTheNextNumber()
     {

@@ -3,6 +3,7 @@
 #include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
 #include "winglue/SourceFiles.h"
+#include "winglue/SourceReadAhead.h"
 
 #include <QFile>
 #include <QHash>
@@ -224,13 +225,6 @@ mode_t CurrentUmask()
     return mask;
 }
 
-bool sameContent(const struct stat& a, const struct stat& b)
-{
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
-        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
-        && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The folder of this process's handles in /proc, through which an unnamed file's handle is
 // opened anew or linked without privileges; -1 where there is none.
 int handleFolder()
@@ -318,15 +312,29 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     CopyResult result;
     CopyMethods fallback;
     CopyMethods& methods = request.methods ? *request.methods : fallback;
-    if (!methods.sources)
-        methods.sources = std::make_shared<SourceFiles>();
-    bool folderUnreadable = false;
-    FileHandle in(methods.sources->open(src, request.sourceRoot, &folderUnreadable));
+    // A small source the reading thread has read already; the next ones read while this is written.
+    std::optional<SourceReadAhead::Source> read;
+    if (methods.readAhead)
+        read = methods.readAhead->take(src, request.sourceRoot);
+    if (!request.next.empty()) {
+        if (!methods.readAhead)
+            methods.readAhead = std::make_shared<SourceReadAhead>();
+        methods.readAhead->ask(request.next, request.sourceRoot);
+    }
+    FileHandle in;
     struct stat st;
-    if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.error = in.valid() ? EINVAL : errno;
-        result.outcome = folderUnreadable ? CopyOutcome::SourceFolderUnreadable : CopyOutcome::SourceUnreadable;
-        return result;
+    if (read) {
+        st = read->st;
+    } else {
+        if (!methods.sources)
+            methods.sources = std::make_shared<SourceFiles>();
+        bool folderUnreadable = false;
+        in.reset(methods.sources->open(src, request.sourceRoot, &folderUnreadable));
+        if (!in.valid() || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            result.error = in.valid() ? EINVAL : errno;
+            result.outcome = folderUnreadable ? CopyOutcome::SourceFolderUnreadable : CopyOutcome::SourceUnreadable;
+            return result;
+        }
     }
     result.copied = FindData{0, static_cast<quint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec)};
     result.sourceStamp = SourceStamp(st);
@@ -383,7 +391,15 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     }
     result.identity = {made.st_dev, made.st_ino};
 
-    CopyOutcome outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
+    CopyOutcome outcome = CopyOutcome::Copied;
+    if (!read) {
+        outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
+    } else if (!WriteAll(out.fd(), read->bytes.constData(), read->bytes.size())) {
+        result.error = errno;
+        outcome = writeFailure(result.error);
+    } else if (request.progress) {
+        request.progress(read->bytes.size(), read->bytes.size());
+    }
     // The temporary is closed soon: its close may tell the medium's last words (such as a full
     // FAT). An unnamed one lives on through a handle that reads, which writes nothing.
     FileHandle kept;
@@ -409,7 +425,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         outcome = writeFailure(result.error);
     }
     struct stat after;
-    if (outcome == CopyOutcome::Copied && (fstat(in.fd(), &after) != 0 || !sameContent(st, after)))
+    if (outcome == CopyOutcome::Copied && !read && (fstat(in.fd(), &after) != 0 || !SameContent(st, after)))
         outcome = CopyOutcome::SourceChanged;
     if (outcome != CopyOutcome::Copied) {
         drop();

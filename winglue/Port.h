@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sys/types.h>
 #include <vector>
 
@@ -91,15 +92,17 @@ using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
 class DirectWriter;
 class SourceFiles;
+class SourceReadAhead;
 
-// Kernel copy methods that a file system pair refused, the writer of large files and the
-// source folder open last; kept for a whole run.
+// Kernel copy methods that a file system pair refused, the writer of large files, the
+// source folder open last and the sources read ahead; kept for a whole run.
 struct CopyMethods {
     bool copyFileRange = true;
     bool sendfile = true;
     bool directWrites = true; // large files written past the page cache
     std::shared_ptr<DirectWriter> writer;
     std::shared_ptr<SourceFiles> sources;
+    std::shared_ptr<SourceReadAhead> readAhead; // dropped when the sources may change meanwhile
 };
 
 struct CopyRequest {
@@ -113,6 +116,9 @@ struct CopyRequest {
     CopyMethods* methods = nullptr;
     MediumFolders* folders = nullptr; // required
     qint64 maxFileSize = -1;          // the medium's file system's limit; -1: none known
+    // The sources to be copied after Src, in order, below the same root: read ahead when
+    // Methods is given.
+    std::span<const QByteArray> next;
 };
 
 struct CopyResult {

@@ -22,3 +22,5 @@ private:
 
 // What tells a later look at a source that it is no longer as it was copied.
 [[nodiscard]] quint64 SourceStamp(const struct stat& st);
+// Whether two looks at an open source saw the same content: its size and times.
+[[nodiscard]] bool SameContent(const struct stat& a, const struct stat& b);

@@ -208,7 +208,7 @@ private slots:
         RunFixture run;
         TestMedium& medium = run.addMedium(u"m"_s, 4096);
         QByteArrayList files;
-        for (const QString name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s})
+        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s})
             files.append(run.writeFile(u"src/"_s + name, "old " + name.toUtf8()));
         // The first file the run takes is on the medium already: the run asks for another.
         QByteArray first;

@@ -154,25 +154,26 @@ MediumFolders::~MediumFolders()
     }
 }
 
-void MediumFolders::dropFoldersIfMountsChanged()
+std::unique_lock<std::mutex> MediumFolders::lockSeeingMounts()
 {
     bool changed = !m_mounts.valid(); // not watched: looked at afresh every time
-    if (!changed) {
+    if (!changed) { // outside the lock, which the copy and the commits share for every file
         pollfd watch{m_mounts.fd(), POLLPRI, 0};
         changed = poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR));
     }
+    std::unique_lock lock(m_mutex);
     if (!changed)
-        return;
+        return lock;
     ++m_generation;
     for (auto& [device, medium] : m_media) {
         medium.folders.clear();
         medium.root.reset();
     }
+    return lock;
 }
 
 MediumFolders::Medium* MediumFolders::medium(const MediumPath& dst, CopyOutcome* outcome, int* error)
 {
-    dropFoldersIfMountsChanged();
     Medium& medium = m_media[dst.device];
     if (medium.root.valid())
         return &medium;
@@ -197,7 +198,7 @@ MediumFolders::Medium* MediumFolders::medium(const MediumPath& dst, CopyOutcome*
 
 MediumFolders::Folder MediumFolders::open(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = lockSeeingMounts();
     Medium* m = medium(dst, outcome, error);
     if (!m)
         return {};
@@ -262,14 +263,13 @@ MediumFolders::Folder MediumFolders::open(const MediumPath& dst, bool create, Co
 
 MediumFolders::Folder MediumFolders::stillOpen(const Folder& folder)
 {
-    std::lock_guard lock(m_mutex);
-    dropFoldersIfMountsChanged();
+    const std::unique_lock lock = lockSeeingMounts();
     return folder && folder->generation == m_generation ? folder : Folder();
 }
 
 std::shared_ptr<FileHandle> MediumFolders::workFolder(const MediumPath& dst, CopyOutcome* outcome, int* error)
 {
-    std::lock_guard lock(m_mutex);
+    const std::unique_lock lock = lockSeeingMounts();
     Medium* m = medium(dst, outcome, error);
     if (!m)
         return {};

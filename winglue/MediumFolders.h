@@ -73,7 +73,9 @@ private:
         QByteArray workName;
     };
     Medium* medium(const MediumPath& dst, CopyOutcome* outcome, int* error);
-    void dropFoldersIfMountsChanged();
+    // The lock, taken once the mount table was looked at: the folders are dropped when it
+    // changed.
+    std::unique_lock<std::mutex> lockSeeingMounts();
     // Removes the work folder, empty, from the medium's root (opened again if need be).
     void removeWorkFolder(Medium& medium);
 

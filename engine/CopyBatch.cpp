@@ -144,9 +144,11 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
     if (parts.isEmpty())
         return outcomes;
     // A few threads, each through a run of the parts of about the same weight: as many as the
-    // files ask for, or the parts of large copies. (Copies of a few megabytes read back
-    // slower by several threads than by one: the device then reads them out of turn.)
-    const qsizetype runs = std::clamp<qsizetype>(std::max(verified / kFilesPerCommitter, parts.size() - verified + 1), 1, kCommitters);
+    // files ask for (more for many small ones, which their opens bind, not the device), or
+    // the parts of large copies. (Copies of a few megabytes read back slower by several
+    // threads than by one: the device then reads them out of turn.)
+    const qsizetype runs = std::max<qsizetype>({1, std::min(verified / kFilesPerCommitter, kSmallFileReaders),
+                                                std::min(parts.size() - verified + 1, kCommitters)});
     std::vector<qsizetype> runStart(size_t(runs + 1), parts.size());
     runStart[0] = 0;
     qint64 weighed = 0;

@@ -30,7 +30,8 @@ public:
     static constexpr qint64 kMaxBytes = 64 << 20;
     static constexpr qsizetype kMaxFiles = 8192;
     static constexpr qint64 kMaxMs = 500;
-    static constexpr qsizetype kCommitters = 4; // threads reading copies back and naming them
+    static constexpr qsizetype kCommitters = 4; // threads naming the copies, and reading large ones back
+    static constexpr qsizetype kSmallFileReaders = 8; // threads reading many small copies back
     static constexpr qsizetype kFilesPerCommitter = 256; // at least
     static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
 

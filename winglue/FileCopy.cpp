@@ -316,7 +316,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     std::optional<SourceReadAhead::Source> read;
     if (methods.readAhead)
         read = methods.readAhead->take(src, request.sourceRoot);
-    if (!request.next.empty()) {
+    if (!request.next.empty() && request.methods) { // kept for the run: its thread too
         if (!methods.readAhead)
             methods.readAhead = std::make_shared<SourceReadAhead>();
         methods.readAhead->ask(request.next, request.sourceRoot);

@@ -36,14 +36,17 @@ private slots:
     {
         QTest::addColumn<bool>("verify");
         QTest::addColumn<int>("largeMiB"); // a large file, read back in parts at once
-        QTest::newRow("copies read back") << true << 0;
-        QTest::newRow("copies not read back") << false << 0;
-        QTest::newRow("a large copy read back in parts") << true << 40;
+        QTest::addColumn<int>("smallFiles"); // of 40 KiB, read back many at once, else some of 1 MiB and 100 KiB
+        QTest::newRow("copies read back") << true << 0 << 0;
+        QTest::newRow("copies not read back") << false << 0 << 0;
+        QTest::newRow("a large copy read back in parts") << true << 40 << 0;
+        QTest::newRow("small copies read back") << true << 0 << 300;
     }
     void aCounterfeitStickIsFoundOut()
     {
         QFETCH(bool, verify);
         QFETCH(int, largeMiB);
+        QFETCH(int, smallFiles);
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         RunFixture run;
         // A large file alone: what its first part holds is kept, what lies past it is not.
@@ -55,10 +58,12 @@ private slots:
         QByteArrayList sources; // of several pieces read back at once, of one, of many parts
         if (largeMiB)
             sources << run.writeFile(u"src/large.bin"_s, Content(largeMiB << 20, 99));
-        for (int i = 1; i <= 12 && !largeMiB; ++i)
+        for (int i = 1; i <= 12 && !largeMiB && !smallFiles; ++i)
             sources << run.writeFile(u"src/f%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(1 << 20, i));
-        for (int i = 1; i <= 20 && !largeMiB; ++i)
+        for (int i = 1; i <= 20 && !largeMiB && !smallFiles; ++i)
             sources << run.writeFile(u"src/s%1.bin"_s.arg(i, 2, 10, QLatin1Char('0')), Content(100 * 1024, 100 + i));
+        for (int i = 1; i <= smallFiles; ++i)
+            sources << run.writeFile(u"src/t%1.bin"_s.arg(i, 3, 10, QLatin1Char('0')), Content(40 * 1024, 200 + i));
         RunPlan plan = run.plan();
         plan.verify = verify;
         const QByteArray slot = run.driveOf(stick).source;

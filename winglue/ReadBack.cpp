@@ -16,18 +16,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kBlock = 4096; // what direct reads are aligned to
-
-// The reads in flight and the bytes of one. Small copies get more reads of fewer bytes: the
-// device takes those of neighbouring copies merged.
-struct ReadShape {
-    int depth;
-    qint64 piece; // one read of a copy
-    qint64 slot() const { return piece + kBlock; } // its buffer: a last piece asks for a byte beyond
-};
-constexpr ReadShape kLargeReads{16, 256 << 10};
-constexpr ReadShape kSmallReads{64, 64 << 10};
-constexpr int kMaxDepth = 64;
+constexpr qint64 kBlock = 4096;       // what direct reads are aligned to
+constexpr qint64 kPiece = 256 << 10;  // one read of a copy
+constexpr qint64 kSlot = kPiece + kBlock; // its buffer: a last piece asks for a byte beyond
+constexpr int kDepth = 16;            // reads in flight
 
 qint64 roundUp(qint64 n)
 {
@@ -60,7 +52,7 @@ public:
                 return;
             }
         }
-        if (syscall(SYS_io_setup, kMaxDepth, &m_context) != 0)
+        if (syscall(SYS_io_setup, kDepth, &m_context) != 0)
             m_context = 0;
     }
     ~AsyncReads()
@@ -125,11 +117,11 @@ class Verifier {
 public:
     explicit Verifier(const QList<CopyToVerify>& copies)
         : m_copies(copies), m_outcomes(size_t(copies.size()), CopyOutcome::Copied),
-          m_readings(size_t(copies.size())), m_shape(shapeFor(copies)),
-          m_buffers(alignedBuffer(m_shape.slot() * (m_shape.depth + 1))), m_source(new char[m_shape.piece])
+          m_readings(size_t(copies.size())), m_buffers(alignedBuffer(kSlot * (kDepth + 1))),
+          m_source(new char[kPiece])
     {
-        for (int i = 0; i < m_shape.depth && m_buffers; ++i)
-            m_slots[i].buffer = m_buffers.get() + m_shape.slot() * i;
+        for (int i = 0; i < kDepth && m_buffers; ++i)
+            m_slots[i].buffer = m_buffers.get() + kSlot * i;
     }
 
     std::vector<CopyOutcome> run()
@@ -139,13 +131,13 @@ public:
             return m_outcomes;
         }
         std::vector<int> idle; // slots without a read
-        for (int i = m_shape.depth - 1; i >= 0; --i)
+        for (int i = kDepth - 1; i >= 0; --i)
             idle.push_back(i);
         const size_t none = m_readings.size();
         size_t next = 0;        // the next copy to start
         size_t current = none;  // the copy whose pieces are being asked for
         while (true) {
-            iocb* asked[kMaxDepth];
+            iocb* asked[kDepth];
             long count = 0;
             while (!idle.empty()) {
                 if (current != none && !wanted(current))
@@ -169,13 +161,13 @@ public:
                 ended(m_slots[request.aio_data], r < 0 ? -errno : r);
                 idle.push_back(int(request.aio_data));
             }
-            if (idle.size() == size_t(m_shape.depth)) { // nothing under way
+            if (idle.size() == size_t(kDepth)) { // nothing under way
                 if (current == none && next == none)
                     return m_outcomes;
                 continue;
             }
-            io_event events[kMaxDepth];
-            const long got = m_async.wait(events, m_shape.depth);
+            io_event events[kDepth];
+            const long got = m_async.wait(events, kDepth);
             if (got < 0) { // not with a valid context: nothing more is known
                 m_async.lose();
                 std::fill(m_outcomes.begin(), m_outcomes.end(), CopyOutcome::MediumFailed);
@@ -245,7 +237,7 @@ private:
         Reading& r = m_readings[file];
         Slot& slot = m_slots[index];
         slot.file = file;
-        slot.bytes = std::min(m_shape.piece, r.end - r.asked);
+        slot.bytes = std::min(kPiece, r.end - r.asked);
         slot.request = iocb();
         slot.request.aio_data = quint64(index);
         slot.request.aio_lio_opcode = IOCB_CMD_PREAD;
@@ -316,9 +308,9 @@ private:
         bool direct = r.copy.valid() && !r.refused;
         if (!direct && !throughTheCache())
             return CopyOutcome::MediumFailed;
-        char* buffer = m_buffers.get() + m_shape.slot() * m_shape.depth; // not a slot's: their reads may be under way
+        char* buffer = m_buffers.get() + kSlot * kDepth; // not a slot's: their reads may be under way
         for (qint64 done = r.from; done < r.end;) {
-            const qint64 want = std::min(m_shape.piece, r.end - done);
+            const qint64 want = std::min(kPiece, r.end - done);
             const ssize_t got = ::pread(r.copy.fd(), buffer, size_t(askedFor(done, want, r.size)), done);
             if (got < 0 && errno == EINVAL && direct) {
                 direct = false;
@@ -339,17 +331,6 @@ private:
         return CopyOutcome::Copied;
     }
 
-    // Small reads where every part to compare fits one.
-    static ReadShape shapeFor(const QList<CopyToVerify>& copies)
-    {
-        for (const CopyToVerify& copy : copies) {
-            const qint64 end = copy.to < 0 ? qint64(copy.copy->copied.size) : copy.to;
-            if (end - copy.from > kSmallReads.piece)
-                return kLargeReads;
-        }
-        return kSmallReads;
-    }
-
     // The bytes to ask for to get the Bytes at At of a copy of Size: whole blocks, and for
     // its last piece a byte beyond, which a copy longer than its source gives.
     static qint64 askedFor(qint64 at, qint64 bytes, qint64 size)
@@ -362,9 +343,8 @@ private:
     std::vector<Reading> m_readings;
     SourceFiles m_sources;
     AsyncReads m_async;
-    const ReadShape m_shape;
     Buffer m_buffers; // the slots' and one more, for reads in turn
-    Slot m_slots[kMaxDepth];
+    Slot m_slots[kDepth];
     std::unique_ptr<char[]> m_source; // a piece of a source
 };
 } // namespace

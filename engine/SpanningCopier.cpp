@@ -137,8 +137,10 @@ bool CopyRun::TakeCommitted()
         return true;
     m_batch.inFlight().wait(); // the window lives on its own thread while the medium works
     const CopyBatch::Outcome outcome = m_batch.takeInFlight();
+    // A batch lies on one medium, flushed through one handle.
+    const bool byName = !outcome.committed.isEmpty() && !m_folders.tellsCaseApart(outcome.committed.first().destination);
     for (const PendingCopy& copy : outcome.committed) {
-        m_made.add(copy.result.identity, copy.destination.relative, !m_folders.tellsCaseApart(copy.destination));
+        m_made.add(copy.result.identity, copy.destination.relative, byName);
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
         m_tally.addCopied(qint64(copy.result.copied.size), FMediaNo, copy.verify);
         m_record.FileCopied(FMediaNo, copy.destination.relative, copy.result.copied, copy.verify);

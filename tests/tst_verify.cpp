@@ -36,7 +36,9 @@ private slots:
     {
         QTest::addColumn<bool>("verify");
         QTest::addColumn<int>("largeMiB"); // a large file, read back in parts at once
-        QTest::addColumn<int>("smallFiles"); // of 40 KiB, read back many at once, else some of 1 MiB and 100 KiB
+        // Of 40 KiB: read ahead and written from memory, read back many at once. None: some of
+        // 1 MiB and 100 KiB.
+        QTest::addColumn<int>("smallFiles");
         QTest::newRow("copies read back") << true << 0 << 0;
         QTest::newRow("copies not read back") << false << 0 << 0;
         QTest::newRow("a large copy read back in parts") << true << 40 << 0;

@@ -85,11 +85,12 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
         }
         return outcome;
     }
-    // Then the copies are read back, where they are to be verified, and get their names: by
-    // a few threads, each naming a run of the batch.
+    // Then the copies are read back, where they are to be verified, and get their names: those
+    // read back whole by one thread there and then, the others by a few threads, each naming
+    // a run of the batch.
     const qsizetype count = batch.copies.size();
     const std::span<PendingCopy> copies(batch.copies.data(), size_t(count));
-    std::vector<CopyOutcome> outcomes = verifyAll(port, copies);
+    std::vector<CopyOutcome> outcomes = verifyAll(port, folders, copies);
     const qsizetype runs = std::clamp<qsizetype>(count / kFilesPerCommitter, 1, kCommitters);
     inParallel(runs, [&](qsizetype run) {
         nameEach(port, folders, copies, count * run / runs, count * (run + 1) / runs, outcomes);
@@ -116,13 +117,14 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
     return outcome;
 }
 
-std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const PendingCopy> copies)
+std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders, std::span<PendingCopy> copies)
 {
     // The parts to read back, a large copy's in parts of its own, and what each weighs: its
     // bytes, and for a copy's first what opening a file costs beside them.
     constexpr qint64 kFileWeight = 64 << 10;
     QList<CopyToVerify> parts;
     std::vector<size_t> copyOf;  // of each part, in Copies
+    std::vector<char> whole;     // of each part: whether it is its copy's only one
     std::vector<qint64> weights; // of each part
     qint64 total = 0;
     qsizetype verified = 0; // copies
@@ -136,6 +138,7 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
             const bool last = from + kVerifyPart >= size;
             parts.append({copy.source, copy.sourceRoot, &copy.result, from, last ? -1 : from + kVerifyPart});
             copyOf.push_back(i);
+            whole.push_back(from == 0 && last);
             weights.push_back((last ? size - from : kVerifyPart) + (from == 0 ? kFileWeight : 0));
             total += weights.back();
         }
@@ -160,15 +163,23 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
     std::vector<std::vector<CopyOutcome>> results(static_cast<size_t>(runs));
     inParallel(runs, [&](qsizetype run) {
         const qsizetype from = runStart[size_t(run)];
-        if (from < runStart[size_t(run + 1)])
-            results[size_t(run)] = port.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from));
+        if (from == runStart[size_t(run + 1)])
+            return;
+        const auto settleWhole = [&, from](qsizetype index, CopyOutcome part) {
+            const size_t p = size_t(from + index);
+            if (whole[p]) { // no other thread reads this copy
+                outcomes[copyOf[p]] = part;
+                settle(port, folders, copies[copyOf[p]], outcomes[copyOf[p]]);
+            }
+        };
+        results[size_t(run)] = port.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from), settleWhole);
     });
     // A copy is as its source when each of its parts is; else it ends as its first part that is not.
     for (qsizetype run = 0, p = 0; run < runs; ++run)
         for (const CopyOutcome part : results[size_t(run)]) {
-            CopyOutcome& outcome = outcomes[copyOf[size_t(p++)]];
-            if (outcome == CopyOutcome::Copied)
-                outcome = part;
+            const size_t i = copyOf[size_t(p++)];
+            if (!copies[i].result.temporary.settled() && outcomes[i] == CopyOutcome::Copied)
+                outcomes[i] = part;
         }
     return outcomes;
 }
@@ -176,13 +187,16 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, std::span<const Pendin
 void CopyBatch::nameEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
                          qsizetype to, std::vector<CopyOutcome>& outcomes)
 {
-    for (qsizetype i = from; i < to; ++i) {
-        PendingCopy& copy = copies[size_t(i)];
-        CopyOutcome& outcome = outcomes[size_t(i)];
-        if (outcome == CopyOutcome::Copied)
-            outcome = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
-        else
-            port.DiscardFile(copy.result.temporary, folders);
-        copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
-    }
+    for (qsizetype i = from; i < to; ++i)
+        if (!copies[size_t(i)].result.temporary.settled())
+            settle(port, folders, copies[size_t(i)], outcomes[size_t(i)]);
+}
+
+void CopyBatch::settle(Port& port, MediumFolders& folders, PendingCopy& copy, CopyOutcome& outcome)
+{
+    if (outcome == CopyOutcome::Copied)
+        outcome = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
+    else
+        port.DiscardFile(copy.result.temporary, folders);
+    copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
 }

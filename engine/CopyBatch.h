@@ -75,12 +75,16 @@ private:
     };
     static Outcome commit(Port& port, MediumFolders& folders, Batch batch);
     // Reads back the copies to be verified and compares them with their sources: how each
-    // of Copies compares (Copied for those not verified).
-    static std::vector<CopyOutcome> verifyAll(Port& port, std::span<const PendingCopy> copies);
-    // Names each copy from From to To that is as its source, its outcome in Outcomes, and
-    // drops the others.
+    // of Copies compares (Copied for those not verified). A copy read back in one part is
+    // settled by the thread that read it, as soon as it is known, while that thread's other
+    // reads are under way; its outcome is then the naming's.
+    static std::vector<CopyOutcome> verifyAll(Port& port, MediumFolders& folders, std::span<PendingCopy> copies);
+    // Settles each copy from From to To not settled yet, its outcome in Outcomes.
     static void nameEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
                          qsizetype to, std::vector<CopyOutcome>& outcomes);
+    // Names Copy when Outcome says it is as its source, the naming's outcome then in
+    // Outcome, and drops it else.
+    static void settle(Port& port, MediumFolders& folders, PendingCopy& copy, CopyOutcome& outcome);
 
     Port& m_port;
     MediumFolders& m_folders;

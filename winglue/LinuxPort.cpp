@@ -172,9 +172,9 @@ CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
     return CopyToTemporary(src, dst, request);
 }
 
-std::vector<CopyOutcome> LinuxPort::VerifyFiles(const QList<CopyToVerify>& copies)
+std::vector<CopyOutcome> LinuxPort::VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified)
 {
-    return ReadBack(copies);
+    return ReadBack(copies, verified);
 }
 
 CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,

@@ -39,7 +39,7 @@ public:
     std::optional<qint64> MaxFileSize(const QByteArray& root) override;
     CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                         const CopyRequest& request) override;
-    std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies) override;
+    std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified) override;
     CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
                            MediumFolders& folders) override;
     void DiscardFile(const Temporary& temporary, MediumFolders& folders) override;

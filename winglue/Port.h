@@ -85,6 +85,7 @@ struct Temporary {
     QByteArray workName;              // a named temporary's name in the work folder
     std::shared_ptr<FileHandle> workFolder; // where a named one lies
     bool unnamed() const { return workName.isEmpty(); }
+    bool settled() const { return !file && workName.isEmpty(); } // named or dropped: nothing of it is held
 };
 
 // Bytes of the current file copied so far, and its size.
@@ -141,6 +142,9 @@ struct CopyToVerify {
     qint64 to = -1;
 };
 
+// Told the outcome of the copy at Index of a read-back's list.
+using VerifiedCopy = std::function<void(qsizetype index, CopyOutcome outcome)>;
+
 // A handle on a medium's file system, opened when a batch of writes begins: its flush
 // reports every write-back error of that file system since then.
 using MediumHandle = FileHandle;
@@ -175,8 +179,10 @@ public:
     // Reads the copies back from the medium, past every cache of it, and compares each with
     // its source; for each: Copied when they are the same, ReadBackWrong when they differ,
     // MediumFailed when the medium cannot read it back, SourceChanged when the source is no
-    // longer as it was copied.
-    [[nodiscard]] virtual std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies) = 0;
+    // longer as it was copied. Verified, when given, is told each copy's outcome as soon as it
+    // is known, on the calling thread, while the others are still read.
+    [[nodiscard]] virtual std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies,
+                                                               const VerifiedCopy& verified) = 0;
     // Gives the temporary Dst's name: never over an existing file unless Replace.
     [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary,
                                    bool replace, MediumFolders& folders) = 0;

@@ -115,8 +115,8 @@ private:
 
 class Verifier {
 public:
-    explicit Verifier(const QList<CopyToVerify>& copies)
-        : m_copies(copies), m_outcomes(size_t(copies.size()), CopyOutcome::Copied),
+    Verifier(const QList<CopyToVerify>& copies, const VerifiedCopy& verified)
+        : m_copies(copies), m_verified(verified), m_outcomes(size_t(copies.size()), CopyOutcome::Copied),
           m_readings(size_t(copies.size())), m_buffers(alignedBuffer(kSlot * (kDepth + 1))),
           m_source(new char[kPiece])
     {
@@ -216,7 +216,7 @@ private:
         struct stat st;
         if (!r.source.valid() || fstat(r.source.fd(), &st) != 0 || SourceStamp(st) != copy.copy->sourceStamp) {
             m_outcomes[file] = CopyOutcome::SourceChanged;
-            r = Reading();
+            finish(file);
             return false;
         }
         r.size = st.st_size;
@@ -280,6 +280,7 @@ private:
         return std::memcmp(data, m_source.get(), size_t(n)) == 0 ? CopyOutcome::Copied : CopyOutcome::ReadBackWrong;
     }
 
+    // Decides File's outcome, closes it and tells it.
     void finish(size_t file)
     {
         Reading& r = m_readings[file];
@@ -291,6 +292,8 @@ private:
             && (fstat(r.source.fd(), &after) != 0 || SourceStamp(after) != m_copies[qsizetype(file)].copy->sourceStamp))
             outcome = CopyOutcome::SourceChanged;
         r = Reading();
+        if (m_verified)
+            m_verified(qsizetype(file), outcome);
     }
 
     // Reads the copy one piece after another: past the page cache where it is open so and
@@ -339,6 +342,7 @@ private:
     }
 
     const QList<CopyToVerify>& m_copies;
+    const VerifiedCopy& m_verified;
     std::vector<CopyOutcome> m_outcomes;
     std::vector<Reading> m_readings;
     SourceFiles m_sources;
@@ -349,7 +353,7 @@ private:
 };
 } // namespace
 
-std::vector<CopyOutcome> ReadBack(const QList<CopyToVerify>& copies)
+std::vector<CopyOutcome> ReadBack(const QList<CopyToVerify>& copies, const VerifiedCopy& verified)
 {
-    return Verifier(copies).run();
+    return Verifier(copies, verified).run();
 }

@@ -9,4 +9,4 @@
 // device takes the reads of small files merged and those of a large file back to back. Where
 // the file system takes no direct reads, a copy is read through the page cache once its cached
 // pages are dropped (they are clean once flushed). See Port::VerifyFiles.
-[[nodiscard]] std::vector<CopyOutcome> ReadBack(const QList<CopyToVerify>& copies);
+[[nodiscard]] std::vector<CopyOutcome> ReadBack(const QList<CopyToVerify>& copies, const VerifiedCopy& verified);

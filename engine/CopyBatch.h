@@ -33,6 +33,9 @@ public:
     static constexpr qsizetype kCommitters = 4; // threads naming the copies, and reading large ones back
     static constexpr qsizetype kSmallFileReaders = 8; // threads reading many small copies back
     static constexpr qsizetype kFilesPerCommitter = 256; // at least
+    // The handles a run holds at most: those of the batch filling and of the one in flight,
+    // and room for the medium's folders and the read-backs.
+    static constexpr qsizetype kMaxHandles = 2 * kMaxFiles + 4096;
     static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
 
     // Folders: the run's open folders, which the commits use too.

@@ -18,6 +18,7 @@ void CopyRun::BeginRun(RecordKind kind)
 {
     m_tally = RunTally(m_plan.startTick);
     m_tally.verifying = m_plan.verify;
+    m_port.ReserveHandles(CopyBatch::kMaxHandles);
     m_record = MediaRecord::Open(MediaRecord::Folder(), kind, QDateTime::currentSecsSinceEpoch());
     // The medium may have been changed since the drive was chosen.
     MediumPutIn(m_medium.ResolveChosenDrive());

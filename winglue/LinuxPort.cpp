@@ -188,6 +188,21 @@ void LinuxPort::DiscardFile(const Temporary& temporary, MediumFolders&)
     DiscardTemporary(temporary);
 }
 
+void LinuxPort::ReserveHandles(qsizetype count)
+{
+    // The kernel doubles a process's table of handles when it is full, and each time waits
+    // until every processor has passed a quiescent state (often over ten milliseconds): a
+    // run of small files would wait so some six times. Growing it at once waits only once,
+    // and it never shrinks. A handle at the last place wanted grows it.
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return;
+    const qsizetype last = std::min<qsizetype>(count, qsizetype(std::min<rlim_t>(files.rlim_cur, std::numeric_limits<int>::max()))) - 1;
+    const FileHandle any(::open("/", O_PATH | O_CLOEXEC));
+    if (last > 0 && any.valid())
+        (void)FileHandle(fcntl(any.fd(), F_DUPFD_CLOEXEC, int(last)));
+}
+
 MediumHandle LinuxPort::OpenMedium(const QByteArray& root)
 {
     return MediumHandle(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

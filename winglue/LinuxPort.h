@@ -43,6 +43,7 @@ public:
     CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
                            MediumFolders& folders) override;
     void DiscardFile(const Temporary& temporary, MediumFolders& folders) override;
+    void ReserveHandles(qsizetype count) override;
     MediumHandle OpenMedium(const QByteArray& root) override;
     bool FlushMedium(const MediumHandle& medium) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;

@@ -189,6 +189,9 @@ public:
     // Drops a temporary that will not be committed; one that cannot be removed is told in the
     // log, and a later run removes it with the work folder it lies in.
     virtual void DiscardFile(const Temporary& temporary, MediumFolders& folders) = 0;
+    // Makes room for Count handles open at once (as far as the process may open them), so
+    // that opening them never waits for the table of handles to grow.
+    virtual void ReserveHandles(qsizetype count) = 0;
     // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
     [[nodiscard]] virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
     // Flushes the medium's file system; false when any write since the handle was opened

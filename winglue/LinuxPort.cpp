@@ -197,7 +197,8 @@ void LinuxPort::ReserveHandles(qsizetype count)
     struct rlimit files;
     if (getrlimit(RLIMIT_NOFILE, &files) != 0)
         return;
-    const qsizetype last = std::min<qsizetype>(count, qsizetype(std::min<rlim_t>(files.rlim_cur, std::numeric_limits<int>::max()))) - 1;
+    const rlim_t allowed = std::min<rlim_t>(files.rlim_cur, std::numeric_limits<int>::max());
+    const qsizetype last = std::min<qsizetype>(count, qsizetype(allowed)) - 1;
     const FileHandle any(::open("/", O_PATH | O_CLOEXEC));
     if (last > 0 && any.valid())
         (void)FileHandle(fcntl(any.fd(), F_DUPFD_CLOEXEC, int(last)));

@@ -507,27 +507,22 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
     return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
 }
 
-int ReopenTemporary(const Temporary& temporary, int flags)
+TemporaryReader::TemporaryReader(const Temporary& temporary, int flags)
 {
     if (!temporary.unnamed()) {
-        const int fd = openat(temporary.workFolder->fd(), temporary.workName.constData(),
-                              flags | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 || errno != EPERM || !(flags & O_NOATIME))
-            return fd;
-        return ReopenTemporary(temporary, flags & ~O_NOATIME); // not its owner
+        const int dir = temporary.workFolder->fd();
+        m_opened.reset(openat(dir, temporary.workName.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+        if (!m_opened.valid() && errno == EPERM && (flags & O_NOATIME)) // not its owner
+            m_opened.reset(openat(dir, temporary.workName.constData(), (flags & ~O_NOATIME) | O_NOFOLLOW | O_CLOEXEC));
+        m_fd = m_opened.fd();
+        return;
     }
-    // An unnamed one's handle reads already: a new handle on its open file, whose status
-    // flags are only ever these.
-    const int fd = fcntl(temporary.file->fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
+    // An unnamed one's handle reads already, and its open file's status flags are only ever
+    // these.
+    const int fd = temporary.file->fd();
     if (fcntl(fd, F_SETFL, flags & (O_DIRECT | O_NOATIME)) == 0
         || (errno == EPERM && fcntl(fd, F_SETFL, flags & O_DIRECT) == 0))
-        return fd;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
+        m_fd = fd;
 }
 
 void DiscardTemporary(const Temporary& temporary)

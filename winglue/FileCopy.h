@@ -13,10 +13,20 @@
                                          const CopyRequest& request);
 [[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary,
                                           bool replace, MediumFolders& folders);
-// The temporary opened anew for reading with Flags (O_DIRECT, O_NOATIME, the latter dropped
-// where the medium refuses it), or -1 with errno set. An unnamed one's new handle shares its
-// open file, whose flags then are those.
-[[nodiscard]] int ReopenTemporary(const Temporary& temporary, int flags);
+// A handle that reads a temporary with Flags (O_DIRECT, O_NOATIME, the latter dropped where
+// the medium refuses it): an unnamed one's own, whose open file's flags then are those, else
+// one opened anew and held here. Invalid, with errno set, when there is none.
+class TemporaryReader {
+public:
+    TemporaryReader() = default;
+    TemporaryReader(const Temporary& temporary, int flags);
+    int fd() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    FileHandle m_opened;
+    int m_fd = -1;
+};
 // A named temporary that cannot be removed is told in the log; it goes with its work folder.
 void DiscardTemporary(const Temporary& temporary);
 

@@ -183,7 +183,7 @@ public:
 private:
     struct Reading {
         FileHandle source;
-        FileHandle copy;
+        TemporaryReader copy;
         qint64 size = 0;
         qint64 from = 0;      // the bytes compared, from From to End
         qint64 end = 0;
@@ -222,7 +222,7 @@ private:
         r.size = st.st_size;
         r.from = r.asked = std::clamp<qint64>(copy.from, 0, r.size);
         r.end = copy.to < 0 ? r.size : std::clamp<qint64>(copy.to, r.from, r.size);
-        r.copy.reset(ReopenTemporary(copy.copy->temporary, O_RDONLY | O_DIRECT | O_NOATIME));
+        r.copy = TemporaryReader(copy.copy->temporary, O_RDONLY | O_DIRECT | O_NOATIME);
         r.inFlight = r.copy.valid() && m_async.valid();
         if (!r.inFlight || r.from == r.end) {
             finish(file);
@@ -303,7 +303,7 @@ private:
         Reading& r = m_readings[file];
         const Temporary& temporary = m_copies[qsizetype(file)].copy->temporary;
         const auto throughTheCache = [&] {
-            r.copy.reset(ReopenTemporary(temporary, O_RDONLY | O_NOATIME));
+            r.copy = TemporaryReader(temporary, O_RDONLY | O_NOATIME);
             if (r.copy.valid())
                 (void)posix_fadvise(r.copy.fd(), 0, 0, POSIX_FADV_DONTNEED);
             return r.copy.valid();
@@ -346,10 +346,11 @@ private:
     std::vector<CopyOutcome> m_outcomes;
     std::vector<Reading> m_readings;
     SourceFiles m_sources;
-    AsyncReads m_async;
     Buffer m_buffers; // the slots' and one more, for reads in turn
     Slot m_slots[kDepth];
     std::unique_ptr<char[]> m_source; // a piece of a source
+    // Ended before the buffers are freed: a lost one waits there for the reads still under way.
+    AsyncReads m_async;
 };
 } // namespace
 

@@ -124,7 +124,6 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders
     constexpr qint64 kFileWeight = 64 << 10;
     QList<CopyToVerify> parts;
     std::vector<size_t> copyOf;  // of each part, in Copies
-    std::vector<char> whole;     // of each part: whether it is its copy's only one
     std::vector<qint64> weights; // of each part
     qint64 total = 0;
     qsizetype verified = 0; // copies
@@ -138,7 +137,6 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders
             const bool last = from + kVerifyPart >= size;
             parts.append({copy.source, copy.sourceRoot, &copy.result, from, last ? -1 : from + kVerifyPart});
             copyOf.push_back(i);
-            whole.push_back(from == 0 && last);
             weights.push_back((last ? size - from : kVerifyPart) + (from == 0 ? kFileWeight : 0));
             total += weights.back();
         }
@@ -166,10 +164,11 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders
         if (from == runStart[size_t(run + 1)])
             return;
         const auto settleWhole = [&, from](qsizetype index, CopyOutcome part) {
-            const size_t p = size_t(from + index);
-            if (whole[p]) { // no other thread reads this copy
-                outcomes[copyOf[p]] = part;
-                settle(port, folders, copies[copyOf[p]], outcomes[copyOf[p]]);
+            const qsizetype p = from + index;
+            const size_t copy = copyOf[size_t(p)];
+            if (parts[p].from == 0 && parts[p].to < 0) { // the copy's only part: no other thread reads it
+                outcomes[copy] = part;
+                settle(port, folders, copies[copy], outcomes[copy]);
             }
         };
         results[size_t(run)] = port.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from), settleWhole);

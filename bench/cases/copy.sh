@@ -5,7 +5,8 @@
 # on, the latter against reading the same bytes back with `dd iflag=direct`. Each run gets a
 # medium made anew, nothing dirty and the source warm in the page cache. BENCH_COPY_SHAPES
 # names the shapes to run (small 5mb large photo by default; million, a million small files,
-# takes some 20 minutes and runs only when named).
+# takes some 20 minutes and runs only when named); BENCH_COPY_PAIRS how many pairs of runs,
+# verified and not, measure what verification adds (15 by default).
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 set -euo pipefail
 
@@ -93,6 +94,7 @@ dd_direct() {
   echo "$w $(echo "$e - $s" | bc -l)"
 }
 lt() { (( $(echo "$1 < $2" | bc -l) )); }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { echo "$1 / $2" | bc -l; }
 min() { if [ -z "$1" ] || lt "$2" "$1"; then echo "$2"; else echo "$1"; fi; }
 
@@ -104,8 +106,8 @@ for shape; do
   # drift strikes them alike: the disk writes slower for a while after dd's stream, and in
   # the rounds that count each of ours, verified and cp comes after it once. A round of the
   # million shape takes some minutes: a warm-up and one round there.
-  rounds=3; SMALL_BLOCKS=""
-  [ "$shape" != million ] || { rounds=1; SMALL_BLOCKS=1; }
+  rounds=3; pairs=${BENCH_COPY_PAIRS:-15}; SMALL_BLOCKS=""
+  [ "$shape" != million ] || { rounds=1; pairs=0; SMALL_BLOCKS=1; }
   orders=("dd cp rsync verified ours" "ours verified dd cp rsync" "rsync verified dd ours cp" "cp ours dd verified rsync")
   for ((round = 0; round <= rounds; round++)); do
     for side in ${orders[round]}; do
@@ -128,12 +130,32 @@ for shape; do
     best_o=$(min "$best_o" "$o"); best_v=$(min "$best_v" "$v"); best_c=$(min "$best_c" "$c")
     best_r=$(min "$best_r" "$r"); best_d=$(min "$best_d" "$d"); best_b=$(min "$best_b" "$b")
   done
+  # What verification adds. On small files it is less than the drift of the disk between two
+  # rounds, so it comes from pairs of runs of its own, verified and not right after each other
+  # (which goes first taking turns), as the median of the pairs' differences. The million
+  # shape, whose runs take minutes, has the difference of its best times.
+  added=$(echo "$best_v - $best_o" | bc -l); added_by="the best times"
+  if [ "$pairs" -gt 0 ]; then
+    diffs=()
+    for ((pair = 0; pair < pairs; pair++)); do
+      order="ours verified"; [ $((pair % 2)) -eq 0 ] || order="verified ours"
+      for side in $order; do
+        fresh "$src"
+        if [ "$side" = ours ]; then t=$(ours "$src" noverify); o=${t%% *}; else t=$(ours "$src" verify); v=${t%% *}; fi
+        rest=${t#* }; x=${rest%% *}
+        if lt "$stall" "$x"; then stall=$x; stall_shape=$shape; fi
+      done
+      [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s pair %d: verified %.3f s, not verified %.3f s\n' "$shape" "$pair" "$v" "$o" >&2
+      diffs+=("$(echo "$v - $o" | bc -l)")
+    done
+    added=$(median "${diffs[@]}"); added_by="the median of $pairs pairs of runs"
+  fi
   printf 'copy-%s ratio %.2f (ours %.3f s, cp %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_c")" "$best_o" "$best_c"
   printf 'copy-%s vs rsync -a: ratio %.2f (ours %.3f s, rsync %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_r")" "$best_o" "$best_r"
   printf 'copy-%s vs device: ratio %.2f (ours %.3f s, dd %.3f s)\n' "$shape" "$(ratio "$best_o" "$best_d")" "$best_o" "$best_d"
   # What verification adds, as a share of reading the same bytes back from the device.
-  printf 'copy-%s verified: ratio %.2f of a read back (ours %.3f s, not verified %.3f s, dd iflag=direct %.3f s)\n' \
-    "$shape" "$(echo "($best_v - $best_o) / $best_b" | bc -l)" "$best_v" "$best_o" "$best_b"
+  printf 'copy-%s verified: ratio %.2f of a read back (adds %.3f s, %s; best %.3f s verified, %.3f s not; dd iflag=direct %.3f s)\n' \
+    "$shape" "$(echo "$added / $best_b" | bc -l)" "$added" "$added_by" "$best_v" "$best_o" "$best_b"
   if [ -z "$worst_o" ] || lt "$(ratio "$worst_o" "$worst_c")" "$(ratio "$best_o" "$best_c")"; then
     worst_o=$best_o; worst_c=$best_c
   fi

@@ -19,7 +19,10 @@ namespace {
 constexpr qint64 kBlock = 4096;       // what direct reads are aligned to
 constexpr qint64 kPiece = 256 << 10;  // one read of a copy
 constexpr qint64 kSlot = kPiece + kBlock; // its buffer: a last piece asks for a byte beyond
-constexpr int kDepth = 16;            // reads in flight
+constexpr int kDepth = 64;            // reads in flight, at most
+// and their bytes: many small reads, which the kernel merges where copies lie side by side on
+// the device, or a few large ones
+constexpr qint64 kBytesInFlight = 16 * kPiece;
 
 qint64 roundUp(qint64 n)
 {
@@ -139,7 +142,7 @@ public:
         while (true) {
             iocb* asked[kDepth];
             long count = 0;
-            while (!idle.empty()) {
+            while (!idle.empty() && m_bytesInFlight < kBytesInFlight) {
                 if (current != none && !wanted(current))
                     current = none;
                 if (current == none) {
@@ -247,6 +250,7 @@ private:
         slot.request.aio_offset = r.asked;
         r.asked += slot.bytes;
         ++r.reading;
+        m_bytesInFlight += slot.bytes;
         return &slot.request;
     }
 
@@ -256,6 +260,7 @@ private:
         Reading& r = m_readings[slot.file];
         CopyOutcome& outcome = m_outcomes[slot.file];
         --r.reading;
+        m_bytesInFlight -= slot.bytes;
         if (outcome == CopyOutcome::Copied && r.inFlight) {
             if (result == -EINVAL) { // no direct reads after all
                 r.inFlight = false;
@@ -348,6 +353,7 @@ private:
     SourceFiles m_sources;
     Buffer m_buffers; // the slots' and one more, for reads in turn
     Slot m_slots[kDepth];
+    qint64 m_bytesInFlight = 0; // of the copies, asked for in the slots
     std::unique_ptr<char[]> m_source; // a piece of a source
     // Ended before the buffers are freed: a lost one waits there for the reads still under way.
     AsyncReads m_async;

@@ -94,7 +94,7 @@ dd_direct() {
   echo "$w $(echo "$e - $s" | bc -l)"
 }
 lt() { (( $(echo "$1 < $2" | bc -l) )); }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { echo "$1 / $2" | bc -l; }
 min() { if [ -z "$1" ] || lt "$2" "$1"; then echo "$2"; else echo "$1"; fi; }
 

@@ -90,11 +90,11 @@ public:
         }
         return taken;
     }
-    // Waits for one read at least; how many ended, or -1.
-    long wait(io_event* events, long max)
+    // Waits for Least reads at least; how many ended, or -1.
+    long wait(io_event* events, long max, long least)
     {
         while (true) {
-            const long r = syscall(SYS_io_getevents, m_context, 1, max, events, nullptr);
+            const long r = syscall(SYS_io_getevents, m_context, least, max, events, nullptr);
             if (r >= 0 || errno != EINTR)
                 return r;
         }
@@ -169,8 +169,11 @@ public:
                     return m_outcomes;
                 continue;
             }
+            // Half of them ended before more are asked for: those are asked for together, and
+            // the kernel merges the reads of copies side by side into one request, which a
+            // device that takes one at a time (a stick) waits its latency for.
             io_event events[kDepth];
-            const long got = m_async.wait(events, kDepth);
+            const long got = m_async.wait(events, kDepth, std::max<long>(1, (kDepth - long(idle.size())) / 2));
             if (got < 0) { // not with a valid context: nothing more is known
                 m_async.lose();
                 std::fill(m_outcomes.begin(), m_outcomes.end(), CopyOutcome::MediumFailed);

@@ -6,7 +6,7 @@
 # medium made anew, nothing dirty and the source warm in the page cache. BENCH_COPY_SHAPES
 # names the shapes to run (small 5mb large photo by default; million, a million small files,
 # takes some 20 minutes and runs only when named); BENCH_COPY_PAIRS how many pairs of runs,
-# verified and not, measure what verification adds (15 by default).
+# verified and not, measure what verification adds (15 by default, 45 for small files).
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 set -euo pipefail
 
@@ -106,7 +106,9 @@ for shape; do
   # drift strikes them alike: the disk writes slower for a while after dd's stream, and in
   # the rounds that count each of ours, verified and cp comes after it once. A round of the
   # million shape takes some minutes: a warm-up and one round there.
+  # Small files get more pairs: what verification adds there is the smallest beside the drift.
   rounds=3; pairs=${BENCH_COPY_PAIRS:-15}; SMALL_BLOCKS=""
+  [ "$shape" != small ] || pairs=${BENCH_COPY_PAIRS:-45}
   [ "$shape" != million ] || { rounds=1; pairs=0; SMALL_BLOCKS=1; }
   orders=("dd cp rsync verified ours" "ours verified dd cp rsync" "rsync verified dd ours cp" "cp ours dd verified rsync")
   for ((round = 0; round <= rounds; round++)); do

@@ -20,8 +20,8 @@ constexpr qint64 kBlock = 4096;       // what direct reads are aligned to
 constexpr qint64 kPiece = 256 << 10;  // one read of a copy
 constexpr qint64 kSlot = kPiece + kBlock; // its buffer: a last piece asks for a byte beyond
 constexpr int kDepth = 64;            // reads in flight, at most
-// and their bytes: many small reads, which the kernel merges where copies lie side by side on
-// the device, or a few large ones
+// The bytes of the reads in flight, at most: many reads of small copies, which the kernel
+// merges where the copies lie side by side on the device, or a few pieces of large ones.
 constexpr qint64 kBytesInFlight = 16 * kPiece;
 
 qint64 roundUp(qint64 n)

@@ -224,7 +224,7 @@ void TForm1::FormCreate()
 
     // The mask list and the notification sound, then the mask list on the status line.
     FMaskList = settings.masks;
-    UseSound(settings.sound);
+    m_sound = settings.sound;
     SetStatus(QStringLiteral("File Mask : ") + WriteCommaText(FMaskList));
     // The room per medium; the history folder, the folder list's sorting and the window's
     // bounds as the program settings dialog's OK applies them.

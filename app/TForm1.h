@@ -60,6 +60,7 @@ struct FormContext {
     Prompts& prompts;
     SettingsFiles settingsFiles; // the .INI files
     QString programFile;  // the program file, beside which the help text lies
+    qint32 mediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
 };
 
 // The main window and all state that the commands share. It creates its dialogs after
@@ -73,14 +74,22 @@ public:
 
     enum class BusyKind { Copy, Size };
 
+    // Whether a command holds the busy switch (of Kind).
+    bool IsBusy() const { return m_copying || m_sizing; }
+    bool IsBusy(BusyKind kind) const { return kind == BusyKind::Copy ? m_copying : m_sizing; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class FormState; // the tests' one view of the run's state
+
     // --- Start-up, window state, busy switch ---
     void FormCreate();
     void FormResize();
     // The busy switch: only this sets or clears the busy state.
     void SetBusy(bool busy, BusyKind kind = BusyKind::Copy);
-    // Whether a command holds the busy switch (of Kind).
-    bool IsBusy() const { return m_copying || m_sizing; }
-    bool IsBusy(BusyKind kind) const { return kind == BusyKind::Copy ? m_copying : m_sizing; }
     void MFExitClick();
     void MEAbortClick();
     // Lets the message loop run (throttled, so long scans stay fast).
@@ -146,13 +155,6 @@ public:
     // The mask list becomes Masks, unless it holds them already.
     void SetMaskList(const QStringList& masks);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    friend class FormState; // the tests' one view of the state
-
     Port& port() { return m_context.port; }
     Prompts& prompts() { return m_context.prompts; }
     const QString& programFile() const { return m_context.programFile; }
@@ -198,10 +200,9 @@ private:
     void SetSubtreeChecked(bool checked);
 
     // --- Settings (TForm1Settings.cpp, TForm1Sound.cpp) ---
-    // What the settings dialogs show, and what their OK and start-up put into the window.
-    SoundSettings SoundNow() const;
-    void UseSound(const SoundSettings& sound);
+    // What the program settings dialog shows: the settings with the window's bounds now.
     ProgramSettings ProgramNow() const;
+    // What its OK and start-up put into the window.
     void UseProgramSettings(const ProgramSettings& settings);
     // The general error report of a settings file that OK could not write.
     void ReportSettingsNotWritten();
@@ -251,11 +252,9 @@ private:
     qint32 FMediaNo = 0;
     quint32 FStartTick = 0;
     QString FLogFile;
-    QString FLogFolder;
-    bool m_verify = true;   // copies are read back and compared
-    SoundSettings m_sound;  // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
-    QByteArray FFromFolder; // the bytes of LFromFolder's text
-    qint32 FMediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
+    ProgramSettings m_program; // FLogFolder, the folder sort, verify; the bounds as last applied
+    SoundSettings m_sound;     // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
+    QByteArray FFromFolder;    // the bytes of LFromFolder's text
 
     // --- Controls ---
     QWidget* Panel = nullptr;

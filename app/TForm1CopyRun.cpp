@@ -15,7 +15,7 @@ FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
     request.title = QStringLiteral("履歴ﾌｧｲﾙ指定");
     request.nameFilters = {QStringLiteral("履歴ﾌｧｲﾙ (*.log)"), QStringLiteral("全てのﾌｧｲﾙ (*.*)")};
     request.defaultSuffix = QStringLiteral("log");
-    request.directory = WithoutFinalSlash(FLogFolder);
+    request.directory = WithoutFinalSlash(m_program.FLogFolder);
     return request;
 }
 
@@ -28,7 +28,7 @@ void TForm1::MExecuteCopyClick()
     FStartTick = port().GetTickCount();
 
     FLogFile.clear();
-    if (!FLogFolder.isEmpty()) {
+    if (!m_program.FLogFolder.isEmpty()) {
         FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
         // On the medium it would go with the first exchange, and the run with it.
         if (const std::optional<RemovableDrive> drive = ChosenDrive();

@@ -34,7 +34,7 @@ void TForm1::MRunClick()
     const bool rows = RowCount() > 0;
     const bool canCopy = !IsBusy() && drive && rows;
     MRCopy->setEnabled(canCopy);
-    MRDiffCopy->setEnabled(canCopy && !FLogFolder.isEmpty());
+    MRDiffCopy->setEnabled(canCopy && !m_program.FLogFolder.isEmpty());
     MEEject->setEnabled(!IsBusy() && drive);
     MEFileSize->setEnabled(!FSized && !copying);
 }

@@ -64,7 +64,7 @@ void TForm1::RebuildFolderList(const QByteArray& root)
     MakeRelative(walk);
 
     // Sorted once, after all rows are in; turning sorting back on does not sort.
-    const bool sorted = CLBFolderList->isSortingEnabled();
+    const bool sorted = m_program.folderSort;
     CLBFolderList->setSortingEnabled(false);
     clearRows();
     SetStatus(QString());

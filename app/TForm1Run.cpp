@@ -28,9 +28,9 @@ RunPlan TForm1::PlanOfRun(const SpanRules& rules, const QStringList& pickedHisto
     plan.rules = rules;
     plan.drive = ChosenDrive().value_or(RemovableDrive());
     plan.bytesPerMedium = FFreeSpace;
-    plan.mediaWaitMs = FMediaWaitMs;
+    plan.mediaWaitMs = m_context.mediaWaitMs;
     plan.startTick = FStartTick;
-    plan.verify = m_verify;
+    plan.verify = m_program.verify;
     return plan;
 }
 

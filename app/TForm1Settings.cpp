@@ -23,17 +23,20 @@ void TForm1::MSProgramClick()
 
 ProgramSettings TForm1::ProgramNow() const
 {
-    return {.left = x(), .top = y(), .width = width(), .height = height(),
-            .folderSort = CLBFolderList->isSortingEnabled(), .FLogFolder = FLogFolder, .verify = m_verify};
+    ProgramSettings shown = m_program;
+    shown.left = x();
+    shown.top = y();
+    shown.width = width();
+    shown.height = height();
+    return shown;
 }
 
 void TForm1::UseProgramSettings(const ProgramSettings& settings)
 {
     PlaceOnScreen(settings.left, settings.top, settings.width, settings.height);
-    FLogFolder = settings.FLogFolder;
-    m_verify = settings.verify;
-    CLBFolderList->setSortingEnabled(settings.folderSort);
-    if (settings.folderSort)
+    m_program = settings;
+    CLBFolderList->setSortingEnabled(m_program.folderSort);
+    if (m_program.folderSort)
         CLBFolderList->sortItems(); // the present rows; later rows are inserted in order
 }
 

@@ -51,21 +51,10 @@ void TForm1::PlaySoundSpec(const QString& text)
 
 void TForm1::MSSoundClick()
 {
-    FSound->setSettings(SoundNow());
+    FSound->setSettings(m_sound);
     if (FSound->ShowModal() != ModalDialog::ResultOK)
         return;
-    const SoundSettings chosen = FSound->settings();
-    UseSound(chosen);
-    if (!m_settings.Write(chosen))
+    m_sound = FSound->settings();
+    if (!m_settings.Write(m_sound))
         ReportSettingsNotWritten();
-}
-
-SoundSettings TForm1::SoundNow() const
-{
-    return m_sound;
-}
-
-void TForm1::UseSound(const SoundSettings& sound)
-{
-    m_sound = sound;
 }

@@ -1,6 +1,9 @@
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/FolderTree.h"
-#include "tests/harness/FormState.h"
+
+#include "dialogs/TFExt.h"
+#include "dialogs/TFProgramSetting.h"
+#include "dialogs/TFSound.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,7 +47,7 @@ FormFixture::~FormFixture()
 
 void FormFixture::start()
 {
-    m_form = CreateForms({port, prompts, SettingsFilesOf(programFile()), programFile()});
+    m_form = CreateForms({port, prompts, SettingsFilesOf(programFile()), programFile(), mediaWaitMs});
     m_form->show();
 }
 
@@ -86,7 +89,7 @@ TestMedium& FormFixture::addLoopMedium(const QString& name, qint64 sizeKiB)
 
 void FormFixture::mountsChanged()
 {
-    m_form->MountTableChange();
+    port.mountsChanged();
 }
 
 QByteArray FormFixture::writeFile(const QString& relative, const QByteArray& content)
@@ -190,8 +193,8 @@ int FormFixture::driveRow(const TestMedium& medium) const
 
 QByteArray FormFixture::chosenMountPoint() const
 {
-    const std::optional<RemovableDrive> chosen = m_form->ChosenDrive();
-    return chosen ? chosen->mountPoint : QByteArray();
+    const QComboBox* box = ControlOf<QComboBox>(m_form.get(), "CBCopyTo");
+    return box->currentIndex() < 0 ? QByteArray() : box->currentData().value<RemovableDrive>().mountPoint;
 }
 
 QList<Qt::CheckState> FormFixture::rowStates() const
@@ -200,4 +203,70 @@ QList<Qt::CheckState> FormFixture::rowStates() const
     for (int i = 0; i < ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->count(); ++i)
         states.append(ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->item(i)->checkState());
     return states;
+}
+
+int FormFixture::rowCount() const
+{
+    return ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->count();
+}
+
+FolderRow* FormFixture::row(int index) const
+{
+    return static_cast<FolderRow*>(ControlOf<QListWidget>(m_form.get(), "CLBFolderList")->item(index));
+}
+
+QString FormFixture::sourceLabel() const
+{
+    return ControlOf<QLabel>(m_form.get(), "LFromFolder")->text();
+}
+
+void FormFixture::setStatus(const QString& text)
+{
+    ControlOf<QLabel>(m_form.get(), "StatusText")->setText(text);
+}
+
+void FormFixture::openDialog(const char* actionName, const QString& button,
+                             const std::function<void(QDialog*)>& read)
+{
+    const int pending = modals.pending();
+    modals.answerNextUncounted(button, read);
+    choose(actionName);
+    if (modals.pending() > pending)
+        qFatal("the menu item %s opened no dialog", actionName);
+}
+
+QStringList FormFixture::masksShown()
+{
+    QStringList masks;
+    openDialog("MSExt", QStringLiteral("BCancel"), [&](QDialog* d) { masks = static_cast<TFExt*>(d)->masks(); });
+    return masks;
+}
+
+SoundSettings FormFixture::soundShown()
+{
+    SoundSettings sound;
+    openDialog("MSSound", QStringLiteral("BCancel"), [&](QDialog* d) { sound = static_cast<TFSound*>(d)->settings(); });
+    return sound;
+}
+
+ProgramSettings FormFixture::programShown()
+{
+    ProgramSettings settings;
+    openDialog("MSProgram", QStringLiteral("BCancel"),
+               [&](QDialog* d) { settings = static_cast<TFProgramSetting*>(d)->settings(); });
+    return settings;
+}
+
+void FormFixture::setSound(const SoundSettings& sound)
+{
+    openDialog("MSSound", QStringLiteral("BOK"), [&](QDialog* d) { static_cast<TFSound*>(d)->setSettings(sound); });
+}
+
+bool FormFixture::sizesKnown()
+{
+    if (m_form->IsBusy(TForm1::BusyKind::Copy))
+        qFatal("the Run menu tells nothing of the sizes during a copy run");
+    emit menu("MExecute")->aboutToShow();
+    emit menu("MExecute")->aboutToHide();
+    return !action("MEFileSize")->isEnabled();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Forms.h"
+#include "tests/harness/Controls.h"
 #include "tests/harness/FakeSystem.h"
 #include "tests/harness/FormState.h"
 #include "tests/harness/Media.h"
@@ -8,10 +9,12 @@
 #include "tests/harness/TestPort.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
+class QDialog;
 class QMenu;
 
 // The program as a user meets it: its six forms, created offscreen with a fixture drive
@@ -40,7 +43,7 @@ public:
     // Where the program file lies (its folder decides where the settings live); before start().
     void setProgramFile(const QString& path) { m_programFile = path; }
     TForm1* form() const { return m_form.get(); }
-    // Its state (the fields the commands share).
+    // What it keeps of a run under way.
     FormState state() const { return FormState(*m_form); }
     // Its control named Name.
     template <class Control> Control* widget(const char* name) const { return ControlOf<Control>(m_form.get(), name); }
@@ -49,6 +52,9 @@ public:
     {
         return m_form->findChild<Dialog*>(QLatin1String(name));
     }
+
+    // How long a run waits after OK for a medium to be mounted; before start().
+    qint32 mediaWaitMs = 15000;
 
     // Creates the forms (again, after stop()).
     void start();
@@ -97,6 +103,24 @@ public:
     // The chosen row's mount point; empty when no drive is chosen.
     QByteArray chosenMountPoint() const;
     QList<Qt::CheckState> rowStates() const;
+    // The rows of CLBFolderList.
+    int rowCount() const;
+    FolderRow* row(int index) const;
+    // The text of LFromFolder, the source folder shown.
+    QString sourceLabel() const;
+    // Puts Text on the status line, so that a test sees whether a command clears it.
+    void setStatus(const QString& text);
+
+    // What the window's dialogs show as they open: each is opened from its menu item, read
+    // and cancelled. The window must not be busy.
+    QStringList masksShown();        // the rows of the file mask dialog
+    SoundSettings soundShown();      // the fields of the sound settings dialog
+    ProgramSettings programShown();  // the fields of the program settings dialog
+    // Opens the sound settings dialog, sets its fields to Sound and presses OK.
+    void setSound(const SoundSettings& sound);
+    // Whether the sizes of the rows are known: the Run menu, opened, offers no size
+    // calculation then. No copy run may be under way.
+    bool sizesKnown();
 
     FakeSystem system;
     TestPort port;
@@ -104,6 +128,9 @@ public:
     ModalAnswerer modals;
 
 private:
+    // Chooses the menu item that opens a dialog; Read runs as it shows, then Button is pressed.
+    void openDialog(const char* actionName, const QString& button, const std::function<void(QDialog*)>& read);
+
     QString m_programFile = dir() + QStringLiteral("/brindlemar");
     std::unique_ptr<TForm1> m_form;
     std::vector<std::unique_ptr<TestMedium>> m_media;

@@ -1,42 +1,17 @@
 #pragma once
 #include "app/TForm1.h"
 
-// The main window's state as the tests read and set it: the one view into what the window
-// keeps to itself. Its controls are found by their object names (Control).
+// What the main window keeps of a run under way, as the tests read and set it.
 class FormState {
 public:
     explicit FormState(TForm1& form)
-        : FMaskList(form.FMaskList), FFreeSpace(form.FFreeSpace), FRunning(form.FRunning),
-          FFolderIndex(form.FFolderIndex), FSizeStop(form.FSizeStop), FSized(form.FSized),
-          FMediaNo(form.FMediaNo), FLogFile(form.FLogFile), FLogFolder(form.FLogFolder),
-          FWaveFile(form.m_sound.FWaveFile), FBeepText(form.m_sound.FBeepText),
-          FPlayBeep(form.m_sound.FPlayBeep), FDelaySecond(form.m_sound.FDelaySecond),
-          FFromFolder(form.FFromFolder), FMediaWaitMs(form.FMediaWaitMs)
+        : FRunning(form.FRunning), FFolderIndex(form.FFolderIndex), FMediaNo(form.FMediaNo),
+          FLogFile(form.FLogFile)
     {
     }
 
-    QStringList& FMaskList;
-    qint64& FFreeSpace;
     bool& FRunning;
     qint32& FFolderIndex;
-    bool& FSizeStop;
-    bool& FSized;
     qint32& FMediaNo;
     QString& FLogFile;
-    QString& FLogFolder;
-    QString& FWaveFile;
-    QString& FBeepText;
-    bool& FPlayBeep;
-    qint32& FDelaySecond;
-    QByteArray& FFromFolder;
-    qint32& FMediaWaitMs;
 };
-
-// The control or menu item of Form named Name (CBCopyTo, CLBFolderList, MRCopy, ...).
-template <class Control> Control* ControlOf(QObject* form, const char* name)
-{
-    auto* control = form->findChild<Control*>(QLatin1String(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return control;
-}

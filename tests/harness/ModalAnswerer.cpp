@@ -29,6 +29,11 @@ void ModalAnswerer::answerAlways(const QString& button, Action before)
     m_always = Step{button, std::move(before)};
 }
 
+void ModalAnswerer::answerNextUncounted(const QString& button, Action before)
+{
+    m_steps.prepend({button, std::move(before), false});
+}
+
 bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
@@ -46,13 +51,15 @@ bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
 
 void ModalAnswerer::respond(QDialog* dialog)
 {
-    auto* label = dialog->findChild<QLabel*>(QStringLiteral("Label1"));
-    m_labels.append(label ? label->text() : QString());
     std::optional<Step> step;
     if (!m_steps.isEmpty())
         step = m_steps.takeFirst();
     else
         step = m_always;
+    if (!step || step->counted) {
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("Label1"));
+        m_labels.append(label ? label->text() : QString());
+    }
     if (!step) {
         ++m_unexpected;
         reject(dialog);

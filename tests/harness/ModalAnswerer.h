@@ -20,6 +20,9 @@ public:
     void answer(const QString& button, Action before = {});
     // Answers every further dialog with Button (after Before), without limit.
     void answerAlways(const QString& button, Action before = {});
+    // Answers the next dialog with Button (after Before), ahead of the queued steps; it is
+    // not counted among the shown ones (a test's look at what a dialog shows).
+    void answerNextUncounted(const QString& button, Action before);
 
     int shown() const { return m_labels.size(); }
     int unexpected() const { return m_unexpected; }
@@ -36,6 +39,7 @@ private:
     struct Step {
         QString button;
         Action before;
+        bool counted = true;
     };
     QList<Step> m_steps;
     std::optional<Step> m_always;

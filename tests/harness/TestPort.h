@@ -57,6 +57,19 @@ public:
         return LinuxPort::CopyFile(src, dst, slowed);
     }
 
+    // The window's watch on the mount table: the fixture tells it of a change as the kernel
+    // tells the real port.
+    void WatchMounts(std::function<void()> changed) override
+    {
+        m_mountsChanged = changed;
+        LinuxPort::WatchMounts(std::move(changed));
+    }
+    void mountsChanged()
+    {
+        if (m_mountsChanged)
+            m_mountsChanged();
+    }
+
     void Sleep(qint64 ms) override { record(QStringLiteral("sleep %1").arg(ms)); }
     // The wait is recorded as a sleep and Then runs at once.
     void After(qint64 ms, QObject*, std::function<void()> then) override
@@ -99,4 +112,7 @@ public:
                 out.append(c);
         return out;
     }
+
+private:
+    std::function<void()> m_mountsChanged;
 };

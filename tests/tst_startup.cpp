@@ -1,6 +1,7 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "support/WindowBounds.h"
 #include "tests/harness/FormState.h"
+#include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "winglue/MountTable.h"
@@ -19,6 +20,24 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The summary after the size calculation of a source folder holding f.txt of Bytes - 1
+// bytes and, in its folder a/, g.txt of 1 byte: with both rows checked, then without a/. The
+// estimate of media of the two tells the room per medium to the byte.
+QStringList summariesAround(FormFixture& app, qint64 bytes)
+{
+    app.writeFile(u"src/f.txt"_s, QByteArray(bytes - 1, 'x'));
+    app.writeFile(u"src/a/g.txt"_s, "x");
+    app.chooseSource(app.dir() + u"/src"_s);
+    app.choose("MEFileSize");
+    QStringList summaries{app.status()};
+    app.widget<QListWidget>("CLBFolderList")->setCurrentRow(app.rowTexts().indexOf(u"/a/"_s));
+    app.choose("MEClearAllSubFolder");
+    summaries << app.status();
+    return summaries;
+}
+}
+
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
@@ -28,22 +47,31 @@ private slots:
         app.start();
         TForm1* f = app.form();
         QCOMPARE(f->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
-        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.*"_s});
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.*"));
         QCOMPARE(f->pos(), QPoint(0, 0));
         QCOMPARE(f->size(), QSize(560, 340));
-        QCOMPARE(FormState(*f).FFreeSpace, 0);
-        QVERIFY(FormState(*f).FPlayBeep);
-        QCOMPARE(FormState(*f).FBeepText, QString());
-        QCOMPARE(FormState(*f).FDelaySecond, 0);
-        QCOMPARE(FormState(*f).FLogFolder, QString());
-        QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
-        QVERIFY(!FormState(*f).FSized);
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QVERIFY(!app.action("MEFileSizeStop")->isVisible());
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->count(), 0);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
+        QVERIFY(!app.sizesKnown());
+        QCOMPARE(app.masksShown(), QStringList{u"*.*"_s});
+        const SoundSettings sound = app.soundShown();
+        QVERIFY(sound.FPlayBeep);
+        QCOMPARE(sound.FBeepText, QString());
+        QCOMPARE(sound.FWaveFile, QString());
+        QCOMPARE(sound.FDelaySecond, 0);
+        const ProgramSettings program = app.programShown();
+        QCOMPARE(program.FLogFolder, QString());
+        QVERIFY(!program.folderSort);
+        QVERIFY(program.verify);
+        QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
         QVERIFY(app.prompts.errors.isEmpty());
+        // No room per medium is known: the summary estimates no media.
+        app.writeFile(u"src/f.txt"_s, "0123456789");
+        app.chooseSource(app.dir() + u"/src"_s);
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 10 ﾊﾞｲﾄ"));
     }
 
     void settingsApplied()
@@ -55,17 +83,22 @@ private slots:
                         "[Position]\r\nTop=40\r\nLeft=30\r\nWidth=600\r\nHeight=400\r\n");
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.txt"_s, u"a b"_s}));
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.txt,\"a b\""));
-        QCOMPARE(FormState(*f).FLogFolder, QStringLiteral("/var/log/bm/"));
-        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
-        QCOMPARE(FormState(*f).FFreeSpace, 1457664);
-        QCOMPARE(FormState(*f).FWaveFile, QStringLiteral("/s/alarm.wav"));
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100 \"q\""));
-        QVERIFY(!FormState(*f).FPlayBeep);
-        QCOMPARE(FormState(*f).FDelaySecond, 3);
         QCOMPARE(f->pos(), QPoint(30, 40));
         QCOMPARE(f->size(), QSize(600, 400));
+        QCOMPARE(app.masksShown(), (QStringList{u"*.txt"_s, u"a b"_s}));
+        const ProgramSettings program = app.programShown();
+        QCOMPARE(program.FLogFolder, QStringLiteral("/var/log/bm/"));
+        QVERIFY(program.folderSort);
+        QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
+        const SoundSettings sound = app.soundShown();
+        QCOMPARE(sound.FWaveFile, QStringLiteral("/s/alarm.wav"));
+        QCOMPARE(sound.FBeepText, QStringLiteral("s440:100 \"q\""));
+        QVERIFY(!sound.FPlayBeep);
+        QCOMPARE(sound.FDelaySecond, 3);
+        // The room per medium is DefaultDiskFreeSpace, to the byte.
+        QCOMPARE(summariesAround(app, 1457664),
+                 (QStringList{u"2 ﾌｧｲﾙ 1,457,664 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 2 枚"_s, u"1 ﾌｧｲﾙ 1,457,663 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"_s}));
     }
 
     void oddSettings_data()
@@ -91,9 +124,10 @@ private slots:
         QFETCH(QString, beep);
         FormFixture app(settings);
         app.start();
-        QCOMPARE(app.state().FMaskList, masks);
-        QCOMPARE(app.state().FDelaySecond, delay);
-        QCOMPARE(app.state().FBeepText, beep);
+        QCOMPARE(app.masksShown(), masks);
+        const SoundSettings sound = app.soundShown();
+        QCOMPARE(sound.FDelaySecond, delay);
+        QCOMPARE(sound.FBeepText, beep);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -223,10 +257,13 @@ private slots:
         app.start();
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
-        QCOMPARE(app.state().FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.masksShown(), QStringList{u"*.*"_s});
         QCOMPARE(app.form()->size(), QSize(560, 340));
     }
 
+    // While a copy run or a size calculation goes on (seen as the run copies its file, or
+    // as the calculation shows its status), only the Run menu opens and the window does not
+    // close; once it has ended, all is back.
     void busySwitch_data()
     {
         QTest::addColumn<bool>("size");
@@ -237,31 +274,57 @@ private slots:
     {
         QFETCH(bool, size);
         FormFixture app;
+        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
+        if (!medium.mounted())
+            QSKIP("cannot mount media here");
+        app.writeFile(u"src/f"_s, "data");
         app.start();
         TForm1* f = app.form();
-        const auto kind = size ? TForm1::BusyKind::Size : TForm1::BusyKind::Copy;
-        f->SetBusy(true, kind);
-        for (const char* m : {"MFile", "MEdit", "MSetting", "MHelp"})
-            QVERIFY2(!app.menu(m)->menuAction()->isEnabled(), m);
-        QVERIFY(app.menu("MExecute")->menuAction()->isEnabled());
+        app.chooseSource(app.dir() + u"/src"_s);
+        app.chooseDrive(0);
+        QStringList during; // what was found wrong while busy
+        bool seen = false;
+        auto look = [&] {
+            if (seen)
+                return;
+            seen = true;
+            auto expect = [&](bool holds, const char* what) {
+                if (!holds)
+                    during << QLatin1String(what);
+            };
+            for (const char* m : {"MFile", "MEdit", "MSetting", "MHelp"})
+                expect(!app.menu(m)->menuAction()->isEnabled(), m);
+            expect(app.menu("MExecute")->menuAction()->isEnabled(), "MExecute");
+            if (size) {
+                expect(!app.action("MEFileSize")->isVisible(), "MEFileSize visible");
+                expect(app.action("MEFileSizeStop")->isVisible(), "MEFileSizeStop hidden");
+                expect(!app.action("MEAbort")->isEnabled(), "MEAbort enabled");
+                expect(!app.action("MRCopy")->isEnabled(), "MRCopy enabled");
+                expect(!app.action("MEEject")->isEnabled(), "MEEject enabled");
+                expect(ControlOf<QComboBox>(f, "CBCopyTo")->isEnabled(), "CBCopyTo disabled");
+                expect(ControlOf<QListWidget>(f, "CLBFolderList")->isEnabled(), "CLBFolderList disabled");
+            } else {
+                expect(!app.action("MEFileSize")->isEnabled(), "MEFileSize enabled");
+                expect(!app.action("MEFileSizeStop")->isVisible(), "MEFileSizeStop visible");
+                expect(app.action("MEAbort")->isEnabled(), "MEAbort disabled");
+                expect(!ControlOf<QComboBox>(f, "CBCopyTo")->isEnabled(), "CBCopyTo enabled");
+                expect(!ControlOf<QListWidget>(f, "CLBFolderList")->isEnabled(), "CLBFolderList enabled");
+            }
+            expect(!f->close(), "closed");
+            expect(f->isVisible(), "hidden");
+        };
         if (size) {
-            QVERIFY(!app.action("MEFileSize")->isVisible());
-            QVERIFY(app.action("MEFileSizeStop")->isVisible());
-            QVERIFY(!app.action("MEAbort")->isEnabled());
-            QVERIFY(!app.action("MRCopy")->isEnabled());
-            QVERIFY(!app.action("MEEject")->isEnabled());
-            QVERIFY(ControlOf<QComboBox>(f, "CBCopyTo")->isEnabled());
-            QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isEnabled());
+            EveryPass watch([&] {
+                if (app.status().endsWith(u"容量計算中"_s))
+                    look();
+            });
+            app.choose("MEFileSize");
         } else {
-            QVERIFY(!app.action("MEFileSize")->isEnabled());
-            QVERIFY(!app.action("MEFileSizeStop")->isVisible());
-            QVERIFY(app.action("MEAbort")->isEnabled());
-            QVERIFY(!ControlOf<QComboBox>(f, "CBCopyTo")->isEnabled());
-            QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isEnabled());
+            app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { look(); };
+            app.choose("MRCopy");
         }
-        QVERIFY(!f->close());
-        QVERIFY(f->isVisible());
-        f->SetBusy(false, kind);
+        QVERIFY(seen);
+        QCOMPARE(during, QStringList());
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(app.action("MEFileSize")->isVisible());
         QVERIFY(!app.action("MEFileSizeStop")->isVisible());

@@ -3,7 +3,6 @@
 #include "dialogs/TFSound.h"
 #include "support/AppError.h"
 #include "support/BeepScript.h"
-#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -42,6 +41,29 @@ QByteArray contents(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A medium and a source folder of one file for a copy run; before start(). False when no
+// medium can be mounted here.
+bool addRunMedium(FormFixture& app)
+{
+    app.writeFile(u"src/f"_s, "data");
+    return app.addMedium(u"STICK"_s, 1440).mounted();
+}
+
+// The notification sound at the end of a copy run onto the medium of addRunMedium: the
+// port's calls after the run's desktop notification.
+QStringList soundAtRunEnd(FormFixture& app)
+{
+    app.chooseSource(app.dir() + u"/src"_s);
+    app.chooseDrive(0);
+    app.port.calls.clear();
+    app.choose("MRCopy");
+    const QStringList calls = app.port.calls;
+    const auto notice = std::find_if(calls.cbegin(), calls.cend(), [](const QString& c) { return c.startsWith(u"notify "_s); });
+    if (notice == calls.cend())
+        return {u"no notification"_s};
+    return QStringList(notice + 1, calls.cend());
+}
+
 // The sound lines as the dialog writes them into a new file.
 QByteArray soundSection(const QByteArray& wave, const QByteArray& beep, bool playBeep, int delay)
 {
@@ -75,8 +97,8 @@ private slots:
         QCOMPARE(IsWaveFile(text), wave);
     }
 
-    // What PlaySoundSpec plays for a text, and whether it reports a number it cannot read;
-    // NotifyDone plays the same but stays silent about the bad number.
+    // What the sound test plays for a script, and whether it reports a number it cannot read;
+    // the notification at the end of a run plays the same but stays silent about the bad number.
     void playSoundSpec_data()
     {
         QTest::addColumn<QString>("text");
@@ -122,24 +144,23 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(bool, bad);
         FormFixture app;
+        if (!addRunMedium(app))
+            QSKIP("cannot mount media here");
         app.start();
-        TForm1* f = app.form();
 
-        bool raised = false;
-        try {
-            f->PlaySoundSpec(text);
-        } catch (const AppError& error) {
-            raised = true;
-            QVERIFY(!error.message().isEmpty());
-        }
+        app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
+            child<QLineEdit>(d, "EBeep")->setText(text);
+            click(d, "BSoundTest");
+        });
+        app.choose("MSSound");
         QCOMPARE(app.port.calls, calls);
-        QCOMPARE(raised, bad);
+        QCOMPARE(app.prompts.errors.size(), bad ? 1 : 0);
+        if (bad)
+            QVERIFY(!app.prompts.errors.first().isEmpty());
 
-        app.port.calls.clear();
-        FormState(*f).FPlayBeep = true;
-        FormState(*f).FBeepText = text;
-        f->NotifyDone();
-        QCOMPARE(app.port.calls, QStringList{u"sleep 0"_s} + calls);
+        app.prompts.errors.clear();
+        app.setSound({.FWaveFile = QString(), .FBeepText = text, .FPlayBeep = true, .FDelaySecond = 0});
+        QCOMPARE(soundAtRunEnd(app), QStringList{u"sleep 0"_s} + calls);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -197,15 +218,13 @@ private slots:
         QFETCH(QString, wave);
         QFETCH(int, delay);
         QFETCH(QStringList, calls);
-        FormFixture app;
+        FormFixture app("[Sound]\r\nDiskFullWave=\"" + wave.toUtf8() + "\"\r\nDiskFullBeep=\"" + beep.toUtf8()
+                        + "\"\r\nPlayBeep=" + (playBeep ? "1" : "0") + "\r\nDelaySecond="
+                        + QByteArray::number(delay) + "\r\n");
+        if (!addRunMedium(app))
+            QSKIP("cannot mount media here");
         app.start();
-        TForm1* f = app.form();
-        FormState(*f).FPlayBeep = playBeep;
-        FormState(*f).FBeepText = beep;
-        FormState(*f).FWaveFile = wave;
-        FormState(*f).FDelaySecond = delay;
-        f->NotifyDone();
-        QCOMPARE(app.port.calls, calls);
+        QCOMPARE(soundAtRunEnd(app), calls);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -252,19 +271,15 @@ private slots:
 
     void showLoadsStateAndTabSkipsWaveField()
     {
-        FormFixture app;
+        FormFixture app("[Sound]\r\nDiskFullWave=\"/snd/a.wav\"\r\nDiskFullBeep=\"s1000:50\"\r\nPlayBeep=0\r\n"
+                        "DelaySecond=42\r\n");
         app.start();
-        TForm1* f = app.form();
-        FormState(*f).FPlayBeep = false;
-        FormState(*f).FBeepText = QStringLiteral("s1000:50");
-        FormState(*f).FWaveFile = QStringLiteral("/snd/a.wav");
-        FormState(*f).FDelaySecond = 42;
         QStringList tabChain;
         app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
             QVERIFY(!child<QRadioButton>(d, "RBBeep")->isChecked());
             QVERIFY(child<QRadioButton>(d, "RBWave")->isChecked());
-            QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), FormState(*f).FBeepText);
-            QCOMPARE(child<QLineEdit>(d, "EWave")->text(), FormState(*f).FWaveFile);
+            QCOMPARE(child<QLineEdit>(d, "EBeep")->text(), QStringLiteral("s1000:50"));
+            QCOMPARE(child<QLineEdit>(d, "EWave")->text(), QStringLiteral("/snd/a.wav"));
             QCOMPARE(child<QSpinBox>(d, "UDSleepSecond")->value(), 42);
             QCOMPARE(child<QLineEdit>(d, "ESleepSecond")->text(), QStringLiteral("42"));
             d->activateWindow();
@@ -294,6 +309,8 @@ private slots:
     void okStoresAndApplies()
     {
         FormFixture app;
+        if (!addRunMedium(app))
+            QSKIP("cannot mount media here");
         app.start();
         const QString wave = app.dir() + QStringLiteral("/snd/alarm.wav");
         app.prompts.answer(wave);
@@ -304,12 +321,7 @@ private slots:
             child<QSpinBox>(d, "UDSleepSecond")->setValue(5);
         });
         app.choose("MSSound");
-        TForm1* f = app.form();
         QCOMPARE(app.dialog<TFSound>("FSound")->result(), 1);
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s880:100 \"x\""));
-        QCOMPARE(FormState(*f).FWaveFile, wave);
-        QVERIFY(!FormState(*f).FPlayBeep);
-        QCOMPARE(FormState(*f).FDelaySecond, 5);
         QCOMPARE(contents(app.settingsFile()),
                  soundSection('"' + wave.toUtf8() + '"', "\"s880:100 \"\"x\"\"\"", false, 5));
         QVERIFY(app.port.calls.isEmpty());
@@ -322,16 +334,21 @@ private slots:
                  (QStringList{u"ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav)"_s, u"全てのﾌｧｲﾙ (*.*)"_s}));
         QCOMPARE(request.defaultSuffix, QStringLiteral("wav"));
 
-        // The notification now plays the wave file; the script is kept.
-        f->NotifyDone();
-        QCOMPARE(app.port.calls, (QStringList{u"sleep 5000"_s, u"wave "_s + wave}));
+        // The next opening shows what OK applied; the notification now plays the wave file,
+        // and the script is kept.
+        const SoundSettings applied = app.soundShown();
+        QCOMPARE(applied.FBeepText, QStringLiteral("s880:100 \"x\""));
+        QCOMPARE(applied.FWaveFile, wave);
+        QVERIFY(!applied.FPlayBeep);
+        QCOMPARE(applied.FDelaySecond, 5);
+        QCOMPARE(soundAtRunEnd(app), (QStringList{u"sleep 5000"_s, u"wave "_s + wave}));
 
         app.restart();
-        f = app.form();
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s880:100 \"x\""));
-        QCOMPARE(FormState(*f).FWaveFile, wave);
-        QVERIFY(!FormState(*f).FPlayBeep);
-        QCOMPARE(FormState(*f).FDelaySecond, 5);
+        const SoundSettings read = app.soundShown();
+        QCOMPARE(read.FBeepText, QStringLiteral("s880:100 \"x\""));
+        QCOMPARE(read.FWaveFile, wave);
+        QVERIFY(!read.FPlayBeep);
+        QCOMPARE(read.FDelaySecond, 5);
     }
 
     // The dialog writes its four keys in place and leaves the rest of the file as it was.
@@ -440,13 +457,13 @@ private slots:
         QFETCH(QString, afterRestart);
         FormFixture app;
         app.start();
-        app.state().FBeepText = QStringLiteral("old");
+        app.setSound({.FWaveFile = QString(), .FBeepText = u"old"_s, .FPlayBeep = true, .FDelaySecond = 0});
         app.modals.answer(u"BOK"_s, [&](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(typed); });
         app.choose("MSSound");
-        QCOMPARE(app.state().FBeepText, typed);
+        QCOMPARE(app.soundShown().FBeepText, typed);
         QCOMPARE(contents(app.settingsFile()), soundSection("\"\"", stored, true, 0));
         app.restart();
-        QCOMPARE(app.state().FBeepText, afterRestart);
+        QCOMPARE(app.soundShown().FBeepText, afterRestart);
     }
 
     // Cancel and the close box change neither the file nor the state.
@@ -480,11 +497,6 @@ private slots:
         if (closeBox)
             QCOMPARE(closedWith, 2);
         QCOMPARE(app.dialog<TFSound>("FSound")->result(), 2);
-        TForm1* f = app.form();
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100"));
-        QCOMPARE(FormState(*f).FWaveFile, QStringLiteral("/snd/a.wav"));
-        QVERIFY(FormState(*f).FPlayBeep);
-        QCOMPARE(FormState(*f).FDelaySecond, 2);
         QCOMPARE(contents(app.settingsFile()), settings);
 
         // The next opening shows the program's values again, not the cancelled ones.
@@ -543,11 +555,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, calls);
         QFETCH(bool, error);
-        FormFixture app;
+        const QByteArray settings("[Sound]\r\nDiskFullBeep=\"s100:100\"\r\nDelaySecond=3\r\n");
+        FormFixture app(settings);
         app.start();
-        TForm1* f = app.form();
-        FormState(*f).FDelaySecond = 3;
-        FormState(*f).FBeepText = QStringLiteral("s100:100");
         if (!text.isEmpty() && !beep)
             app.prompts.answer(text);
         app.modals.answer(u"BCancel"_s, [&](QDialog* d) {
@@ -564,9 +574,10 @@ private slots:
         // No delay, and nothing applied or stored.
         QCOMPARE(app.port.calls, calls);
         QCOMPARE(app.prompts.errors.size(), error ? 1 : 0);
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s100:100"));
-        QVERIFY(FormState(*f).FPlayBeep);
-        QVERIFY(!QFile::exists(app.settingsFile()));
+        const SoundSettings kept = app.soundShown();
+        QCOMPARE(kept.FBeepText, QStringLiteral("s100:100"));
+        QVERIFY(kept.FPlayBeep);
+        QCOMPARE(contents(app.settingsFile()), settings);
     }
 
     // Whatever the delay field holds when OK is pressed, a number 0 to 600 is applied and stored.
@@ -592,9 +603,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, key);
         QFETCH(int, stored);
-        FormFixture app;
+        FormFixture app("[Sound]\r\nDelaySecond=" + QByteArray::number(start) + "\r\n");
         app.start();
-        app.state().FDelaySecond = start;
         app.modals.answer(u"BOK"_s, [&](QDialog* d) {
             auto* field = child<QLineEdit>(d, "ESleepSecond");
             if (!typed.isEmpty() || key == Qt::Key_Backspace) {
@@ -605,8 +615,8 @@ private slots:
                 QTest::keyClick(field, Qt::Key(key));
         });
         app.choose("MSSound");
-        QCOMPARE(app.state().FDelaySecond, stored);
-        QVERIFY(contents(app.settingsFile()).endsWith("DelaySecond=" + QByteArray::number(stored) + "\r\n"));
+        QCOMPARE(app.soundShown().FDelaySecond, stored);
+        QVERIFY(contents(app.settingsFile()).contains("\nDelaySecond=" + QByteArray::number(stored) + "\r\n"));
     }
 
     void settingsFileNotWritable()
@@ -618,7 +628,7 @@ private slots:
         app.modals.answer(u"BOK"_s, [](QDialog* d) { child<QLineEdit>(d, "EBeep")->setText(QStringLiteral("w5")); });
         app.choose("MSSound");
         QCOMPARE(app.dialog<TFSound>("FSound")->result(), 1);
-        QCOMPARE(app.state().FBeepText, QStringLiteral("w5"));
+        QCOMPARE(app.soundShown().FBeepText, QStringLiteral("w5"));
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(app.settingsFile()));
     }

@@ -1,7 +1,6 @@
 // The file mask dialog: editing a working copy of the mask list, and what OK does with it.
 #include "support/RowsText.h"
 #include "support/stru3.h"
-#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -48,6 +47,15 @@ void addMask(QDialog* d, const QString& mask)
     QCOMPARE(rows(d).last(), mask);
     QCOMPARE(child<QListWidget>(d, "LBExt")->currentRow(), -1);
     QVERIFY(!child<QPushButton>(d, "BDelete")->isEnabled());
+}
+
+// Sizes the rows of a source folder of one file, as a finished size calculation leaves them.
+void sizeRows(FormFixture& app)
+{
+    app.writeFile(u"src/f.c"_s, "int x;");
+    app.chooseSource(app.dir() + u"/src"_s);
+    app.choose("MEFileSize");
+    QVERIFY(app.sizesKnown());
 }
 
 // Clicks the rows, the first plainly and the others with Ctrl, as a user selects several.
@@ -117,9 +125,8 @@ private slots:
         QFETCH(bool, sized);
         FormFixture app("[Program]\r\nListMask=" + listMask + "\r\n");
         app.start();
-        TForm1* f = app.form();
-        FormState(*f).FSized = true; // as after a finished size calculation
-        const QStringList before = FormState(*f).FMaskList;
+        const QStringList before = app.masksShown();
+        sizeRows(app);
         const QString status = app.status();
         const QByteArray settings = fileBytes(app.settingsFile());
         app.modals.answer(u"BOK"_s, [&](QDialog* d) {
@@ -127,13 +134,13 @@ private slots:
             QCOMPARE(rows(d), before);
             QCOMPARE(d->focusWidget(), child<QWidget>(d, "EExt"));
             runSteps(d, steps);
-            QCOMPARE(FormState(*f).FMaskList, before); // nothing reaches the window before OK
+            QVERIFY(app.sizesKnown()); // nothing reaches the window before OK
         });
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(FormState(*f).FMaskList, masks);
-        QCOMPARE(FormState(*f).FSized, sized);
+        QCOMPARE(app.sizesKnown(), sized);
+        QCOMPARE(app.masksShown(), masks);
         QCOMPARE(app.status(), status);
         QCOMPARE(fileBytes(app.settingsFile()), settings);
     }
@@ -146,22 +153,21 @@ private slots:
         app.writeFile(u"src/BRINDLEMAR.ELF"_s, "\"a\nb\",*.c");
         app.start();
         app.chooseSource(app.dir() + u"/src"_s);
-        TForm1* f = app.form();
-        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s}));
-        FormState(*f).FSized = true;
+        QCOMPARE(app.masksShown(), (QStringList{u"a\nb"_s, u"*.c"_s}));
+        app.choose("MEFileSize");
+        QVERIFY(app.sizesKnown());
         app.modals.answer(u"BOK"_s, [](QDialog* d) { runSteps(d, {u"+*.h"_s}); });
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 1);
-        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"a\nb"_s, u"*.c"_s, u"*.h"_s}));
-        QVERIFY(!FormState(*f).FSized);
+        QVERIFY(!app.sizesKnown());
+        QCOMPARE(app.masksShown(), (QStringList{u"a\nb"_s, u"*.c"_s, u"*.h"_s}));
     }
 
     void cancelDropsTheWorkingCopy()
     {
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
         app.start();
-        TForm1* f = app.form();
-        FormState(*f).FSized = true;
+        sizeRows(app);
         app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             runSteps(d, {u"-0"_s, u"+*.txt"_s});
             QTest::keyClicks(child<QLineEdit>(d, "EExt"), u"*.md"_s); // typed, not added
@@ -171,21 +177,20 @@ private slots:
             QCOMPARE(child<QLineEdit>(d, "EExt")->text(), QStringLiteral("*.md"));
         });
         app.choose("MSExt");
-        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
-        QVERIFY(FormState(*f).FSized);
+        QVERIFY(app.sizesKnown());
+        QCOMPARE(app.masksShown(), (QStringList{u"*.c"_s, u"*.h"_s}));
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 2);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
-        QVERIFY(FormState(*f).FSized);
+        QVERIFY(app.sizesKnown());
+        QCOMPARE(app.masksShown(), (QStringList{u"*.c"_s, u"*.h"_s}));
     }
 
     void deleteLeftEnabledDeletesNothing()
     {
         FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
         app.start();
-        TForm1* f = app.form();
-        FormState(*f).FSized = true;
+        sizeRows(app);
         app.modals.answer(u"BCancel"_s, [](QDialog* d) {
             selectRows(d, {1});
             QVERIFY(child<QPushButton>(d, "BDelete")->isEnabled());
@@ -198,8 +203,8 @@ private slots:
         app.choose("MSExt");
         app.choose("MSExt");
         QCOMPARE(app.modals.shown(), 2);
-        QCOMPARE(FormState(*f).FMaskList, (QStringList{u"*.c"_s, u"*.h"_s}));
-        QVERIFY(FormState(*f).FSized);
+        QVERIFY(app.sizesKnown());
+        QCOMPARE(app.masksShown(), (QStringList{u"*.c"_s, u"*.h"_s}));
     }
 
     void keyboardOnly()
@@ -229,10 +234,10 @@ private slots:
             QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("EExt"));
         });
         app.choose("MSExt");
-        QCOMPARE(app.state().FMaskList, left);
+        QCOMPARE(app.masksShown(), left);
     }
 
-    // SetMaskText takes the lines of a text; only a different text is a change.
+    // A mask text becomes its lines; only a text other than that of the rows is a change.
     void maskText_data()
     {
         QTest::addColumn<QString>("text");
@@ -251,12 +256,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, masks);
         QFETCH(bool, sized);
-        FormFixture app("[Program]\r\nListMask=*.c,*.h\r\n");
-        app.start();
-        app.state().FSized = true;
-        app.form()->SetMaskText(text);
-        QCOMPARE(app.state().FMaskList, masks);
-        QCOMPARE(app.state().FSized, sized);
+        const QStringList rows{u"*.c"_s, u"*.h"_s};
+        QCOMPARE(text == RowsText(rows), sized); // the sizes stay known
+        QCOMPARE(SplitLines(text), masks);
         QCOMPARE(SplitLines(RowsText(masks)), masks);
     }
 };

@@ -1,6 +1,5 @@
 // Choosing the source folder through the File menu: the label, the rows of the folder list,
 // the mask file and its errors.
-#include "tests/harness/FormState.h"
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -18,11 +17,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArrayList rowPaths(const TForm1* form)
+QByteArrayList rowPaths(const FormFixture& app)
 {
     QByteArrayList paths;
-    for (int i = 0; i < form->RowCount(); ++i)
-        paths.append(form->Row(i)->path());
+    for (int i = 0; i < app.rowCount(); ++i)
+        paths.append(app.row(i)->path());
     return paths;
 }
 
@@ -34,10 +33,10 @@ bool allChecked(const FormFixture& app)
     return true;
 }
 
-bool noRecords(const TForm1* form)
+bool noRecords(const FormFixture& app)
 {
-    for (int i = 0; i < form->RowCount(); ++i)
-        if (form->Row(i)->item)
+    for (int i = 0; i < app.rowCount(); ++i)
+        if (app.row(i)->item)
             return false;
     return true;
 }
@@ -56,7 +55,7 @@ struct PaintedTexts : QObject {
 };
 
 // A source folder src/ with a, a/b and c, chosen once, then sized: every row with a
-// record, FSized true, one row unchecked.
+// record, the sizes known, one row unchecked.
 struct ChosenOnce {
     FormFixture app;
     FolderTree src{app.path(QStringLiteral("src"))};
@@ -67,11 +66,8 @@ struct ChosenOnce {
         src.folder("c");
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        TForm1* f = app.form();
-        for (int i = 0; i < f->RowCount(); ++i)
-            f->Row(i)->item = std::make_unique<TFolderItem>();
-        f->Row(1)->setCheckState(Qt::Unchecked);
-        FormState(*f).FSized = true;
+        app.choose("MEFileSize");
+        app.row(1)->setCheckState(Qt::Unchecked);
     }
 };
 }
@@ -88,7 +84,7 @@ private slots:
         src.folder("a/.git");
         src.file("a/file.txt");
         app.start();
-        app.form()->SetStatus(QStringLiteral("before"));
+        app.setStatus(QStringLiteral("before"));
         app.chooseSource(QFile::decodeName(src.root()));
         TForm1* f = app.form();
         QCOMPARE(app.prompts.dialogs.size(), 1);
@@ -96,16 +92,16 @@ private slots:
         QCOMPARE(app.prompts.dialogs[0].mode, FileDialogRequest::Folder);
         QCOMPARE(app.prompts.dialogs[0].fileName, QString());
         const QByteArray label = src.root().chopped(1);
-        QCOMPARE(FormState(*f).FFromFolder, label);
+        QCOMPARE(app.sourceFolder(), label);
         QCOMPARE(ControlOf<QLabel>(f, "LFromFolder")->text(), QFile::decodeName(label));
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
         QVERIFY(allChecked(app));
-        QVERIFY(noRecords(f));
+        QVERIFY(noRecords(app));
         QCOMPARE(app.status(), QString());
-        QVERIFY(!FormState(*f).FSized);
+        QVERIFY(!app.sizesKnown());
         QCOMPARE(ControlOf<QListWidget>(f, "CLBFolderList")->currentRow(), -1);
         QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->selectedItems().isEmpty());
-        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.masksShown(), QStringList{u"*.*"_s});
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -172,27 +168,25 @@ private slots:
     void chooseAgainStartsAfresh()
     {
         ChosenOnce once;
-        TForm1* f = once.app.form();
         once.src.folder("d");
         once.app.chooseSource(QFile::decodeName(once.src.root()));
         QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s, u"/d/"_s}));
         QVERIFY(allChecked(once.app));
-        QVERIFY(noRecords(f));
-        QVERIFY(!FormState(*f).FSized);
+        QVERIFY(noRecords(once.app));
+        QVERIFY(!once.app.sizesKnown());
     }
 
     void cancelChangesNothing()
     {
         ChosenOnce once;
-        TForm1* f = once.app.form();
-        f->SetStatus(QStringLiteral("kept"));
+        once.app.setStatus(QStringLiteral("kept"));
         once.app.prompts.cancel();
         once.app.choose("MFFromFolder");
-        QCOMPARE(FormState(*f).FFromFolder, once.src.root().chopped(1));
-        QCOMPARE(f->RowCount(), 4);
-        QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
-        QVERIFY(f->Row(0)->item);
-        QVERIFY(FormState(*f).FSized);
+        QCOMPARE(once.app.sourceFolder(), once.src.root().chopped(1));
+        QCOMPARE(once.app.rowCount(), 4);
+        QCOMPARE(once.app.row(1)->checkState(), Qt::Unchecked);
+        QVERIFY(once.app.row(0)->item);
+        QVERIFY(once.app.sizesKnown());
         QCOMPARE(once.app.status(), QStringLiteral("kept"));
     }
 
@@ -211,7 +205,7 @@ private slots:
             FolderTree(folder).file("only-a-file.txt");
         app.start();
         app.chooseSource(QFile::decodeName(folder));
-        QCOMPARE(app.state().FFromFolder, folder);
+        QCOMPARE(app.sourceFolder(), folder);
         QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
         QVERIFY(allChecked(app));
         QVERIFY(app.prompts.errors.isEmpty());
@@ -227,12 +221,12 @@ private slots:
         app.start();
         app.chooseSource(QFile::decodeName(medium.path()));
         TForm1* f = app.form();
-        QCOMPARE(FormState(*f).FFromFolder, medium.path() + '/');
+        QCOMPARE(app.sourceFolder(), medium.path() + '/');
         QCOMPARE(ControlOf<QLabel>(f, "LFromFolder")->text(), QFile::decodeName(medium.path()) + QLatin1Char('/'));
         QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"a/"_s, u"a/b/"_s}));
         QVERIFY(allChecked(app));
         // Label and row still join to the folder's full path.
-        QCOMPARE(FormState(*f).FFromFolder + f->Row(2)->path(), medium.path() + "/a/b/");
+        QCOMPARE(app.sourceFolder() + app.row(2)->path(), medium.path() + "/a/b/");
     }
 
     void oddNamesListedAsTheyAre()
@@ -251,7 +245,7 @@ private slots:
         std::sort(sorted.begin(), sorted.end());
         for (const QByteArray& name : std::as_const(sorted))
             expected << "/" + name + "/" << "/" + name + "/inner/";
-        QCOMPARE(rowPaths(app.form()), expected);
+        QCOMPARE(rowPaths(app), expected);
         QCOMPARE(app.rowTexts().size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(app.rowTexts().at(i), QString::fromUtf8(expected.at(i)));
@@ -329,7 +323,7 @@ private slots:
         const QByteArray iniBefore = ini.readAll();
         ini.close();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.state().FMaskList, masks);
+        QCOMPARE(app.masksShown(), masks);
         QCOMPARE(app.status(), QString());
         QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
         QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -371,7 +365,7 @@ private slots:
         }
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.state().FMaskList, masks);
+        QCOMPARE(app.masksShown(), masks);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -382,7 +376,7 @@ private slots:
         src.folder("BRINDLEMAR.ELF");
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        QCOMPARE(app.state().FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.masksShown(), QStringList{u"*.*"_s});
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/BRINDLEMAR.ELF/"_s}));
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -414,13 +408,13 @@ private slots:
         QVERIFY2(once.app.prompts.errors[0].contains(QFile::decodeName(maskFile)),
                  qPrintable(once.app.prompts.errors[0]));
         // Label, rows, masks and FSized are those of before: the label names the rows' folder.
-        QCOMPARE(FormState(*f).FFromFolder, once.src.root().chopped(1));
+        QCOMPARE(once.app.sourceFolder(), once.src.root().chopped(1));
         QCOMPARE(ControlOf<QLabel>(f, "LFromFolder")->text(), QFile::decodeName(once.src.root().chopped(1)));
         QCOMPARE(once.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/c/"_s}));
-        QCOMPARE(f->Row(1)->checkState(), Qt::Unchecked);
-        QVERIFY(f->Row(0)->item);
-        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.c"_s});
-        QVERIFY(FormState(*f).FSized);
+        QCOMPARE(once.app.row(1)->checkState(), Qt::Unchecked);
+        QVERIFY(once.app.row(0)->item);
+        QCOMPARE(once.app.masksShown(), QStringList{u"*.c"_s});
+        QVERIFY(once.app.sizesKnown());
         // The window goes on working.
         QVERIFY(ControlOf<QAction>(f, "MFFromFolder")->isEnabled());
         once.app.chooseSource(QFile::decodeName(once.src.root()));

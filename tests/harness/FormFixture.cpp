@@ -270,3 +270,13 @@ bool FormFixture::sizesKnown()
     emit menu("MExecute")->aboutToHide();
     return !action("MEFileSize")->isEnabled();
 }
+
+QByteArray FormFixture::sourceFolder()
+{
+    const qsizetype asked = prompts.dialogs.size();
+    prompts.cancel();
+    choose("MFFromFolder");
+    if (prompts.dialogs.size() == asked)
+        qFatal("the folder dialog of the File menu did not open");
+    return QFile::encodeName(prompts.dialogs.last().directory);
+}

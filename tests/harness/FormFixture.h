@@ -106,6 +106,9 @@ public:
     // The rows of CLBFolderList.
     int rowCount() const;
     FolderRow* row(int index) const;
+    // The source folder the window holds: where the folder dialog of the File menu opens
+    // (cancelled). The window must not be busy.
+    QByteArray sourceFolder();
     // The text of LFromFolder, the source folder shown.
     QString sourceLabel() const;
     // Puts Text on the status line, so that a test sees whether a command clears it.

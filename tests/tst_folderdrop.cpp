@@ -1,6 +1,6 @@
 // Dropping folders on the main window: real drag and drop events with file URLs, the drop
 // target and the window's handling of what is dropped.
-#include "tests/harness/FormState.h"
+#include "tests/harness/EveryPass.h"
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -59,44 +59,61 @@ bool drop(QWidget* target, const QByteArrayList& paths)
     return drop(target, fileUrls(paths));
 }
 
-// The window's state that a drop may change.
-struct Snapshot {
-    QByteArray label;
+// What the window shows that a drop may change.
+struct Shown {
     QString labelText;
     QStringList rows;
     QList<Qt::CheckState> states;
-    QStringList masks;
-    bool sized;
     QString status;
 
-    explicit Snapshot(const FormFixture& app)
-        : label(app.state().FFromFolder), labelText(app.widget<QLabel>("LFromFolder")->text()),
-          rows(app.rowTexts()), states(app.rowStates()), masks(app.state().FMaskList),
-          sized(app.state().FSized), status(app.status())
+    explicit Shown(const FormFixture& app)
+        : labelText(app.sourceLabel()), rows(app.rowTexts()), states(app.rowStates()), status(app.status())
+    {
+    }
+    bool operator==(const Shown&) const = default;
+};
+
+// The same, with the source folder, the masks and whether the sizes are known, as the
+// window's dialogs and menus tell them (not while it is busy).
+struct Snapshot {
+    Shown shown;
+    QByteArray source;
+    QStringList masks;
+    bool sized;
+
+    explicit Snapshot(FormFixture& app)
+        : shown(app), source(app.sourceFolder()), masks(app.masksShown()), sized(app.sizesKnown())
     {
     }
     bool operator==(const Snapshot&) const = default;
 };
 
-// A window with the source folder src/ (a, a/b) chosen, one row unchecked, sized; a second
-// folder other/ (x) to drop.
+// A window with the source folder src/ (a file f.c, a, a/b) chosen, sized (unless told
+// otherwise), one row unchecked; a second folder other/ (x) to drop. With a medium, its
+// drive is chosen.
 struct DropFixture {
     FormFixture app{"[Program]\r\nListMask=*.c\r\n"};
     FolderTree src{app.path(QStringLiteral("src"))};
     FolderTree other{app.path(QStringLiteral("other"))};
+    bool mounted = true;
 
-    DropFixture()
+    explicit DropFixture(bool medium = false, bool sized = true)
     {
+        src.file("f.c", "int x;");
         src.folder("a/b");
         other.folder("x");
+        if (medium)
+            mounted = app.addMedium(QStringLiteral("STICK"), 1440).mounted();
         app.start();
         app.chooseSource(QFile::decodeName(src.root()));
-        app.form()->Row(1)->setCheckState(Qt::Unchecked);
-        app.state().FSized = true;
-        app.form()->SetStatus(QStringLiteral("before the drop"));
+        if (medium)
+            app.chooseDrive(0);
+        if (sized)
+            app.choose("MEFileSize");
+        app.row(1)->setCheckState(Qt::Unchecked);
+        app.setStatus(QStringLiteral("before the drop"));
     }
     TForm1* form() const { return app.form(); }
-    FormState state() const { return app.state(); }
     template <class Control> Control* widget(const char* name) const { return app.widget<Control>(name); }
     QByteArray otherFolder() const { return other.root().chopped(1); }
 };
@@ -113,13 +130,13 @@ private slots:
         fx.other.file("BRINDLEMAR.ELF", "*.txt,*.doc");
         QVERIFY(dragEnter(fx.form(), fileUrls({fx.otherFolder()})));
         QVERIFY(drop(fx.form(), QByteArrayList{fx.otherFolder(), fx.src.root().chopped(1)}));
-        QCOMPARE(fx.state().FFromFolder, fx.otherFolder());
         QCOMPARE(fx.widget<QLabel>("LFromFolder")->text(), QFile::decodeName(fx.otherFolder()));
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/x/"_s}));
         QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
-        QCOMPARE(fx.state().FMaskList, (QStringList{u"*.txt"_s, u"*.doc"_s}));
-        QVERIFY(!fx.state().FSized);
         QCOMPARE(fx.app.status(), QString());
+        QCOMPARE(fx.app.sourceFolder(), fx.otherFolder());
+        QCOMPARE(fx.app.masksShown(), (QStringList{u"*.txt"_s, u"*.doc"_s}));
+        QVERIFY(!fx.app.sizesKnown());
         QVERIFY(fx.app.prompts.errors.isEmpty());
     }
 
@@ -142,9 +159,9 @@ private slots:
         Snapshot before(fx.app);
         drop(fx.form(), paths);
         QCOMPARE(fx.app.status(), kOnlyFolders);
-        before.status = kOnlyFolders;
+        before.shown.status = kOnlyFolders;
         QVERIFY(Snapshot(fx.app) == before);
-        QCOMPARE(fx.form()->Row(1)->checkState(), Qt::Unchecked);
+        QCOMPARE(fx.app.row(1)->checkState(), Qt::Unchecked);
     }
 
     void rootRefused()
@@ -152,7 +169,7 @@ private slots:
         DropFixture fx;
         drop(fx.form(), QByteArrayList{"/"});
         QCOMPARE(fx.app.status(), kOnlyFolders);
-        QCOMPARE(fx.state().FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.app.sourceFolder(), fx.src.root().chopped(1));
     }
 
     void dropWhileBusyChangesNothing_data()
@@ -161,22 +178,50 @@ private slots:
         QTest::newRow("copy run") << true;
         QTest::newRow("size calculation") << false;
     }
+    // Drops while a copy run copies its file, or while a size calculation measures, change
+    // nothing that the window shows then or holds after.
     void dropWhileBusyChangesNothing()
     {
         QFETCH(bool, copying);
-        DropFixture fx;
+        DropFixture fx(copying, copying); // sized already, a size calculation is not offered
+        if (!fx.mounted)
+            QSKIP("cannot mount media here");
         fx.other.file("BRINDLEMAR.ELF", "*.txt");
-        const auto kind = copying ? TForm1::BusyKind::Copy : TForm1::BusyKind::Size;
-        fx.form()->SetBusy(true, kind);
-        Snapshot before(fx.app);
-        drop(fx.form(), QByteArrayList{fx.otherFolder()});
-        drop(fx.form(), QByteArrayList{fx.app.path(QStringLiteral("other/BRINDLEMAR.ELF"))});
-        QVERIFY(Snapshot(fx.app) == before);
+        const Snapshot before(fx.app);
+        bool dropped = false;
+        bool unchanged = false;
+        auto dropNow = [&] {
+            if (dropped)
+                return;
+            dropped = true;
+            const Shown shown(fx.app);
+            drop(fx.form(), QByteArrayList{fx.otherFolder()});
+            drop(fx.form(), QByteArrayList{fx.app.path(QStringLiteral("other/BRINDLEMAR.ELF"))});
+            unchanged = Shown(fx.app) == shown;
+        };
+        if (copying) {
+            fx.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { dropNow(); };
+            fx.app.choose("MRCopy");
+        } else {
+            EveryPass watch([&] {
+                if (fx.app.status().endsWith(u"容量計算中"_s))
+                    dropNow();
+            });
+            fx.app.choose("MEFileSize");
+        }
+        QVERIFY(dropped);
+        QVERIFY(unchanged);
         QVERIFY(fx.app.prompts.errors.isEmpty());
+        // What the command itself leaves aside, the window holds what it held.
+        const Snapshot after(fx.app);
+        QCOMPARE(after.shown.labelText, before.shown.labelText);
+        QCOMPARE(after.shown.rows, before.shown.rows);
+        QCOMPARE(after.source, before.source);
+        QCOMPARE(after.masks, before.masks);
+        QCOMPARE(after.sized, copying ? before.sized : true);
         // Once the command is over, drops work again.
-        fx.form()->SetBusy(false, kind);
         drop(fx.form(), QByteArrayList{fx.otherFolder()});
-        QCOMPARE(fx.state().FFromFolder, fx.otherFolder());
+        QCOMPARE(fx.app.sourceFolder(), fx.otherFolder());
     }
 
     void errorReportedAndLaterDropsWork()
@@ -188,14 +233,14 @@ private slots:
         QVERIFY2(fx.app.prompts.errors[0].contains(QFile::decodeName(fx.other.root() + "BRINDLEMAR.ELF")),
                  qPrintable(fx.app.prompts.errors[0]));
         // Nothing changed: the label still names the folder of the rows.
-        QCOMPARE(fx.state().FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.app.sourceFolder(), fx.src.root().chopped(1));
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s}));
-        QCOMPARE(fx.state().FMaskList, QStringList{u"*.c"_s});
-        QVERIFY(fx.state().FSized);
+        QCOMPARE(fx.app.masksShown(), QStringList{u"*.c"_s});
+        QVERIFY(fx.app.sizesKnown());
 
         QVERIFY(drop(fx.form(), QByteArrayList{fx.src.root().chopped(1)}));
         QCOMPARE(fx.app.prompts.errors.size(), 1);
-        QCOMPARE(fx.state().FFromFolder, fx.src.root().chopped(1));
+        QCOMPARE(fx.app.sourceFolder(), fx.src.root().chopped(1));
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s}));
         QCOMPARE(fx.app.rowStates(), (QList<Qt::CheckState>(3, Qt::Checked)));
     }
@@ -209,7 +254,7 @@ private slots:
         const QByteArray folder = deep.root().chopped(1);
         QVERIFY(folder.size() > 400);
         QVERIFY(drop(fx.form(), QByteArrayList{folder}));
-        QCOMPARE(fx.state().FFromFolder, folder);
+        QCOMPARE(fx.app.sourceFolder(), folder);
         QCOMPARE(fx.app.rowTexts(), (QStringList{u"/"_s, u"/sub/"_s}));
         QCOMPARE(fx.app.status(), QString());
     }
@@ -219,13 +264,15 @@ private slots:
         DropFixture fx;
         FolderTree odd(fx.other.root() + "\x82\xa0\x82\xa2 folder");
         const auto cleanup = qScopeGuard([&] { odd.removeAll(); });
-        odd.folder("\x93\xfa\x96\x7b");
+        odd.file("\x93\xfa\x96\x7b/a.c", "12345");
         const QByteArray folder = odd.root().chopped(1);
         QVERIFY(drop(fx.form(), QByteArrayList{folder}));
-        QCOMPARE(fx.state().FFromFolder, folder);
         QCOMPARE(fx.widget<QLabel>("LFromFolder")->text(), DisplayPath(folder));
-        QCOMPARE(fx.form()->RowCount(), 2);
-        QCOMPARE(fx.form()->Row(1)->path(), QByteArray("/\x93\xfa\x96\x7b/"));
+        QCOMPARE(fx.app.rowCount(), 2);
+        QCOMPARE(fx.app.row(1)->path(), QByteArray("/\x93\xfa\x96\x7b/"));
+        // The window reads the folder by its bytes: the size calculation finds the file.
+        fx.app.choose("MEFileSize");
+        QCOMPARE(fx.app.status(), QStringLiteral("1 ﾌｧｲﾙ 5 ﾊﾞｲﾄ"));
     }
 
     void mountPointKeepsItsSlash()
@@ -237,7 +284,7 @@ private slots:
         FolderTree(medium.path()).folder("photos");
         app.start();
         QVERIFY(drop(app.form(), QByteArrayList{medium.path()}));
-        QCOMPARE(app.state().FFromFolder, medium.path() + '/');
+        QCOMPARE(app.sourceFolder(), medium.path() + '/');
         QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"photos/"_s}));
     }
 

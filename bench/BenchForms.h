@@ -3,7 +3,7 @@
 // removable medium, scripted file dialogs, and a clock.
 #include "app/Forms.h"
 #include "tests/harness/FakeSystem.h"
-#include "tests/harness/FormState.h"
+#include "tests/harness/Controls.h"
 #include "tests/harness/ScriptedPrompts.h"
 #include "tests/harness/TestPort.h"
 

@@ -5,7 +5,7 @@
 // SRC.
 #include "bench/BenchForms.h"
 #include "bench/ProcessMemory.h"
-#include "tests/harness/FormState.h"
+#include "tests/harness/Controls.h"
 
 #include <QApplication>
 #include <QDir>

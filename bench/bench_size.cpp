@@ -7,12 +7,13 @@
 //   stop MILLISECONDS TREE            the slowest answer to the stop item in that tree
 #include "app/Forms.h"
 #include "dialogs/Prompts.h"
-#include "tests/harness/FormState.h"
+#include "tests/harness/Controls.h"
 #include "winglue/LinuxPort.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,8 +44,9 @@ struct Totals {
 Totals totalsOfRows(TForm1& form)
 {
     Totals t;
-    for (int r = 0; r < form.RowCount(); ++r) {
-        if (const TFolderItem* item = form.Row(r)->item.get()) {
+    const auto* rows = ControlOf<QListWidget>(&form, "CLBFolderList");
+    for (int r = 0; r < rows->count(); ++r) {
+        if (const TFolderItem* item = static_cast<const FolderRow*>(rows->item(r))->item.get()) {
             t.files += item->FileCount;
             t.bytes += item->TotalBytes;
         }
@@ -55,18 +57,23 @@ Totals totalsOfRows(TForm1& form)
 void chooseSource(BenchPrompts& prompts, TForm1& form, const QString& folder)
 {
     prompts.folder = folder;
-    form.MFFromFolderClick();
+    ControlOf<QAction>(&form, "MFFromFolder")->trigger();
+}
+
+// Whether the last calculation was stopped, as its status line tells.
+bool stopped(TForm1& form)
+{
+    return ControlOf<QLabel>(&form, "StatusText")->text() == QStringLiteral("計算中止");
 }
 
 // Seconds of one complete calculation.
 double timeCalculation(TForm1& form)
 {
-    FormState(form).FSized = false;
     QElapsedTimer clock;
     clock.start();
-    form.MEFileSizeClick();
+    ControlOf<QAction>(&form, "MEFileSize")->trigger();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (!FormState(form).FSized) {
+    if (stopped(form)) {
         std::fprintf(stderr, "bench_size: the calculation did not finish\n");
         std::exit(1);
     }
@@ -77,7 +84,6 @@ double timeCalculation(TForm1& form)
 // queue) to the end of the calculation.
 double stopLatency(TForm1& form, int afterMs)
 {
-    FormState(form).FSized = false;
     QTimer stop; // gone with this run, also when the calculation ends before it is due
     stop.setSingleShot(true);
     stop.setTimerType(Qt::PreciseTimer);
@@ -85,9 +91,9 @@ double stopLatency(TForm1& form, int afterMs)
     QElapsedTimer clock;
     stop.start(afterMs);
     clock.start();
-    form.MEFileSizeClick();
+    ControlOf<QAction>(&form, "MEFileSize")->trigger();
     const double elapsed = clock.nsecsElapsed() / 1e6;
-    if (FormState(form).FSized)
+    if (!stopped(form))
         return -1; // finished before the stop was due
     return elapsed - afterMs;
 }

@@ -4,7 +4,7 @@
 #include "app/Forms.h"
 #include "dialogs/Prompts.h"
 #include "winglue/LinuxPort.h"
-#include "tests/harness/FormState.h"
+#include "tests/harness/Controls.h"
 
 #include <QAction>
 #include <QApplication>

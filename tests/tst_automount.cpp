@@ -120,13 +120,17 @@ private slots:
         QVERIFY(m_udisks->start(kSticksAndADisk, {u"Mount"_s}, kUnmounted));
         FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n", bus());
         sticksAndADisk(app, "/media/ann/STICK");
+        app.writeFile(u"src/f"_s, QByteArray(2000, 'x'));
         app.start();
+        app.chooseSource(app.dir() + u"/src"_s);
+        app.choose("MEFileSize");
         const QString status = app.status();
+        QCOMPARE(status, QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 3 枚")); // the setting's room
         app.chooseDrive(app.widget<QComboBox>("CBCopyTo")->findText(u"未ﾏｳﾝﾄ: /dev/sdc1 (PHOTOS)"_s));
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount sdc1"_s});
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
-        QCOMPARE(app.state().FFreeSpace, 1000);
         QCOMPARE(app.status(), status);
+        QCOMPARE(app.summary(), status);
         QVERIFY(app.prompts.errors.isEmpty());
     }
 
@@ -144,13 +148,15 @@ private slots:
         app.writeFile(QStringLiteral("src/a/1.txt"), "1");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 1 ﾊﾞｲﾄ")); // no room known yet
         QComboBox* box = app.widget<QComboBox>("CBCopyTo");
         const int row = box->findText(QStringLiteral("未ﾏｳﾝﾄ: %1 (NEXT, 1.0 MB)").arg(loop));
         QVERIFY(row >= 0);
         app.chooseDrive(row);
         QCOMPARE(m_udisks->calls(), QStringList{u"Mount "_s + loop.mid(5)});
         QCOMPARE(app.chosenMountPoint(), medium.path());
-        QCOMPARE(app.state().FFreeSpace, QStorageInfo(QFile::decodeName(medium.path())).bytesTotal());
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 1 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚")); // the medium's room
         app.choose("MRCopy");
         QCOMPARE(medium.files(), QStringList{u"a/1.txt"_s});
     }

@@ -148,7 +148,7 @@ private slots:
         for (const char* name : {"*draft*.txt", "notes.txt", "README", "image.png", "a*b"})
             app.writeFile(QStringLiteral("src/") + QLatin1String(name), name);
         run.start();
-        QCOMPARE(app.state().FMaskList, (QStringList{u"*.txt"_s, u"*."_s}));
+        QCOMPARE(app.masksShown(), (QStringList{u"*.txt"_s, u"*."_s}));
         run.copy();
         QCOMPARE(run.medium->files(), (QStringList{u"*draft*.txt"_s, u"README"_s, u"a*b"_s, u"notes.txt"_s}));
     }

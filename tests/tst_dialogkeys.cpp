@@ -27,7 +27,7 @@ private slots:
         QFETCH(QString, control);
         FormFixture app;
         app.start();
-        const QStringList masks = app.state().FMaskList;
+        const QStringList masks = app.masksShown();
         bool stillShown = false;
         app.modals.answer(QStringLiteral("BCancel"), [&](QDialog* d) {
             QWidget* target = control.isEmpty() ? d->focusWidget() : d->findChild<QWidget*>(control);
@@ -41,7 +41,7 @@ private slots:
         QVERIFY(stillShown);
         QCOMPARE(app.modals.shown(), 1);
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(app.state().FMaskList, masks);
+        QCOMPARE(app.masksShown(), masks);
         QVERIFY(!QFile::exists(app.settingsFile()));
     }
 };

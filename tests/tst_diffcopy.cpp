@@ -144,7 +144,7 @@ private slots:
         const QString bad = s.app.dir() + QStringLiteral("/logs/bad.log");
         if (kind == QLatin1String("folder"))
             QDir().mkpath(bad);
-        s.app.form()->SetStatus(QStringLiteral("before"));
+        s.app.setStatus(QStringLiteral("before"));
         s.diff({good, bad});
         QCOMPARE(s.app.prompts.errors.size(), 1);
         QVERIFY(s.app.prompts.errors.first().contains(bad));

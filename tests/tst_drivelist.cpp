@@ -47,9 +47,10 @@ private slots:
         BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         FormFixture app("[Program]\r\nDefaultDiskFreeSpace=1000\r\n", QDBusConnection::sessionBus(),
                         FormFixture::Drives::RealSystem);
-        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        app.writeFile(QStringLiteral("src/a.txt"), QByteArray(2000, 'a'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
         TForm1* f = app.form();
 
         TestMedium& stick = app.addLoopMedium(QStringLiteral("STICK"), 1024);
@@ -58,8 +59,8 @@ private slots:
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         app.chooseDrive(rowOf(app, stick));
         QCOMPARE(app.chosenMountPoint(), stick.path());
-        const qint64 room = FormState(*f).FFreeSpace;
-        QVERIFY(room > 900 * 1024);
+        const QString summary = app.status();
+        QCOMPARE(summary, QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚")); // the stick's room
 
         TestMedium& card = app.addLoopMedium(QStringLiteral("CARD"), 2048);
         QTRY_VERIFY(rowOf(app, card) >= 0);
@@ -70,7 +71,7 @@ private slots:
         QTRY_VERIFY(rowOf(app, stick) < 0);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         QVERIFY(rowOf(app, card) >= 0);
-        QCOMPARE(FormState(*f).FFreeSpace, room);
+        QCOMPARE(app.summary(), summary); // the room stays the stick's
         QVERIFY(!copyOffered(app));
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -100,11 +101,14 @@ private slots:
         TestMedium& chosen = app.addMedium(QStringLiteral("M"), 1440);
         if (!chosen.mounted())
             QSKIP("cannot mount media here");
+        app.writeFile(QStringLiteral("src/a.txt"), QByteArray(2000, 'a'));
         app.start();
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
         app.chooseDrive(0);
         TForm1* f = app.form();
-        const qint64 room = FormState(*f).FFreeSpace;
         const QString status = app.status();
+        QCOMPARE(status, QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚")); // the medium's room
         TestMedium before(app.dir() + QStringLiteral("/media/A"), 2880);
         app.system.addUsbStick("sdx1", "usb1/1-9", before.path(), before.device());
         app.mountsChanged();
@@ -117,9 +121,9 @@ private slots:
         app.system.remount(app.sourceOf(chosen), next.path(), next.device());
         app.mountsChanged();
         QCOMPARE(chosenText(app), QFile::decodeName(next.path()) + QStringLiteral(" (1.4 MB)"));
-        QCOMPARE(f->ChosenDrive()->mountPoint, next.path());
-        QCOMPARE(FormState(*f).FFreeSpace, room);
+        QCOMPARE(app.chosenMountPoint(), next.path());
         QCOMPARE(app.status(), status);
+        QCOMPARE(app.summary(), status);
     }
 
     void chosenMediumGone()
@@ -129,17 +133,19 @@ private slots:
         TestMedium& stays = app.addMedium(QStringLiteral("STAYS"), 1440);
         if (!gone.mounted() || !stays.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        app.writeFile(QStringLiteral("src/a.txt"), QByteArray(2000, 'a'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
         app.chooseDrive(rowOf(app, gone));
-        const qint64 room = app.state().FFreeSpace;
+        const QString summary = app.status();
+        QCOMPARE(summary, QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
         QVERIFY(gone.unmount());
         app.system.removeMount(app.sourceOf(gone));
         app.mountsChanged();
         QCOMPARE(app.driveMountPoints(), QByteArrayList{stays.path()});
         QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentIndex(), -1);
-        QCOMPARE(app.state().FFreeSpace, room);
+        QCOMPARE(app.summary(), summary);
         QVERIFY(!copyOffered(app));
     }
 

@@ -118,15 +118,21 @@ private slots:
             QSKIP("cannot mount media here");
         TForm1* f = app.form();
 
-        FormState(*f).FRunning = true; // as the copy run starts
-        f->SetBusy(true);
-        QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
-        QVERIFY(app.action("MEAbort")->isEnabled());
-        app.choose("MEAbort");
-        QVERIFY(!FormState(*f).FRunning);
-        QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
-
-        f->SetBusy(false); // the run ends
+        QList<RunMenu> during;
+        bool abortOffered = false;
+        bool running = true;
+        app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            during << openRunMenu(app);
+            abortOffered = app.action("MEAbort")->isEnabled();
+            app.choose("MEAbort");
+            running = FormState(*f).FRunning;
+            during << openRunMenu(app); // the run still winds down
+        };
+        app.choose("MRCopy");
+        QCOMPARE(during, (QList<RunMenu>{{false, false, false, false}, {false, false, false, false}}));
+        QVERIFY(abortOffered);
+        QVERIFY(!running);
+        // The run has ended.
         QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, true}));
     }
 
@@ -149,18 +155,19 @@ private slots:
         }
         QCOMPARE(during, (QList<RunMenu>{{false, false, false, false}}));
         QVERIFY(stopShown);
-        QVERIFY(app.state().FSized);
+        QVERIFY(app.sizesKnown());
         QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, false}));
         // A new source folder makes the sizes unknown again.
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, true}));
     }
 
-    // The room per medium is the capacity of the whole medium, whatever is on it.
+    // The room per medium is the capacity of the whole medium, whatever is on it (the summary
+    // estimates media for 2,000,000 bytes).
     void capacityOfTheWholeMedium()
     {
         FormFixture app(settings(1000));
-        TestMedium& empty = app.addMedium(u"EMPTY"_s, 1440);
+        TestMedium& empty = app.addMedium(u"EMPTY"_s, 2880);
         TestMedium& full = app.addMedium(u"FULL"_s, 1440);
         if (!empty.mounted() || !full.mounted())
             QSKIP("cannot mount media here");
@@ -169,17 +176,20 @@ private slots:
         filler.write(QByteArray(2 * kFloppyBytes, 'f')); // fails when the medium is full
         filler.close();
         QVERIFY(QStorageInfo(QFile::decodeName(full.path())).bytesFree() < 8192);
+        app.writeFile(u"src/f"_s, QByteArray(2000000, 'x'));
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(FormState(*f).FFreeSpace, 1000); // the setting, until a drive is chosen
-
-        app.chooseDrive(driveIndex(app, full));
-        QCOMPARE(FormState(*f).FFreeSpace, kFloppyBytes);
-        FormState(*f).FFreeSpace = 1000;
         app.chooseDrive(driveIndex(app, empty));
-        QCOMPARE(FormState(*f).FFreeSpace, kFloppyBytes);
-        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), driveIndex(app, empty));
         QCOMPARE(app.status(), QStringLiteral("File Mask : *.*")); // no sizes, no summary
+
+        app.chooseSource(app.dir() + QStringLiteral("/src"));
+        app.choose("MEFileSize");
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 2,000,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+        app.chooseDrive(driveIndex(app, full)); // its free space would need hundreds
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 2,000,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 2 枚"));
+        app.chooseDrive(driveIndex(app, empty));
+        QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 2,000,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+        QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), driveIndex(app, empty));
     }
 
     void choosingADriveRefreshesTheSummary()
@@ -213,14 +223,15 @@ private slots:
         TestMedium& good = app.addMedium(u"GOOD"_s, 2880);
         if (!gone.mounted() || !good.mounted())
             QSKIP("cannot mount media here");
-        app.writeFile(u"src/f"_s, QByteArray(2000, 'x'));
+        // More than the gone medium holds, less than the good one.
+        app.writeFile(u"src/f"_s, QByteArray(kFloppyBytes + 2000, 'x'));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         TForm1* f = app.form();
         app.chooseDrive(driveIndex(app, good));
         app.choose("MEFileSize");
         const QString summary = app.status();
-        QCOMPARE(summary, QStringLiteral("1 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+        QCOMPARE(summary, QStringLiteral("1 ﾌｧｲﾙ 1,476,560 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
 
         QVERIFY(gone.unmount());
         if (!stillListed) {
@@ -229,8 +240,8 @@ private slots:
         }
         app.chooseDrive(driveIndex(app, gone));
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
-        QCOMPARE(FormState(*f).FFreeSpace, 2 * kFloppyBytes);
         QCOMPARE(app.status(), summary);
+        QCOMPARE(app.summary(), summary); // the good medium's room
         QVERIFY(app.prompts.errors.isEmpty());
         QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
     }

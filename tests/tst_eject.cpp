@@ -2,7 +2,6 @@
 #include "app/Forms.h"
 #include "dialogs/TFDiskEject.h"
 #include "support/misc.h"
-#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "tests/harness/UDisksStandIn.h"
@@ -129,14 +128,17 @@ private slots:
         auto app = windowWithChosenStick({u"/dev/sdb1=stick"_s});
         TForm1* f = app->form();
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), 0);
-        FormState(*f).FFreeSpace = 1474560;
+        app->writeFile(u"src/f"_s, QByteArray(2000000, 'x'));
+        app->chooseSource(app->dir() + u"/src"_s);
+        app->choose("MEFileSize");
         const QString status = app->status();
+        QCOMPARE(status, QStringLiteral("1 ﾌｧｲﾙ 2,000,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 2 枚")); // the stick's room
         app->choose("MEEject");
         QCOMPARE(m_udisks->calls(), (QStringList{u"Unmount sdb1"_s, u"PowerOff sdb"_s}));
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->currentIndex(), -1);
         QCOMPARE(ControlOf<QComboBox>(f, "CBCopyTo")->count(), 1);
-        QCOMPARE(FormState(*f).FFreeSpace, 1474560);
         QCOMPARE(app->status(), status);
+        QCOMPARE(app->summary(), status); // the ejected medium's room, still
         QVERIFY(app->prompts.errors.isEmpty());
     }
 
@@ -174,7 +176,7 @@ private slots:
         TestMedium& second = app.addMedium(QStringLiteral("B"), 1440);
         app.start();
         app.chooseDrive(0);
-        QCOMPARE(app.form()->ChosenDrive()->source, QByteArray("/dev/sdb1"));
+        QCOMPARE(app.widget<QComboBox>("CBCopyTo")->currentData().value<RemovableDrive>().source, QByteArray("/dev/sdb1"));
         // The chosen slot's new medium now shows at B; the other drive's one at A.
         app.system.remount("/dev/sdb1", second.path(), second.device());
         app.system.remount("/dev/sdc1", first.path(), first.device());

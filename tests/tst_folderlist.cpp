@@ -172,7 +172,7 @@ private slots:
         FormFixture app;
         SizedTree tree(app);
         const int grayed = rowOf(app, u"/a/b/"_s);
-        app.form()->Row(grayed)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
+        app.row(grayed)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
         if (command.isEmpty()) {
             toggleRow(app, grayed);
         } else {
@@ -180,7 +180,7 @@ private slots:
                 selectRow(app, rowOf(app, selected));
             app.choose(command.toLatin1().constData());
         }
-        QCOMPARE(app.form()->Row(grayed)->checkState(), state);
+        QCOMPARE(app.row(grayed)->checkState(), state);
         QCOMPARE(app.status(), status);
     }
 
@@ -219,7 +219,7 @@ private slots:
         writeTree(app.dir() + QStringLiteral("/src"));
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
-        app.form()->SetStatus(QStringLiteral("before"));
+        app.setStatus(QStringLiteral("before"));
         app.choose("MEClearAll");
         QVERIFY(checkedRows(app).isEmpty());
         toggleRow(app, rowOf(app, u"/a/"_s));
@@ -246,7 +246,7 @@ private slots:
         if (!rows)
             app.choose("MEFolserListDelete");
         else
-            app.form()->Row(2)->setCheckState(Qt::PartiallyChecked);
+            app.row(2)->setCheckState(Qt::PartiallyChecked);
         const QList<Qt::CheckState> before = app.rowStates();
         const QString status = app.status();
         QCOMPARE(app.widget<QListWidget>("CLBFolderList")->selectedItems().size(), 0);
@@ -267,9 +267,9 @@ private slots:
         SizedTree tree(app);
         const QString summary = app.status();
         app.choose("MEFolserListDelete");
-        QCOMPARE(app.form()->RowCount(), 0);
+        QCOMPARE(app.rowCount(), 0);
         QCOMPARE(app.status(), summary);
-        QVERIFY(app.state().FSized);
+        QVERIFY(app.sizesKnown());
         QCOMPARE(app.widget<QLabel>("LFromFolder")->text(), app.dir() + QStringLiteral("/src"));
         app.choose("MEFolserListDelete"); // an empty list: nothing happens
         app.choose("MECheckAll");

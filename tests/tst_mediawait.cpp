@@ -105,10 +105,10 @@ private slots:
         TestMedium& next = app.addLoopMedium(QStringLiteral("NEXT"), 1024);
         QVERIFY(next.unmount());
         const QStringList source = writeSource(app, 4);
+        app.mediaWaitMs = 3000;
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.chooseDrive(app.driveRow(first));
-        app.state().FMediaWaitMs = 3000;
         Shelf shelf;
         app.modals.answer(QStringLiteral("BOK"), [&](QDialog*) {
             TakeMedium(first, shelf);

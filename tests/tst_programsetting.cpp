@@ -1,6 +1,5 @@
 // The program settings dialog: window bounds, folder sorting and the history folder, through
 // the settings file and back.
-#include "tests/harness/FormState.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "dialogs/TFProgramSetting.h"
@@ -94,14 +93,14 @@ private slots:
                      + logDir.toUtf8() + "/\r\nVerifyCopies=1\r\n");
         QCOMPARE(f->pos(), QPoint(120, 80));
         QCOMPARE(f->size(), QSize(600, 400));
-        QCOMPARE(FormState(*f).FLogFolder, logDir + QLatin1Char('/'));
+        QCOMPARE(app.programShown().FLogFolder, logDir + QLatin1Char('/'));
         QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
 
         app.restart();
         f = app.form();
         QCOMPARE(f->pos(), QPoint(120, 80));
         QCOMPARE(f->size(), QSize(600, 400));
-        QCOMPARE(FormState(*f).FLogFolder, logDir + QLatin1Char('/'));
+        QCOMPARE(app.programShown().FLogFolder, logDir + QLatin1Char('/'));
         QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
 
         // The next opening shows the values in force.
@@ -233,7 +232,7 @@ private slots:
         QCOMPARE(app.dialog<TFProgramSetting>("FProgramSetting")->result(), 2);
         QCOMPARE(fileBytes(app.settingsFile()), settings);
         QCOMPARE(f->geometry(), bounds);
-        QCOMPARE(FormState(*f).FLogFolder, QStringLiteral("/srv/logs/"));
+        QCOMPARE(app.programShown().FLogFolder, QStringLiteral("/srv/logs/"));
         QVERIFY(!ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
 
         // What was changed and cancelled is gone at the next opening.
@@ -276,7 +275,7 @@ private slots:
         QCOMPARE(app.prompts.dialogs.size(), 1);
         QCOMPARE(app.prompts.dialogs.first().mode, FileDialogRequest::Folder);
         QCOMPARE(app.prompts.dialogs.first().directory, startsIn == u"~"_s ? QDir::homePath() : startsIn);
-        QCOMPARE(app.state().FLogFolder, result);
+        QCOMPARE(app.programShown().FLogFolder, result);
         QVERIFY(fileBytes(app.settingsFile()).contains("\r\nLogFolder=" + result.toUtf8() + "\r\n"));
     }
 
@@ -296,11 +295,11 @@ private slots:
             QCOMPARE(edit->toolTip(), QString());
         });
         app.choose("MSProgram");
-        QCOMPARE(app.state().FLogFolder, QString());
+        QCOMPARE(app.programShown().FLogFolder, QString());
         QVERIFY(fileBytes(app.settingsFile()).startsWith("[Program]\r\nLogFolder=\r\nFolderSort=0\r\nVerifyCopies=1\r\n[Position]\r\n"));
 
         app.restart();
-        QCOMPARE(app.state().FLogFolder, QString());
+        QCOMPARE(app.programShown().FLogFolder, QString());
     }
 
     void sortingSwitchKeepsChecksAndRecords()
@@ -317,15 +316,15 @@ private slots:
         // Mark each row by its record and give it a check state of its own.
         const QList<Qt::CheckState> states{Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked,
                                            Qt::Checked, Qt::Unchecked};
-        for (int i = 0; i < f->RowCount(); ++i) {
-            f->Row(i)->item = std::make_unique<TFolderItem>();
-            f->Row(i)->item->FileCount = i;
-            f->Row(i)->setCheckState(states[i]);
+        for (int i = 0; i < app.rowCount(); ++i) {
+            app.row(i)->item = std::make_unique<TFolderItem>();
+            app.row(i)->item->FileCount = i;
+            app.row(i)->setCheckState(states[i]);
         }
-        auto rowsByText = [f] {
+        auto rowsByText = [&app] {
             QMap<QString, QPair<int, Qt::CheckState>> rows;
-            for (int i = 0; i < f->RowCount(); ++i)
-                rows.insert(f->Row(i)->text(), {f->Row(i)->item->FileCount, f->Row(i)->checkState()});
+            for (int i = 0; i < app.rowCount(); ++i)
+                rows.insert(app.row(i)->text(), {app.row(i)->item->FileCount, app.row(i)->checkState()});
             return rows;
         };
         const auto before = rowsByText();

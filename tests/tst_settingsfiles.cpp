@@ -2,7 +2,6 @@
 // a FIFO, and a system-wide install whose folder cannot be written.
 #include "app/Forms.h"
 #include "support/ProgramFiles.h"
-#include "tests/harness/FormState.h"
 #include "tests/harness/FifoWatchdog.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -130,12 +129,12 @@ private slots:
         // The first start: the shipped values.
         app.start();
         TForm1* f = app.form();
-        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.txt"_s});
-        QCOMPARE(FormState(*f).FLogFolder, QStringLiteral("/srv/shipped/"));
+        QCOMPARE(app.masksShown(), QStringList{u"*.txt"_s});
+        QCOMPARE(app.programShown().FLogFolder, QStringLiteral("/srv/shipped/"));
         QVERIFY(ControlOf<QListWidget>(f, "CLBFolderList")->isSortingEnabled());
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100"));
-        QCOMPARE(FormState(*f).FWaveFile, QStringLiteral("/srv/shipped.wav"));
-        QVERIFY(!FormState(*f).FPlayBeep);
+        QCOMPARE(app.soundShown().FBeepText, QStringLiteral("s440:100"));
+        QCOMPARE(app.soundShown().FWaveFile, QStringLiteral("/srv/shipped.wav"));
+        QVERIFY(!app.soundShown().FPlayBeep);
         QCOMPARE(f->size(), QSize(600, 400));
 
         // OK of the program settings writes the user's file, made with its folder.
@@ -151,9 +150,9 @@ private slots:
         app.restart();
         f = app.form();
         QCOMPARE(f->size(), QSize(700, 400));
-        QCOMPARE(FormState(*f).FLogFolder, QString());
-        QCOMPARE(FormState(*f).FMaskList, QStringList{u"*.txt"_s});
-        QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s440:100"));
+        QCOMPARE(app.programShown().FLogFolder, QString());
+        QCOMPARE(app.masksShown(), QStringList{u"*.txt"_s});
+        QCOMPARE(app.soundShown().FBeepText, QStringLiteral("s440:100"));
 
         // OK of the sound settings adds its section to the user's file.
         app.modals.answer(u"BOK"_s, [](QDialog* d) { typeInto(d, "EBeep", QStringLiteral("w1")); });
@@ -162,7 +161,7 @@ private slots:
         QVERIFY(fileBytes(user).endsWith("[Sound]\r\nDiskFullWave=\"/srv/shipped.wav\"\r\nDiskFullBeep=\"w1\"\r\n"
                                          "PlayBeep=0\r\nDelaySecond=0\r\n"));
         app.restart();
-        QCOMPARE(app.state().FBeepText, QStringLiteral("w1"));
+        QCOMPARE(app.soundShown().FBeepText, QStringLiteral("w1"));
         QCOMPARE(fileBytes(shipped), shippedBytes);
     }
 
@@ -203,7 +202,7 @@ private slots:
             QVERIFY2(!watchdog.fired(), "start-up blocked opening the FIFO");
         }
         QCOMPARE(app.prompts.errors, QStringList{QStringLiteral("設定ﾌｧｲﾙ %1 を読めません").arg(app.settingsFile())});
-        QCOMPARE(app.state().FMaskList, QStringList{u"*.*"_s});
+        QCOMPARE(app.masksShown(), QStringList{u"*.*"_s});
         QCOMPARE(app.form()->size(), QSize(560, 340));
     }
 

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <fcntl.h>
@@ -25,8 +27,8 @@ QByteArray settings(qint64 room, const QByteArray& masks = "*.*")
 // The record of the row with Text: its file count and bytes, or -1, -1 without one.
 QPair<qint64, qint64> record(const FormFixture& app, const QString& text)
 {
-    for (int r = 0; r < app.form()->RowCount(); ++r) {
-        const FolderRow* row = app.form()->Row(r);
+    for (int r = 0; r < app.rowCount(); ++r) {
+        const FolderRow* row = app.row(r);
         if (row->text() == text)
             return row->item ? QPair<qint64, qint64>(row->item->FileCount, row->item->TotalBytes)
                              : QPair<qint64, qint64>(-1, -1);
@@ -91,7 +93,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
         QCOMPARE(app.status(), status);
-        QVERIFY(app.state().FSized);
+        QVERIFY(app.sizesKnown());
         QVERIFY(app.prompts.errors.isEmpty());
         verifyIdle(app);
     }
@@ -102,7 +104,7 @@ private slots:
         app.start();
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
-        QVERIFY(app.state().FSized);
+        QVERIFY(app.sizesKnown());
     }
 
     // Every row gets its own record; the masks and the attribute selection decide what counts.
@@ -158,7 +160,6 @@ private slots:
         app.chooseSource(QFile::decodeName(source.path()));
         QCOMPARE(app.rowTexts(), (QStringList{u""_s, u"big/"_s}));
         app.chooseDrive(0);
-        QCOMPARE(app.state().FFreeSpace, 1LL << 30);
         app.choose("MEFileSize");
         QVERIFY(app.prompts.errors.isEmpty());
         QCOMPARE(record(app, u"big/"_s), qMakePair(1LL, fiveGiB));
@@ -198,7 +199,13 @@ private slots:
         app.writeFile(u"src/x2"_s, "xx");
         app.writeFile(u"src/a/a2"_s, QByteArray(20, 'a'));
         app.writeFile(u"src/b/b2"_s, QByteArray(200, 'b'));
-        app.state().FSized = false;
+        app.modals.answer(u"BOK"_s, [](QDialog* d) {
+            auto* field = d->findChild<QLineEdit*>(QStringLiteral("EExt"));
+            QTest::keyClicks(field, u"none.none"_s); // a mask that adds no file
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        app.choose("MSExt");
+        QVERIFY(!app.sizesKnown());
         int stops = 0;
         {
             EveryPass watch([&] {
@@ -211,7 +218,7 @@ private slots:
         }
         QCOMPARE(stops, 1);
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
-        QVERIFY(!app.state().FSized);
+        QVERIFY(!app.sizesKnown());
         verifyIdle(app);
         const QStringList rows{u"/"_s, u"/a/"_s, u"/b/"_s};
         for (int i = 0; i < rows.size(); ++i)
@@ -220,7 +227,7 @@ private slots:
         // No summary until a calculation runs through.
         app.widget<QListWidget>("CLBFolderList")->setCurrentRow(1);
         QTest::keyClick(app.widget<QListWidget>("CLBFolderList"), Qt::Key_Space);
-        QCOMPARE(app.form()->Row(1)->checkState(), Qt::Unchecked);
+        QCOMPARE(app.row(1)->checkState(), Qt::Unchecked);
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("4 ﾌｧｲﾙ 303 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
@@ -243,7 +250,7 @@ private slots:
         QVERIFY(!QFile::exists(QFile::decodeName(gone)));
         QVERIFY(app.prompts.errors.isEmpty());
         QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 10 ﾊﾞｲﾄ"));
-        QVERIFY(app.state().FSized);
+        QVERIFY(app.sizesKnown());
     }
 
     // A file that cannot be opened ends the calculation with a report that names it; the
@@ -269,7 +276,7 @@ private slots:
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(locked)),
                  qPrintable(app.prompts.errors.first()));
-        QVERIFY(!app.state().FSized);
+        QVERIFY(!app.sizesKnown());
         verifyIdle(app);
         if (QTest::currentTestFailed())
             return;
@@ -344,7 +351,7 @@ private slots:
             QCOMPARE(app.prompts.errors.size(), 1);
             QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(entry)),
                      qPrintable(app.prompts.errors.first()));
-            QVERIFY(!app.state().FSized);
+            QVERIFY(!app.sizesKnown());
         }
         verifyIdle(app);
     }
@@ -360,7 +367,7 @@ private slots:
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
         QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 111 ﾊﾞｲﾄ"));
-        app.form()->Row(2)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
+        app.row(2)->setCheckState(Qt::PartiallyChecked); // as an aborted copy leaves it
         app.widget<QListWidget>("CLBFolderList")->setCurrentRow(1);
         QTest::keyClick(app.widget<QListWidget>("CLBFolderList"), Qt::Key_Space); // uncheck /a/
         QCOMPARE(app.status(), QStringLiteral("1 ﾌｧｲﾙ 1 ﾊﾞｲﾄ"));

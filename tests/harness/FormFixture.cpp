@@ -1,6 +1,7 @@
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/FolderTree.h"
 
+#include "app/CheckListDelegate.h"
 #include "dialogs/TFExt.h"
 #include "dialogs/TFProgramSetting.h"
 #include "dialogs/TFSound.h"
@@ -279,4 +280,11 @@ QByteArray FormFixture::sourceFolder()
     if (prompts.dialogs.size() == asked)
         qFatal("the folder dialog of the File menu did not open");
     return QFile::encodeName(prompts.dialogs.last().directory);
+}
+
+QString FormFixture::summary()
+{
+    auto* list = ControlOf<QListWidget>(m_form.get(), "CLBFolderList");
+    emit static_cast<CheckListDelegate*>(list->itemDelegate())->clickCheck(0);
+    return status();
 }

@@ -121,6 +121,9 @@ public:
     ProgramSettings programShown();  // the fields of the program settings dialog
     // Opens the sound settings dialog, sets its fields to Sound and presses OK.
     void setSound(const SoundSettings& sound);
+    // The status line after the check box of the first row is clicked: the size summary with
+    // the estimate of media at the room per medium now, when the sizes are known.
+    QString summary();
     // Whether the sizes of the rows are known: the Run menu, opened, offers no size
     // calculation then. No copy run may be under way.
     bool sizesKnown();

@@ -186,6 +186,45 @@ private slots:
                         }));
     }
 
+    // A record whose lines end in CR LF (copied through a tool that makes them so) reads as
+    // the same record with line feeds: no field keeps the carriage return.
+    void carriageReturnLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+    void carriageReturnLineEnds()
+    {
+        QFETCH(QByteArray, lineEnd);
+        const QByteArrayList lines{"# brindlemar media record 1",
+                                   "# run\tdiff\t2026/12/20-15:30:55",
+                                   "# medium\t1\tSTICK\t1234-ABCD\t1474560",
+                                   "1\t/a.jpg\t10\t2026/08/01-10:00:00\tyes",
+                                   "1\t/b\r.jpg\t20\t2026/08/01-10:00:01\tno",
+                                   "# finished\t1\t2026/12/20-15:31:00\tyes",
+                                   "# ended\t2026/12/20-15:31:01"};
+        const QString path = m_dir.path() + u"/crlf.txt"_s;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(lines.join(lineEnd) + lineEnd) > 0);
+        f.close();
+        const std::optional<RecordedRun> run = ReadMediaRecord(path);
+        QVERIFY(run);
+        QCOMPARE(run->kind, RecordKind::DiffCopy);
+        QCOMPARE(run->start, QByteArray("2026/12/20-15:30:55"));
+        QCOMPARE(run->end, RecordEnd::Ended);
+        QCOMPARE(run->endTime, QByteArray("2026/12/20-15:31:01"));
+        QCOMPARE(run->media.size(), 1);
+        QCOMPARE(run->media[0].capacity, std::optional<qint64>(1474560));
+        QCOMPARE(run->media[0].finished, QByteArray("2026/12/20-15:31:00"));
+        QVERIFY(run->media[0].verified);
+        QCOMPARE(run->files.size(), 2);
+        QVERIFY(run->files[0].verified);
+        QCOMPARE(run->files[1].path, QByteArray("/b\r.jpg")); // a carriage return within a name stays
+        QVERIFY(!run->files[1].verified);
+    }
+
     // The names sort by time, also for runs in the same second; the reader gives the newest
     // first and skips what is no record.
     void namesSortByTime()

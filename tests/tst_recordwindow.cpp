@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
 
@@ -46,8 +47,9 @@ void writeRecord(const FormFixture& app, const QString& name, const QByteArray& 
     QCOMPARE(file.write(text), text.size());
 }
 
-// Each file row the tree shows: "run's start | medium row | medium column | path".
-QStringList shownFiles(const QTreeView* tree)
+// Each file row the tree shows: "run's start | medium row | medium column | path". Each
+// medium's row is expanded, as a user does to see its files, which are read then.
+QStringList shownFiles(QTreeView* tree)
 {
     QStringList rows;
     const QAbstractItemModel* model = tree->model();
@@ -55,6 +57,7 @@ QStringList shownFiles(const QTreeView* tree)
         const QModelIndex run = model->index(r, 0);
         for (int m = 0; m < model->rowCount(run); ++m) {
             const QModelIndex medium = model->index(m, 0, run);
+            tree->expand(medium);
             for (int f = 0; f < model->rowCount(medium); ++f)
                 rows.append(run.data().toString().section(u"  "_s, 0, 0) + u" | "_s
                             + medium.data().toString().section(u"  "_s, 0, 1) + u" | "_s
@@ -63,6 +66,12 @@ QStringList shownFiles(const QTreeView* tree)
         }
     }
     return rows;
+}
+
+// Whether the window has read all it reads for what it shows now.
+bool readingDone(QDialog* dialog)
+{
+    return dialog->findChild<QLabel*>(u"LState"_s)->text() != u"読み込み中…"_s;
 }
 
 // Types Text into Field key by key, as a keyboard (or an input method) gives it.
@@ -114,6 +123,8 @@ private slots:
             QVERIFY(filter && tree);
             QCOMPARE(dialog->focusWidget(), filter);
             type(filter, typed);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree), shown);
             seen = shownFiles(tree);
             for (int r = 0; r < tree->model()->rowCount(); ++r)
                 runs.append(tree->model()->index(r, 0).data().toString());
@@ -150,9 +161,13 @@ private slots:
             auto* filter = dialog->findChild<QLineEdit*>(u"EFilter"_s);
             auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
             QTest::keyClicks(filter, u"notes"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 1);
             filtered = shownFiles(tree);
             for (int i = 0; i < 5; ++i)
                 QTest::keyClick(filter, Qt::Key_Backspace);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 4);
             restored = shownFiles(tree);
             QTest::keyClicks(filter, u"beach"_s);
         });
@@ -160,7 +175,10 @@ private slots:
         writeRecord(app, u"2026-09-01_10-00-00_diff.txt"_s, kDiffRun);
         app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>(u"EFilter"_s)->text(), QString());
-            reopened = shownFiles(dialog->findChild<QTreeView*>(u"TVRecord"_s));
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 7);
+            reopened = shownFiles(tree);
         });
         app.choose("MFRecord");
         QCOMPARE(filtered, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
@@ -176,6 +194,7 @@ private slots:
         app.start();
         int runs = -1;
         app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            QTRY_VERIFY(readingDone(dialog));
             runs = dialog->findChild<QTreeView*>(u"TVRecord"_s)->model()->rowCount();
         });
         app.choose("MFRecord");

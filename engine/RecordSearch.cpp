@@ -20,6 +20,28 @@ constexpr std::array<uchar, 256> kLower = [] {
     return table;
 }();
 
+// The characters beyond ASCII that fold to an ASCII letter (the Kelvin sign to "k", ...), in
+// UTF-8: a path without them holds an ASCII text only as ASCII bytes.
+const QByteArrayList& foldingToAscii()
+{
+    static const QByteArrayList characters = [] {
+        QByteArrayList found;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+            if ((c < 0xD800 || c > 0xDFFF) && QChar::toCaseFolded(c) < 0x80)
+                found.append(QString::fromUcs4(&c, 1).toUtf8());
+        return found;
+    }();
+    return characters;
+}
+
+bool foldsToAscii(QByteArrayView path)
+{
+    for (const QByteArray& c : foldingToAscii())
+        if (path.contains(c))
+            return true;
+    return false;
+}
+
 // Whether Path holds Folded (lower-case ASCII) in any ASCII letter case.
 bool holdsAscii(QByteArrayView path, QByteArrayView folded)
 {
@@ -49,6 +71,7 @@ RecordPathFilter::RecordPathFilter(const QString& text) : m_text(text)
     m_asciiCanHold = ascii;
     if (ascii)
         m_folded = folded.toLatin1();
+    (void)foldingToAscii(); // made once, before the search
 }
 
 bool RecordPathFilter::Holds(QByteArrayView path) const
@@ -57,6 +80,8 @@ bool RecordPathFilter::Holds(QByteArrayView path) const
         return true;
     if (!path.contains('\\') && isAscii(path))
         return m_asciiCanHold && holdsAscii(path, m_folded);
+    if (m_asciiCanHold && !path.contains('\\') && path.isValidUtf8() && !foldsToAscii(path))
+        return holdsAscii(path, m_folded);
     const QByteArray bytes = UnescapeRecordField(path.toByteArray());
     return DisplayPath(bytes).contains(m_text, Qt::CaseInsensitive);
 }

@@ -33,8 +33,8 @@ void RecordModel::appendRun(RecordedRun recorded)
 {
     Run run{std::move(recorded), {}};
     QList<RecordedFile> found = std::exchange(run.run.files, {});
-    for (int m = 0; m < run.run.media.size(); ++m)
-        if (!m_filtered)
+    if (!m_filtered)
+        for (int m = 0; m < run.run.media.size(); ++m)
             run.media.append({m, {}, false, false});
     // Each file found goes to the last medium of its number, which the reader gives every
     // number of a file.

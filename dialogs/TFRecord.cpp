@@ -104,9 +104,9 @@ void TFRecord::Search()
     m_runs.Start(
         [this, search, folder = m_folder, text] {
             SearchMediaRecords(folder, text, RecordModel::kShownFiles, [&](FoundRun found) {
-                m_runs.Post([this, search, found = std::move(found)] {
+                m_runs.Post([this, search, found = std::move(found)]() mutable {
                     if (search == m_search)
-                        ShowRun(found);
+                        ShowRun(std::move(found));
                 });
             }, [this] { return m_runs.Wanted(); });
         },
@@ -121,6 +121,8 @@ void TFRecord::Search()
 void TFRecord::ShowRun(FoundRun found)
 {
     m_cut = m_cut || found.cut;
+    if (!EFilter->text().isEmpty() && found.run.files.isEmpty())
+        return; // found only beyond what is kept
     m_model->appendRun(std::move(found.run));
 }
 
@@ -163,9 +165,9 @@ void TFRecord::ReadNextFiles()
                 if (files.size() < shown)
                     files.append(line.file());
             }, [&] { return m_files.Wanted() && files.size() < shown; });
-            m_files.Post([this, search, run, medium, files] {
+            m_files.Post([this, search, run, medium, files = std::move(files)]() mutable {
                 if (search == m_search)
-                    m_model->setFiles(run, medium, files);
+                    m_model->setFiles(run, medium, std::move(files));
             });
         },
         [this] {

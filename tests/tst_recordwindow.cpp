@@ -309,6 +309,31 @@ private slots:
         QCOMPARE(shown, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
     }
 
+    // A record whose lines end in CR LF shows as one with line feeds: verified is verified.
+    void carriageReturnLineEnds()
+    {
+        FormFixture app;
+        QByteArray text = kCopyRun;
+        text.replace("\n", "\r\n");
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, text);
+        app.start();
+        QStringList rows;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 4);
+            const QAbstractItemModel* model = tree->model();
+            const QModelIndex run = model->index(0, 0);
+            rows << run.data().toString() << model->index(0, 0, run).data().toString();
+            const QModelIndex first = model->index(0, 0, run);
+            rows << model->index(0, 4, first).data().toString() << model->index(0, 2, first).data().toString();
+        });
+        app.choose("MFRecord");
+        QCOMPARE(rows, (QStringList{u"2026/08/01-09:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s,
+                                    u"1枚目  SUMMER  1.4 MB  UUID 1234-ABCD  2026/08/01-09:05:00 照合済"_s, u"済"_s,
+                                    u"1,000"_s}));
+    }
+
     // Without any record the window opens empty.
     void noRecordYet()
     {

@@ -2,11 +2,10 @@
 #include "app/TForm1.h"
 #include "dialogs/TFRecord.h"
 #include "engine/MediaRecord.h"
-#include "engine/MediaRecordReader.h"
 
 void TForm1::MFRecordClick()
 {
-    FRecord->setRuns(ReadMediaRecords(MediaRecord::Folder()));
+    FRecord->setFolder(MediaRecord::Folder());
     FRecord->ShowModal();
-    FRecord->setRuns({}); // a long record is not kept while the window is closed
+    FRecord->setFolder({}); // a long record is not kept while the window is closed
 }

@@ -21,31 +21,88 @@ RecordModel::RecordModel(QObject* parent) : QAbstractItemModel(parent)
 {
 }
 
-void RecordModel::setRuns(const QList<RecordedRun>& runs)
+void RecordModel::clear(bool filtered)
 {
     beginResetModel();
     m_runs.clear();
-    for (const RecordedRun& recorded : runs) {
-        Run run{recorded, {}};
-        for (const RecordedMedium& medium : recorded.media)
-            run.media.append({medium, {}});
-        for (int i = 0; i < recorded.files.size(); ++i) {
-            // A file belongs to the last medium of its number; one the record names no
-            // medium line for gets a row of its own.
-            const int number = recorded.files[i].medium;
-            auto medium = std::find_if(run.media.rbegin(), run.media.rend(),
-                                       [&](const Medium& m) { return m.medium.number == number; });
-            if (medium == run.media.rend()) {
-                RecordedMedium unnamed;
-                unnamed.number = number;
-                run.media.append({unnamed, {}});
-                medium = run.media.rbegin();
-            }
-            medium->files.append(i);
-        }
-        m_runs.append(run);
-    }
+    m_filtered = filtered;
     endResetModel();
+}
+
+void RecordModel::appendRun(RecordedRun recorded)
+{
+    Run run{std::move(recorded), {}};
+    QList<RecordedFile> found = std::exchange(run.run.files, {});
+    if (!m_filtered)
+        for (int m = 0; m < run.run.media.size(); ++m)
+            run.media.append({m, {}, false, false});
+    // Each file found goes to the last medium of its number, which the reader gives every
+    // number of a file.
+    for (RecordedFile& file : found) {
+        int m = int(run.run.media.size()) - 1;
+        while (m >= 0 && run.run.media[m].number != file.medium)
+            --m;
+        if (m < 0)
+            continue;
+        auto row = std::find_if(run.media.begin(), run.media.end(), [&](const MediumRow& r) { return r.medium == m; });
+        if (row == run.media.end())
+            row = run.media.insert(std::find_if(run.media.begin(), run.media.end(), [&](const MediumRow& r) { return r.medium > m; }),
+                                   MediumRow{m, {}, false, true});
+        row->files.append(std::move(file));
+    }
+    const int at = int(m_runs.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_runs.append(std::move(run));
+    endInsertRows();
+}
+
+const RecordedMedium& RecordModel::mediumAt(int run, int medium) const
+{
+    return mediumOf(m_runs[run], m_runs[run].media[medium]);
+}
+
+void RecordModel::setFiles(int run, int medium, QList<RecordedFile> files)
+{
+    if (run >= m_runs.size() || medium >= m_runs[run].media.size())
+        return;
+    MediumRow& row = m_runs[run].media[medium];
+    if (!row.asked || row.loaded)
+        return; // collapsed meanwhile, or read twice
+    const QModelIndex parent = index(medium, 0, index(run, 0));
+    row.asked = false;
+    row.files = std::move(files);
+    const int rows = int(row.files.size()) + (unshown(m_runs[run], row) > 0 ? 1 : 0);
+    if (rows == 0) {
+        row.loaded = true;
+        return;
+    }
+    beginInsertRows(parent, 0, rows - 1);
+    row.loaded = true;
+    endInsertRows();
+}
+
+void RecordModel::dropFiles(int run, int medium)
+{
+    if (m_filtered || run >= m_runs.size() || medium >= m_runs[run].media.size())
+        return;
+    MediumRow& row = m_runs[run].media[medium];
+    row.asked = false;
+    if (!row.loaded)
+        return;
+    const int rows = rowCount(index(medium, 0, index(run, 0)));
+    if (rows > 0)
+        beginRemoveRows(index(medium, 0, index(run, 0)), 0, rows - 1);
+    row.loaded = false;
+    row.files = {};
+    if (rows > 0)
+        endRemoveRows();
+}
+
+qint64 RecordModel::unshown(const Run& run, const MediumRow& row) const
+{
+    if (m_filtered || !row.loaded)
+        return 0;
+    return std::max<qint64>(0, mediumOf(run, row).files - row.files.size());
 }
 
 RecordModel::Place RecordModel::placeOf(const QModelIndex& index) const
@@ -87,11 +144,47 @@ int RecordModel::rowCount(const QModelIndex& parent) const
     if (parent.column() != 0)
         return 0;
     const Place place = placeOf(parent);
+    const Run& run = m_runs[place.run];
     if (place.medium < 0)
-        return int(m_runs[place.run].media.size());
-    if (place.file < 0)
-        return int(m_runs[place.run].media[place.medium].files.size());
-    return 0;
+        return int(run.media.size());
+    if (place.file >= 0)
+        return 0;
+    const MediumRow& row = run.media[place.medium];
+    return row.loaded ? int(row.files.size()) + (unshown(run, row) > 0 ? 1 : 0) : 0;
+}
+
+bool RecordModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid() || parent.column() != 0)
+        return QAbstractItemModel::hasChildren(parent);
+    const Place place = placeOf(parent);
+    if (place.medium >= 0 && place.file < 0) {
+        const Run& run = m_runs[place.run];
+        const MediumRow& row = run.media[place.medium];
+        return row.loaded ? !row.files.isEmpty() || unshown(run, row) > 0 : mediumOf(run, row).files > 0;
+    }
+    return QAbstractItemModel::hasChildren(parent);
+}
+
+bool RecordModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (m_filtered || !parent.isValid() || parent.column() != 0)
+        return false;
+    const Place place = placeOf(parent);
+    if (place.medium < 0 || place.file >= 0)
+        return false;
+    const Run& run = m_runs[place.run];
+    const MediumRow& row = run.media[place.medium];
+    return !row.loaded && !row.asked && mediumOf(run, row).files > 0;
+}
+
+void RecordModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const Place place = placeOf(parent);
+    m_runs[place.run].media[place.medium].asked = true;
+    emit filesWanted(place.run, place.medium);
 }
 
 int RecordModel::columnCount(const QModelIndex&) const
@@ -104,7 +197,7 @@ QString RecordModel::runText(const Run& run) const
     const RecordedRun& r = run.run;
     QString text = QString::fromLatin1(r.start) + QStringLiteral("  ")
         + (r.kind == RecordKind::DiffCopy ? QStringLiteral("差分ｺﾋﾟｰ") : QStringLiteral("ｺﾋﾟｰ"))
-        + QStringLiteral("  ﾒﾃﾞｨｱ %1 枚  ﾌｧｲﾙ %2").arg(run.media.size()).arg(r.files.size());
+        + QStringLiteral("  ﾒﾃﾞｨｱ %1 枚  ﾌｧｲﾙ %2").arg(r.media.size()).arg(r.fileCount);
     switch (r.end) {
     case RecordEnd::Ended:
         break;
@@ -136,18 +229,23 @@ QString RecordModel::mediumText(const RecordedMedium& medium)
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != FilterRole && role != Qt::TextAlignmentRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
         return {};
     const Place place = placeOf(index);
     const Run& run = m_runs[place.run];
     if (place.file < 0) {
         if (role != Qt::DisplayRole || index.column() != 0)
             return {};
-        return place.medium < 0 ? runText(run) : mediumText(run.media[place.medium].medium);
+        return place.medium < 0 ? runText(run) : mediumText(mediumOf(run, run.media[place.medium]));
     }
-    const RecordedFile& file = run.run.files[run.media[place.medium].files[place.file]];
-    if (role == FilterRole)
-        return index.column() == PathColumn ? QVariant(DisplayPath(file.path)) : QVariant();
+    const MediumRow& row = run.media[place.medium];
+    if (place.file >= row.files.size()) {
+        if (role != Qt::DisplayRole || index.column() != PathColumn)
+            return {};
+        return QStringLiteral("… ほか %1 ﾌｧｲﾙ (最初の %2 ﾌｧｲﾙだけを表示しています。ﾌｧｲﾙ名で検索すると表示されます)")
+            .arg(GroupDigits(QString::number(unshown(run, row))), GroupDigits(QString::number(kShownFiles)));
+    }
+    const RecordedFile& file = row.files[place.file];
     if (role == Qt::TextAlignmentRole)
         return index.column() == SizeColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     switch (Column(index.column())) {

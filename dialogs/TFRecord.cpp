@@ -1,12 +1,13 @@
 #include "dialogs/TFRecord.h"
 #include "dialogs/RecordModel.h"
+#include "support/stru3.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -23,14 +24,8 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     EFilter->setAccessibleDescription(QStringLiteral("名前の一部を含むﾌｧｲﾙと、それがあるﾒﾃﾞｨｱだけを表示します"));
 
     m_model = new RecordModel(this);
-    m_filter = new QSortFilterProxyModel(this);
-    m_filter->setSourceModel(m_model);
-    m_filter->setRecursiveFilteringEnabled(true); // a run or medium shows while a file of it does
-    m_filter->setFilterRole(RecordModel::FilterRole);
-    m_filter->setFilterKeyColumn(RecordModel::PathColumn);
-    m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
     TVRecord = Named(new QTreeView(this), "TVRecord");
-    TVRecord->setModel(m_filter);
+    TVRecord->setModel(m_model);
     TVRecord->setUniformRowHeights(true);
     TVRecord->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TVRecord->setAllColumnsShowFocus(true);
@@ -46,6 +41,7 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     TVRecord->setAccessibleName(QStringLiteral("ｺﾋﾟｰ記録"));
     TVRecord->setAccessibleDescription(QStringLiteral("ｺﾋﾟｰの回ごとのﾒﾃﾞｨｱと、各ﾒﾃﾞｨｱのﾌｧｲﾙ"));
 
+    LState = Named(new QLabel(this), "LState");
     BClose = Named(new QPushButton(QStringLiteral("閉じる"), this), "BClose");
     BClose->setAutoDefault(false);
 
@@ -53,7 +49,7 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     filterRow->addWidget(Label1);
     filterRow->addWidget(EFilter, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(LState, 1);
     buttons->addWidget(BClose);
     auto* column = new QVBoxLayout(this);
     column->addLayout(filterRow);
@@ -63,13 +59,21 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
 
     connect(EFilter, &QLineEdit::textChanged, this, guarded(&TFRecord::EFilterChange));
     connect(BClose, &QPushButton::clicked, this, guarded(&TFRecord::BCloseClick));
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFRecord::RowsShown);
+    connect(m_model, &RecordModel::filesWanted, this, &TFRecord::FilesWanted);
+    // A collapsed medium lets go of its files.
+    connect(TVRecord, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (index.parent().isValid() && !index.parent().parent().isValid())
+            m_model->dropFiles(index.parent().row(), index.row());
+    });
 }
 
-void TFRecord::setRuns(const QList<RecordedRun>& runs)
+void TFRecord::setFolder(const QString& folder)
 {
+    m_folder = folder;
+    const QSignalBlocker quiet(EFilter);
     EFilter->clear();
-    m_model->setRuns(runs);
-    ShowRows();
+    Search();
 }
 
 void TFRecord::FormShow()
@@ -79,26 +83,97 @@ void TFRecord::FormShow()
 
 void TFRecord::EFilterChange()
 {
-    m_filter->setFilterFixedString(EFilter->text());
-    ShowRows();
+    Search();
 }
 
-void TFRecord::ShowRows()
+void TFRecord::Search()
 {
-    const bool filtered = !EFilter->text().isEmpty();
-    for (int r = 0; r < m_filter->rowCount(); ++r) {
-        const QModelIndex run = m_filter->index(r, 0);
-        TVRecord->setFirstColumnSpanned(r, QModelIndex(), true);
-        for (int m = 0; m < m_filter->rowCount(run); ++m)
-            TVRecord->setFirstColumnSpanned(m, run, true);
+    ++m_search;
+    m_runs.Stop();
+    m_files.Stop();
+    m_filesWanted.clear();
+    m_cut = false;
+    const QString text = EFilter->text();
+    m_model->clear(!text.isEmpty());
+    if (m_folder.isEmpty()) {
+        LState->clear();
+        return;
     }
+    LState->setText(QStringLiteral("読み込み中…"));
+    const int search = m_search;
+    m_runs.Start(
+        [this, search, folder = m_folder, text] {
+            SearchMediaRecords(folder, text, RecordModel::kShownFiles, [&](FoundRun found) {
+                m_runs.Post([this, search, found = std::move(found)]() mutable {
+                    if (search == m_search)
+                        ShowRun(std::move(found));
+                });
+            }, [this] { return m_runs.Wanted(); });
+        },
+        [this, search] {
+            if (search == m_search)
+                LState->setText(m_cut ? QStringLiteral("見つかったﾌｧｲﾙが多いため、最初の %1 ﾌｧｲﾙだけを表示しています")
+                                            .arg(GroupDigits(QString::number(RecordModel::kShownFiles)))
+                                      : QString());
+        });
+}
+
+void TFRecord::ShowRun(FoundRun found)
+{
+    m_cut = m_cut || found.cut;
+    if (!EFilter->text().isEmpty() && found.run.files.isEmpty())
+        return; // found only beyond what is kept
+    m_model->appendRun(std::move(found.run));
+}
+
+void TFRecord::RowsShown(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return; // a medium's files
     // Unfiltered, each run shows its media; filtered, every file that is kept.
-    if (filtered) {
-        TVRecord->expandAll();
-    } else {
-        TVRecord->collapseAll();
-        TVRecord->expandToDepth(0);
+    const bool filtered = !EFilter->text().isEmpty();
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex run = m_model->index(r, 0);
+        TVRecord->setFirstColumnSpanned(r, QModelIndex(), true);
+        for (int m = 0; m < m_model->rowCount(run); ++m) {
+            TVRecord->setFirstColumnSpanned(m, run, true);
+            if (filtered)
+                TVRecord->expand(m_model->index(m, 0, run));
+        }
+        TVRecord->expand(run);
     }
+}
+
+void TFRecord::FilesWanted(int run, int medium)
+{
+    m_filesWanted.append({run, medium});
+    ReadNextFiles();
+}
+
+void TFRecord::ReadNextFiles()
+{
+    if (m_readingFiles || m_filesWanted.isEmpty())
+        return;
+    const auto [run, medium] = m_filesWanted.takeFirst();
+    m_readingFiles = true;
+    const int search = m_search;
+    m_files.Start(
+        [this, search, run, medium, recorded = m_model->runAt(run), wanted = m_model->mediumAt(run, medium)] {
+            QList<RecordedFile> files;
+            const int shown = RecordModel::kShownFiles;
+            ScanRecordedFiles(recorded, wanted, [&](const RecordFileLine& line) {
+                if (files.size() < shown)
+                    files.append(line.file());
+            }, [&] { return m_files.Wanted() && files.size() < shown; });
+            m_files.Post([this, search, run, medium, files = std::move(files)]() mutable {
+                if (search == m_search)
+                    m_model->setFiles(run, medium, std::move(files));
+            });
+        },
+        [this] {
+            m_readingFiles = false;
+            ReadNextFiles();
+        });
 }
 
 void TFRecord::BCloseClick()

@@ -1,31 +1,35 @@
 #pragma once
 #include "dialogs/ModalDialog.h"
-#include "engine/MediaRecordReader.h"
+#include "engine/JobThread.h"
+#include "engine/RecordSearch.h"
 
 #include <QList>
+#include <QPair>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTreeView;
 class RecordModel;
 
-// The record of the media: the runs handed in by setRuns (newest first), their media and
-// the files on each, and a field that keeps only the files whose path holds its text (any
-// letter case), so that the medium holding a file is found by part of its name. It hands
-// back nothing.
+// The record of the media: the runs of the records in a folder (newest first), their media
+// and the files on each, and a field that keeps only the files whose path holds its text (any
+// letter case), so that the medium holding a file is found by part of its name. The records
+// are read off the window's thread, the newest first, and each run shows as it is read; a
+// medium's files are read when its row is expanded. It hands back nothing.
 class TFRecord : public ModalDialog {
     Q_OBJECT
 public:
     TFRecord(QWidget* parent, Prompts& prompts);
 
-    // The runs to show; the filter is emptied.
-    void setRuns(const QList<RecordedRun>& runs);
+    // Shows the records in Folder; the filter is emptied. An empty folder shows nothing and
+    // lets go of what was read.
+    void setFolder(const QString& folder);
 
     QLabel* Label1;
     QLineEdit* EFilter;
     QTreeView* TVRecord;
+    QLabel* LState;
     QPushButton* BClose;
 
 protected:
@@ -34,9 +38,21 @@ protected:
 private:
     void EFilterChange();
     void BCloseClick();
+    // Reads the runs anew, with the filter's text: what was read before goes.
+    void Search();
+    void ShowRun(FoundRun found);
     // The rows of runs and media span the columns; with a filter every kept file shows.
-    void ShowRows();
+    void RowsShown(const QModelIndex& parent, int first, int last);
+    void FilesWanted(int run, int medium);
+    // Reads the files of the next medium asked for, when none is being read.
+    void ReadNextFiles();
 
     RecordModel* m_model;
-    QSortFilterProxyModel* m_filter;
+    QString m_folder;
+    int m_search = 0;        // the search whose runs are shown; posts of older ones are dropped
+    bool m_cut = false;      // the search found more than is shown
+    JobThread m_runs;        // reads the runs (and searches them)
+    JobThread m_files;       // reads the files of an expanded medium
+    bool m_readingFiles = false;
+    QList<QPair<int, int>> m_filesWanted; // run, medium
 };

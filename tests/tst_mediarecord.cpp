@@ -3,6 +3,7 @@
 // a real block device.
 #include "engine/MediaRecord.h"
 #include "engine/MediaRecordReader.h"
+#include "engine/RecordSearch.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
@@ -184,6 +185,64 @@ private slots:
                             "# aborted\t2026/12/20-16:30:55",
                             "# ended\t2026/12/20-16:30:56",
                         }));
+    }
+
+    // A record whose lines end in CR LF (copied through a tool that makes them so) reads as
+    // the same record with line feeds: no field keeps the carriage return.
+    void carriageReturnLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+    void carriageReturnLineEnds()
+    {
+        QFETCH(QByteArray, lineEnd);
+        const QByteArrayList lines{"# brindlemar media record 1",
+                                   "# run\tdiff\t2026/12/20-15:30:55",
+                                   "# medium\t1\tSTICK\t1234-ABCD\t1474560",
+                                   "1\t/a.jpg\t10\t2026/08/01-10:00:00\tyes",
+                                   "1\t/b\r.jpg\t20\t2026/08/01-10:00:01\tno",
+                                   "# finished\t1\t2026/12/20-15:31:00\tyes",
+                                   "# ended\t2026/12/20-15:31:01"};
+        const QString path = m_dir.path() + u"/crlf.txt"_s;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(lines.join(lineEnd) + lineEnd) > 0);
+        f.close();
+        const std::optional<RecordedRun> run = ReadMediaRecord(path);
+        QVERIFY(run);
+        QCOMPARE(run->kind, RecordKind::DiffCopy);
+        QCOMPARE(run->start, QByteArray("2026/12/20-15:30:55"));
+        QCOMPARE(run->end, RecordEnd::Ended);
+        QCOMPARE(run->endTime, QByteArray("2026/12/20-15:31:01"));
+        QCOMPARE(run->media.size(), 1);
+        QCOMPARE(run->media[0].capacity, std::optional<qint64>(1474560));
+        QCOMPARE(run->media[0].finished, QByteArray("2026/12/20-15:31:00"));
+        QVERIFY(run->media[0].verified);
+        QCOMPARE(run->files.size(), 2);
+        QVERIFY(run->files[0].verified);
+        QCOMPARE(run->files[1].path, QByteArray("/b\r.jpg")); // a carriage return within a name stays
+        QVERIFY(!run->files[1].verified);
+    }
+
+    // The filter of the record window finds a file's path exactly as the window shows it
+    // holds the text in any letter case, on the fast ASCII way too: characters that fold to
+    // ASCII letters, bytes that are not UTF-8, escapes, Japanese.
+    void pathFilterAgreesWithTheShownPath()
+    {
+        const QByteArrayList paths{"/photos/IMG_0001.JPG", "/写真/夏休み_1.jpg", "/\xe2\x84\xaa" "elvin/a.txt",
+                                   "/po\xc5\xbft/x", "/sjis/\x83\x65.txt", "/bad\xe3" "a.txt", "/a\tb/Tab\\name.txt",
+                                   "/Straße/ok", "/x\ny"};
+        const QStringList texts{u"img_0001"_s, u"JPG"_s, u"kelvin"_s, u"\u212A"_s, u"post"_s, u"\u017Ft"_s,
+                                u"夏休み"_s, u"\uFFFDe"_s, u"ea.TXT"_s, u"tab\\na"_s, u"\tb"_s, u"STRASSE"_s,
+                                u"straße"_s, u"x\ny"_s, u"/"_s, u"q"_s};
+        for (const QString& text : texts) {
+            const RecordPathFilter filter(text);
+            for (const QByteArray& path : paths)
+                QVERIFY2(filter.Holds(EscapeRecordField(path)) == QString::fromUtf8(path).contains(text, Qt::CaseInsensitive),
+                         qPrintable(text + u" in "_s + QString::fromUtf8(path)));
+        }
     }
 
     // The names sort by time, also for runs in the same second; the reader gives the newest

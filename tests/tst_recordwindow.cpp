@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
 
@@ -46,8 +47,9 @@ void writeRecord(const FormFixture& app, const QString& name, const QByteArray& 
     QCOMPARE(file.write(text), text.size());
 }
 
-// Each file row the tree shows: "run's start | medium row | medium column | path".
-QStringList shownFiles(const QTreeView* tree)
+// Each file row the tree shows: "run's start | medium row | medium column | path". Each
+// medium's row is expanded, as a user does to see its files, which are read then.
+QStringList shownFiles(QTreeView* tree)
 {
     QStringList rows;
     const QAbstractItemModel* model = tree->model();
@@ -55,6 +57,7 @@ QStringList shownFiles(const QTreeView* tree)
         const QModelIndex run = model->index(r, 0);
         for (int m = 0; m < model->rowCount(run); ++m) {
             const QModelIndex medium = model->index(m, 0, run);
+            tree->expand(medium);
             for (int f = 0; f < model->rowCount(medium); ++f)
                 rows.append(run.data().toString().section(u"  "_s, 0, 0) + u" | "_s
                             + medium.data().toString().section(u"  "_s, 0, 1) + u" | "_s
@@ -63,6 +66,36 @@ QStringList shownFiles(const QTreeView* tree)
         }
     }
     return rows;
+}
+
+// A record of a copy run of Files files over media of PerMedium files each, named
+// "/big/f<n>.jpg", started at Start ("2026/05/01-08:00:00").
+QByteArray largeRun(const QByteArray& start, int files, int perMedium)
+{
+    QByteArray text = kHead + "# run\tcopy\t" + start + "\n";
+    text.reserve(files * 48);
+    for (int i = 0; i < files; ++i) {
+        const QByteArray medium = QByteArray::number(i / perMedium + 1);
+        if (i % perMedium == 0)
+            text += "# medium\t" + medium + "\tBIG" + medium + "\t\t\n";
+        text += medium + "\t/big/f" + QByteArray::number(i) + ".jpg\t1\t2026/04/01-00:00:00\tyes\n";
+    }
+    return text + "# ended\t" + start + "\n";
+}
+
+// The start of each run the tree shows.
+QStringList shownRuns(const QTreeView* tree)
+{
+    QStringList runs;
+    for (int r = 0; r < tree->model()->rowCount(); ++r)
+        runs.append(tree->model()->index(r, 0).data().toString().section(u"  "_s, 0, 0));
+    return runs;
+}
+
+// Whether the window has read all it reads for what it shows now.
+bool readingDone(QDialog* dialog)
+{
+    return dialog->findChild<QLabel*>(u"LState"_s)->text() != u"読み込み中…"_s;
 }
 
 // Types Text into Field key by key, as a keyboard (or an input method) gives it.
@@ -114,6 +147,8 @@ private slots:
             QVERIFY(filter && tree);
             QCOMPARE(dialog->focusWidget(), filter);
             type(filter, typed);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree), shown);
             seen = shownFiles(tree);
             for (int r = 0; r < tree->model()->rowCount(); ++r)
                 runs.append(tree->model()->index(r, 0).data().toString());
@@ -150,9 +185,13 @@ private slots:
             auto* filter = dialog->findChild<QLineEdit*>(u"EFilter"_s);
             auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
             QTest::keyClicks(filter, u"notes"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 1);
             filtered = shownFiles(tree);
             for (int i = 0; i < 5; ++i)
                 QTest::keyClick(filter, Qt::Key_Backspace);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 4);
             restored = shownFiles(tree);
             QTest::keyClicks(filter, u"beach"_s);
         });
@@ -160,13 +199,139 @@ private slots:
         writeRecord(app, u"2026-09-01_10-00-00_diff.txt"_s, kDiffRun);
         app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>(u"EFilter"_s)->text(), QString());
-            reopened = shownFiles(dialog->findChild<QTreeView*>(u"TVRecord"_s));
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 7);
+            reopened = shownFiles(tree);
         });
         app.choose("MFRecord");
         QCOMPARE(filtered, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
         QCOMPARE(restored.size(), 4);
         QCOMPARE(reopened.size(), 7);
         QCOMPARE(app.modals.unexpected(), 0);
+    }
+
+    // The window opens before older records are read: the newest run shows at once, the
+    // older ones arrive as they are read, in order, and the window answers meanwhile.
+    void olderRunsArriveLater()
+    {
+        FormFixture app;
+        writeRecord(app, u"2026-05-01_08-00-00_copy.txt"_s, largeRun("2026/05/01-08:00:00", 1'500'000, 500'000));
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, kCopyRun);
+        writeRecord(app, u"2026-09-01_10-00-00_diff.txt"_s, kDiffRun);
+        app.start();
+        QStringList atShow, later;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            atShow = shownRuns(tree);
+            QTRY_VERIFY(!shownRuns(tree).isEmpty());
+            QCOMPARE(shownRuns(tree).first(), u"2026/09/01-10:00:00"_s);
+            QVERIFY(!readingDone(dialog)); // the large record is still being read
+            QVERIFY(!shownRuns(tree).contains(u"2026/05/01-08:00:00"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
+            later = shownRuns(tree);
+            const QModelIndex large = tree->model()->index(2, 0);
+            QCOMPARE(large.data().toString(), u"2026/05/01-08:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 3 枚  ﾌｧｲﾙ 1500000"_s);
+            QCOMPARE(tree->model()->index(1, 0, large).data().toString(), u"2枚目  BIG2  未完了"_s);
+        });
+        app.choose("MFRecord");
+        QCOMPARE(app.modals.shown(), 1);
+        QVERIFY2(!atShow.contains(u"2026/05/01-08:00:00"_s), qPrintable(atShow.join(u", "_s)));
+        QCOMPARE(later, (QStringList{u"2026/09/01-10:00:00"_s, u"2026/08/01-09:00:00"_s, u"2026/05/01-08:00:00"_s}));
+    }
+
+    // A large record: the filter finds one file among a million; an expanded medium shows its
+    // first files and says how many more it holds, and lets go of them when collapsed; a
+    // filter that finds more than is shown says so.
+    void largeRecord()
+    {
+        FormFixture app;
+        writeRecord(app, u"2026-05-01_08-00-00_copy.txt"_s, largeRun("2026/05/01-08:00:00", 1'000'000, 250'000));
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, kCopyRun);
+        app.start();
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* filter = dialog->findChild<QLineEdit*>(u"EFilter"_s);
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            auto* state = dialog->findChild<QLabel*>(u"LState"_s);
+            const QAbstractItemModel* model = tree->model();
+            QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
+
+            // The third medium's files: the first 100,000, then a row that tells the rest.
+            const QModelIndex third = model->index(2, 0, model->index(1, 0));
+            QCOMPARE(third.data().toString(), u"3枚目  BIG3  未完了"_s);
+            tree->expand(third);
+            QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(third), 100'001, 30000);
+            QCOMPARE(model->index(0, 1, third).data().toString(), u"/big/f500000.jpg"_s);
+            QCOMPARE(model->index(99'999, 1, third).data().toString(), u"/big/f599999.jpg"_s);
+            QVERIFY2(model->index(100'000, 1, third).data().toString().startsWith(u"… ほか 150,000 ﾌｧｲﾙ"_s),
+                     qPrintable(model->index(100'000, 1, third).data().toString()));
+            tree->collapse(third);
+            QCOMPARE(model->rowCount(third), 0);
+
+            type(filter, u"F765432.JPG"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
+            QCOMPARE(shownFiles(tree), QStringList{u"2026/05/01-08:00:00 | 4枚目  BIG4 | 4 | /big/f765432.jpg"_s});
+            QCOMPARE(state->text(), QString());
+
+            filter->setText(u"/big/"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
+            QCOMPARE(model->rowCount(), 1);
+            int found = 0;
+            for (int m = 0; m < model->rowCount(model->index(0, 0)); ++m)
+                found += model->rowCount(model->index(m, 0, model->index(0, 0)));
+            QCOMPARE(found, 100'000);
+            QCOMPARE(state->text(), u"見つかったﾌｧｲﾙが多いため、最初の 100,000 ﾌｧｲﾙだけを表示しています"_s);
+        });
+        app.choose("MFRecord");
+        QCOMPARE(app.modals.shown(), 1);
+        QCOMPARE(app.modals.unexpected(), 0);
+    }
+
+    // A new text stops the search under way: what the earlier text found is not shown.
+    void newTextReplacesTheSearch()
+    {
+        FormFixture app;
+        writeRecord(app, u"2026-05-01_08-00-00_copy.txt"_s, largeRun("2026/05/01-08:00:00", 600'000, 300'000));
+        writeRecord(app, u"2026-04-01_08-00-00_copy.txt"_s, largeRun("2026/04/01-08:00:00", 600'000, 300'000));
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, kCopyRun);
+        app.start();
+        QStringList shown;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* filter = dialog->findChild<QLineEdit*>(u"EFilter"_s);
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            filter->setText(u"f59999"_s); // in both large runs
+            QTRY_VERIFY(!shownRuns(tree).isEmpty());
+            filter->setText(u"notes"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
+            shown = shownFiles(tree);
+        });
+        app.choose("MFRecord");
+        QCOMPARE(shown, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
+    }
+
+    // A record whose lines end in CR LF shows as one with line feeds: verified is verified.
+    void carriageReturnLineEnds()
+    {
+        FormFixture app;
+        QByteArray text = kCopyRun;
+        text.replace("\n", "\r\n");
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, text);
+        app.start();
+        QStringList rows;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 4);
+            const QAbstractItemModel* model = tree->model();
+            const QModelIndex run = model->index(0, 0);
+            rows << run.data().toString() << model->index(0, 0, run).data().toString();
+            const QModelIndex first = model->index(0, 0, run);
+            rows << model->index(0, 4, first).data().toString() << model->index(0, 2, first).data().toString();
+        });
+        app.choose("MFRecord");
+        QCOMPARE(rows, (QStringList{u"2026/08/01-09:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s,
+                                    u"1枚目  SUMMER  1.4 MB  UUID 1234-ABCD  2026/08/01-09:05:00 照合済"_s, u"済"_s,
+                                    u"1,000"_s}));
     }
 
     // Without any record the window opens empty.
@@ -176,6 +341,7 @@ private slots:
         app.start();
         int runs = -1;
         app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            QTRY_VERIFY(readingDone(dialog));
             runs = dialog->findChild<QTreeView*>(u"TVRecord"_s)->model()->rowCount();
         });
         app.choose("MFRecord");

@@ -21,10 +21,12 @@ void JobThread::Start(std::function<void()> job, std::function<void()> ended)
     m_wanted = true;
     m_woken = false;
     m_busy = true;
-    m_thread.reset(QThread::create([this, job = std::move(job), ended = std::move(ended)] {
+    const quint64 started = ++m_started;
+    m_thread.reset(QThread::create([this, started, job = std::move(job), ended = std::move(ended)] {
         job();
-        Post([this, ended] {
-            m_busy = false;
+        Post([this, started, ended] {
+            if (started == m_started) // else a later job is under way
+                m_busy = false;
             if (ended)
                 ended();
         });
@@ -55,8 +57,14 @@ void JobThread::Wait(int ms)
 
 void JobThread::Post(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(this, [this, call = std::move(call)] {
-        RunLatest(); // what was posted before it
+    // The latest-only calls posted before it run first, and only those.
+    std::map<int, std::function<void()>> before;
+    {
+        std::lock_guard lock(m_mutex);
+        before = std::exchange(m_latest, {});
+    }
+    QMetaObject::invokeMethod(this, [this, before = std::move(before), call = std::move(call)] {
+        RunCalls(before);
         call();
     }, Qt::QueuedConnection);
 }
@@ -88,9 +96,14 @@ void JobThread::RunLatest()
         latest = std::exchange(m_latest, {});
         m_latestPosted = false;
     }
-    if (latest.empty())
+    RunCalls(latest);
+}
+
+void JobThread::RunCalls(const std::map<int, std::function<void()>>& calls)
+{
+    if (calls.empty())
         return;
     m_lastLatest.start();
-    for (const auto& [key, call] : latest)
+    for (const auto& [key, call] : calls)
         call();
 }

@@ -55,11 +55,13 @@ private:
     // On the owner's thread: the latest calls, once their interval has passed.
     void RunLatestWhenDue();
     void RunLatest();
+    void RunCalls(const std::map<int, std::function<void()>>& calls);
 
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_wanted{true};
     std::atomic<bool> m_closing{false};
-    bool m_busy = false; // the owner's
+    bool m_busy = false;   // the owner's
+    quint64 m_started = 0; // jobs started, the owner's
 
     std::mutex m_mutex; // guards what follows
     std::condition_variable m_changed;

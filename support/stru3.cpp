@@ -3,6 +3,8 @@
 #include "support/IniLines.h"
 #include "support/RegularFile.h"
 
+#include <QStringDecoder>
+
 namespace {
 // Bytes and text alike: a character's code, and a line end.
 int codeOf(char c) { return static_cast<unsigned char>(c); }
@@ -114,6 +116,13 @@ QByteArray QuoteText(const QByteArray& text, char quote)
     QByteArray doubled = text;
     doubled.replace(QByteArray(1, quote), QByteArray(2, quote));
     return quote + doubled + quote;
+}
+
+QString Utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
 }
 
 QByteArray TrimBlanks(const QByteArray& text)

@@ -19,6 +19,9 @@ QByteArray ValueOfPair(const QByteArray& line);
 QByteArray UnquoteText(const QByteArray& text, char quote);
 // Text in quotes with inner quotes doubled, as the sound keys are stored.
 QByteArray QuoteText(const QByteArray& text, char quote);
+// UTF-8 bytes as text, every character kept: a U+FEFF at the start is one of the text (QString's
+// fromUtf8 drops it as a byte order mark).
+QString Utf8Text(const QByteArray& bytes);
 // Leading and trailing characters with codes 0 to 32 removed.
 QByteArray TrimBlanks(const QByteArray& text);
 QString TrimBlanks(const QString& text);

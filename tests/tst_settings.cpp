@@ -1,6 +1,7 @@
 // The settings readers and writer: ReadIniText, UnquoteText, comma text and the INI service.
 #include "support/CommaText.h"
 #include "support/IniFile.h"
+#include "support/Settings.h"
 #include "support/stru3.h"
 #include "tests/harness/TestMain.h"
 
@@ -214,6 +215,34 @@ private slots:
         IniFile again(name);
         QCOMPARE(again.ReadInteger("Position", "Left", 0), -12);
         QCOMPARE(ReadIniText(name, "Sound", "DiskFullBeep", "x"), QByteArray("\"\""));
+    }
+
+    // A text that begins with U+FEFF (a byte order mark, or a zero-width no-break space that
+    // a user pasted) is a character of the text: written by OK, it reads back whole, through
+    // either reader.
+    void byteOrderMarkInValues()
+    {
+        const QString bom(QChar(0xFEFF));
+        const QString name = dir.filePath(QStringLiteral("bom%1.INI").arg(++count));
+        const SettingsStore store({QString(), name});
+        ProgramSettings program;
+        program.FLogFolder = bom + QStringLiteral("/srv/log/");
+        SoundSettings sound;
+        sound.FWaveFile = bom + QStringLiteral("/srv/a.wav");
+        sound.FBeepText = bom + bom + QStringLiteral("s440:100");
+        QVERIFY(store.Write(program));
+        QVERIFY(store.Write(sound));
+        QStringList unreadable;
+        Settings read = store.Read(&unreadable);
+        QCOMPARE(read.program.FLogFolder, program.FLogFolder);
+        QCOMPARE(read.sound.FWaveFile, sound.FWaveFile);
+        QCOMPARE(read.sound.FBeepText, sound.FBeepText);
+
+        // The mask list, which only a hand-written file holds.
+        const QByteArray mark("\xEF\xBB\xBF");
+        const SettingsStore byHand({QString(), file("[Program]\r\nListMask=" + mark + "*.txt," + mark + "\r\n")});
+        read = byHand.Read(&unreadable);
+        QCOMPARE(read.masks, (QStringList{bom + u"*.txt"_s, bom}));
     }
 
     // A value with a line break would add lines of its own: it is not written, the other

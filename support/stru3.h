@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,9 @@
 QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
                        const QByteArray& key, const QByteArray& defaultValue);
 // Whether Line is a setting line of Key, as the INI-file service finds it (IsSettingOf).
-bool KeyMatches(const QByteArray& key, const QByteArray& line);
+bool KeyMatches(QByteArrayView key, QByteArrayView line);
 // The part of Line after its first "=", untrimmed.
-QByteArray ValueOfPair(const QByteArray& line);
+QByteArray ValueOfPair(QByteArrayView line);
 // Text with one level of quoting by Quote removed.
 QByteArray UnquoteText(const QByteArray& text, char quote);
 // Text in quotes with inner quotes doubled, as the sound keys are stored.

@@ -15,6 +15,28 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// A field of /proc/self/status in bytes ("VmHWM", the peak resident memory; "VmRSS", the
+// present one); -1 when there is none.
+qint64 memoryStatus(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Starts the peak resident memory afresh at the present one; false where the kernel does not.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+}
+}
+
 class SettingsTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -243,6 +265,51 @@ private slots:
         const SettingsStore byHand({QString(), file("[Program]\r\nListMask=" + mark + "*.txt," + mark + "\r\n")});
         read = byHand.Read(&unreadable);
         QCOMPARE(read.masks, (QStringList{bom + u"*.txt"_s, bom}));
+    }
+
+    // A settings file of 10 MB of empty lines is read (at start) and written (by OK) in a few
+    // times its size: not one array for each line, nor the file split again for each key.
+    void settingsFileOfManyLines_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read at start") << false;
+        QTest::newRow("OK of the program settings") << true;
+    }
+    void settingsFileOfManyLines()
+    {
+        QFETCH(bool, write);
+        const qsizetype size = 10 << 20;
+        const QString name = file(QByteArray(size, '\n') + "[Program]\nListMask=*.c\nLogFolder=/srv/log/\n"
+                                  "[Sound]\nDiskFullBeep=\"s440:100\"\n");
+        const SettingsStore store({QString(), name});
+        if (!resetPeakMemory() || memoryStatus("VmHWM") < 0)
+            QSKIP("the kernel keeps no peak resident memory that can be reset");
+        const qint64 before = memoryStatus("VmRSS");
+        QStringList unreadable;
+        Settings read;
+        ProgramSettings program;
+        program.FLogFolder = u"/srv/new/"_s;
+        if (write)
+            QVERIFY(store.Write(program));
+        else
+            read = store.Read(&unreadable);
+        const qint64 growth = memoryStatus("VmHWM") - before;
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer keeps freed blocks in its quarantine, and a shadow of each.
+        const qint64 bound = 24 * size;
+#else
+        const qint64 bound = 6 * size;
+#endif
+        QVERIFY2(growth < bound, qPrintable(u"the peak resident memory grew by %1 MB"_s.arg(growth >> 20)));
+        if (write) {
+            QVERIFY(contents(name) == QByteArray(size, '\n') + "[Program]\nListMask=*.c\nLogFolder=/srv/new/\n"
+                    "FolderSort=0\r\nVerifyCopies=1\r\n[Sound]\nDiskFullBeep=\"s440:100\"\n"
+                    "[Position]\r\nLeft=0\r\nTop=0\r\nWidth=0\r\nHeight=0\r\n");
+        } else {
+            QCOMPARE(read.masks, QStringList{u"*.c"_s});
+            QCOMPARE(read.program.FLogFolder, u"/srv/log/"_s);
+            QCOMPARE(read.sound.FBeepText, u"s440:100"_s);
+        }
     }
 
     // A value with a line break would add lines of its own: it is not written, the other

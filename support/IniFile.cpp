@@ -63,7 +63,7 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName))
     QByteArray data;
     switch (ReadRegularFile(m_fileName, &data)) {
     case FileRead::Done:
-        m_text = data;
+        m_text = std::move(data);
         break;
     case FileRead::Missing:
         break;
@@ -139,8 +139,6 @@ void IniFile::WriteString(const QByteArray& section, const QByteArray& key, cons
 void IniFile::apply(const Write& write)
 {
     const QByteArray line = write.key + '=' + write.value + "\r\n";
-    // A last line without a line end gets one before a line is added after it.
-    auto ended = [](const IniLine& last) { return last.ended() ? QByteArray() : QByteArray("\r\n"); };
     IniLine header;
     if (!findSection(write.section, &header)) {
         if (!m_text.isEmpty() && !m_text.endsWith('\r') && !m_text.endsWith('\n'))
@@ -166,7 +164,8 @@ void IniFile::apply(const Write& write)
             last = next;
         at = next.next;
     }
-    m_text.insert(last.next, ended(last) + line);
+    // A last line without a line end gets one before the line that follows it.
+    m_text.insert(last.next, last.ended() ? line : "\r\n" + line);
 }
 
 void IniFile::WriteInteger(const QByteArray& section, const QByteArray& key, qint64 value)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -72,17 +73,14 @@ private slots:
                  qPrintable(QStringLiteral("a tone of %1 ms took %2 ms").arg(ms).arg(took)));
     }
 
-    // The output shuts down after a tone, played or still playing.
+    // The output shuts down after its tones: its thread ends, not left behind (which the
+    // log would tell).
     void tonesShutDown()
     {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            ToneOutput tones;
-            tones.play(440, 60);
-            tones.play(40000, 20);
-        }
-        QVERIFY2(timer.elapsed() < 2500, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not end")));
+        ToneOutput tones;
+        tones.play(440, 60);
+        tones.play(40000, 20);
     }
 
     void unplayableWavesAreSilent()

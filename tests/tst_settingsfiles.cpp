@@ -1,5 +1,6 @@
 // Where the settings live and which files the program dares to open: a settings file that is
-// a FIFO, and a system-wide install whose folder cannot be written.
+// a FIFO, a system-wide install whose folder cannot be written, and one in a system folder
+// that root can write.
 #include "app/Forms.h"
 #include "support/ProgramFiles.h"
 #include "tests/harness/FormState.h"

@@ -1,4 +1,5 @@
 #include "support/CommaText.h"
+#include "support/stru3.h"
 
 namespace {
 bool isBlank(char c) { return c >= 1 && c <= 32; }
@@ -31,7 +32,7 @@ QStringList ReadCommaText(const QByteArray& input)
             while (i < n && text[i] != ',' && !isBlank(text[i]))
                 item += text[i++];
         }
-        items.append(QString::fromUtf8(item));
+        items.append(Utf8Text(item));
         skipBlanks();
         if (i < n && text[i] == ',') {
             ++i;

@@ -236,6 +236,8 @@ QByteArray LoadFileText(const QByteArray& path)
     close(fd);
     if (!ok)
         throw AppError(QStringLiteral("%1 を読めません").arg(DisplayPath(path)));
+    if (text.startsWith("\xEF\xBB\xBF")) // a byte order mark, as editors on Windows write one
+        text.remove(0, 3);
     return text;
 }
 

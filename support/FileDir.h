@@ -64,7 +64,8 @@ bool IsFolder(const QByteArray& path);
 // Size in bytes, 0 when no file (a folder neither) exists there. Throws AppError when it
 // cannot be opened.
 qint64 FileByteSize(const QByteArray& path);
-// The whole content, bytes unchanged. Throws AppError when the file cannot be read.
+// The whole content, bytes unchanged but for a UTF-8 byte order mark at its start, which is
+// dropped. Throws AppError when the file cannot be read.
 QByteArray LoadFileText(const QByteArray& path);
 
 // Everything up to and including the last "/".

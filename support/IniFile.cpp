@@ -45,25 +45,6 @@ int openLocked(const QString& fileName)
 }
 }
 
-QList<IniFile::Line> IniFile::splitLines(const QByteArray& data)
-{
-    QList<Line> lines;
-    const char* p = data.constData();
-    const qsizetype n = data.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != '\r' && p[i] != '\n')
-            continue;
-        const qsizetype endLen = (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
-        lines.append({QByteArray(p + start, i - start), QByteArray(p + i, endLen)});
-        i += endLen - 1;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append({QByteArray(p + start, n - start), QByteArray()});
-    return lines;
-}
-
 bool ParseInt32(const QByteArray& text, qint32* value)
 {
     const QByteArray t = text.trimmed();
@@ -82,7 +63,7 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName))
     QByteArray data;
     switch (ReadRegularFile(m_fileName, &data)) {
     case FileRead::Done:
-        m_lines = splitLines(data);
+        m_text = std::move(data);
         break;
     case FileRead::Missing:
         break;
@@ -98,37 +79,39 @@ IniFile::~IniFile()
         qCWarning(lcBrindlemar) << "settings file" << m_fileName << "not written";
 }
 
-qsizetype IniFile::findSection(const QByteArray& section) const
+bool IniFile::findSection(const QByteArray& section, IniLine* header) const
 {
     QByteArray name;
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (IsSectionHeader(m_lines[i].text, &name) && SameIniName(name, section))
-            return i;
-    return -1;
+    for (qsizetype at = 0; at < m_text.size(); at = header->next) {
+        *header = IniLineAt(m_text, at);
+        if (IsSectionHeader(IniLineText(m_text, *header), &name) && SameIniName(name, section))
+            return true;
+    }
+    return false;
 }
 
-qsizetype IniFile::findKey(qsizetype sectionLine, const QByteArray& key) const
+bool IniFile::findKey(const IniLine& header, const QByteArray& key, IniLine* line) const
 {
     QByteArray name;
-    for (qsizetype i = sectionLine + 1; i < m_lines.size(); ++i) {
-        const QByteArray& text = m_lines[i].text;
+    for (qsizetype at = header.next; at < m_text.size(); at = line->next) {
+        *line = IniLineAt(m_text, at);
+        const QByteArrayView text = IniLineText(m_text, *line);
         if (IsSectionHeader(text, &name))
             break;
         if (IsSettingOf(key, text))
-            return i;
+            return true;
     }
-    return -1;
+    return false;
 }
 
 QByteArray IniFile::ReadString(const QByteArray& section, const QByteArray& key,
                                const QByteArray& defaultValue) const
 {
-    const qsizetype s = findSection(section);
-    const qsizetype k = s < 0 ? -1 : findKey(s, key);
-    if (k < 0)
+    IniLine header, line;
+    if (!findSection(section, &header) || !findKey(header, key, &line))
         return defaultValue;
-    const QByteArray& text = m_lines[k].text;
-    return text.mid(text.indexOf('=') + 1).trimmed();
+    const QByteArrayView text = IniLineText(m_text, line);
+    return text.sliced(text.indexOf('=') + 1).trimmed().toByteArray();
 }
 
 qint32 IniFile::ReadInteger(const QByteArray& section, const QByteArray& key, qint32 defaultValue) const
@@ -155,33 +138,34 @@ void IniFile::WriteString(const QByteArray& section, const QByteArray& key, cons
 
 void IniFile::apply(const Write& write)
 {
-    const QByteArray& section = write.section;
-    const QByteArray& key = write.key;
-    const QByteArray& value = write.value;
-    const QByteArray eol("\r\n");
-    qsizetype s = findSection(section);
-    if (s < 0) {
-        if (!m_lines.isEmpty() && m_lines.back().ending.isEmpty())
-            m_lines.back().ending = eol;
-        m_lines.append({'[' + section + ']', eol});
-        m_lines.append({key + '=' + value, eol});
+    const QByteArray line = write.key + '=' + write.value + "\r\n";
+    IniLine header;
+    if (!findSection(write.section, &header)) {
+        if (!m_text.isEmpty() && !m_text.endsWith('\r') && !m_text.endsWith('\n'))
+            m_text += "\r\n";
+        m_text += '[' + write.section + "]\r\n" + line;
         return;
     }
-    const qsizetype k = findKey(s, key);
-    if (k >= 0) {
-        Line& line = m_lines[k];
-        line.text = line.text.left(line.text.indexOf('=') + 1) + value;
+    IniLine key;
+    if (findKey(header, write.key, &key)) {
+        const qsizetype value = key.start + IniLineText(m_text, key).indexOf('=') + 1;
+        m_text.replace(value, key.end - value, write.value);
         return;
     }
     // After the last non-blank line of the section.
-    qsizetype last = s;
+    IniLine last = header;
     QByteArray name;
-    for (qsizetype i = s + 1; i < m_lines.size() && !IsSectionHeader(m_lines[i].text, &name); ++i)
-        if (!m_lines[i].text.trimmed().isEmpty())
-            last = i;
-    if (m_lines[last].ending.isEmpty())
-        m_lines[last].ending = eol;
-    m_lines.insert(last + 1, {key + '=' + value, eol});
+    for (qsizetype at = header.next; at < m_text.size();) {
+        const IniLine next = IniLineAt(m_text, at);
+        const QByteArrayView text = IniLineText(m_text, next);
+        if (IsSectionHeader(text, &name))
+            break;
+        if (!text.trimmed().isEmpty())
+            last = next;
+        at = next.next;
+    }
+    // A last line without a line end gets one before the line that follows it.
+    m_text.insert(last.next, last.ended() ? line : "\r\n" + line);
 }
 
 void IniFile::WriteInteger(const QByteArray& section, const QByteArray& key, qint64 value)
@@ -212,20 +196,13 @@ bool IniFile::Save()
             close(fd);
         return false;
     }
-    m_lines = splitLines(data);
+    m_text = std::move(data);
     for (const Write& write : pending)
         apply(write);
 
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(true);
-    bool saved = file.open(QIODevice::WriteOnly);
-    for (const Line& line : std::as_const(m_lines)) {
-        if (!saved)
-            break;
-        file.write(line.text);
-        file.write(line.ending);
-    }
-    saved = saved && file.commit();
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(m_text) == m_text.size() && file.commit();
     close(fd); // releases the lock, after the new file is in place
     return saved && !refused;
 }

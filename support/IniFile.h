@@ -1,4 +1,6 @@
 #pragma once
+#include "support/IniLines.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,20 +38,17 @@ public:
     [[nodiscard]] bool Save();
 
 private:
-    struct Line {
-        QByteArray text;   // without its line end
-        QByteArray ending; // "\r\n", "\n", "\r" or empty for a last line without one
-    };
     struct Write {
         QByteArray section, key, value;
     };
-    static QList<Line> splitLines(const QByteArray& data);
     void apply(const Write& write);
-    qsizetype findSection(const QByteArray& section) const;
-    qsizetype findKey(qsizetype sectionLine, const QByteArray& key) const;
+    // The header line of the section, or the setting line of the key in the section that
+    // begins after Header; false when there is none.
+    bool findSection(const QByteArray& section, IniLine* header) const;
+    bool findKey(const IniLine& header, const QByteArray& key, IniLine* line) const;
 
     QString m_fileName;
-    QList<Line> m_lines;
+    QByteArray m_text; // the file's bytes with this object's writes; its lines are found in it
     QList<Write> m_pending; // writes not saved yet
     bool m_readable = true;
     bool m_refused = false; // a value was not written

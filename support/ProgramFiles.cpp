@@ -11,6 +11,21 @@ bool writable(const QString& path)
 {
     return access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
+
+// A folder of the system's own installs, where a settings file written by root would become
+// every user's defaults and outlive the package.
+bool systemFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const char* system : {"/usr", "/bin", "/sbin", "/opt", "/snap"}) {
+        const QString root = QLatin1String(system);
+        for (const QString& p : {path, canonical})
+            if (p == root || p.startsWith(root + QLatin1Char('/')))
+                return true;
+    }
+    return false;
+}
 }
 
 SettingsFiles SettingsFilesOf(const QString& programFile)
@@ -18,7 +33,7 @@ SettingsFiles SettingsFilesOf(const QString& programFile)
     const QFileInfo program(programFile);
     const QString beside = program.path() + QLatin1Char('/') + program.completeBaseName()
         + QStringLiteral(".INI");
-    if (writable(program.path()) || writable(beside))
+    if (!systemFolder(program.path()) && (writable(program.path()) || writable(beside)))
         return {QString(), beside};
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return {beside, config + QStringLiteral("/brindlemar/") + QFileInfo(beside).fileName()};

@@ -13,6 +13,8 @@ bool ReadRegularFile(int fd, QByteArray* contents)
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     QByteArray data;
+    // One block of the file's size, not one grown by copies (a sparse giant grows as it is read).
+    data.reserve(std::min<off_t>(st.st_size, off_t(64) << 20));
     char buffer[65536];
     for (off_t at = 0;;) {
         const ssize_t n = pread(fd, buffer, sizeof buffer, at);

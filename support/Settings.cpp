@@ -34,7 +34,7 @@ public:
         return key.form == SettingKey::QuotedText ? TrimBlanks(UnquoteText(value, '"')) : value;
     }
 
-    QString text(const SettingKey& key) const { return QString::fromUtf8(bytes(key)); }
+    QString text(const SettingKey& key) const { return Utf8Text(bytes(key)); }
 
     qint32 integer(const SettingKey& key) const
     {

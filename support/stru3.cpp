@@ -3,6 +3,8 @@
 #include "support/IniLines.h"
 #include "support/RegularFile.h"
 
+#include <QStringDecoder>
+
 namespace {
 // Bytes and text alike: a character's code, and a line end.
 int codeOf(char c) { return static_cast<unsigned char>(c); }
@@ -51,15 +53,15 @@ QStringList SplitLines(const QString& text)
     return splitLines(text);
 }
 
-bool KeyMatches(const QByteArray& key, const QByteArray& line)
+bool KeyMatches(QByteArrayView key, QByteArrayView line)
 {
     return IsSettingOf(key, line);
 }
 
-QByteArray ValueOfPair(const QByteArray& line)
+QByteArray ValueOfPair(QByteArrayView line)
 {
     const qsizetype eq = line.indexOf('=');
-    return eq < 0 ? line : line.mid(eq + 1);
+    return (eq < 0 ? line : line.sliced(eq + 1)).toByteArray();
 }
 
 QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
@@ -75,18 +77,20 @@ QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
         break;
     }
     // The lines the INI-file service writes: the first section of the name, its first
-    // setting line of the key, up to the next header.
-    const QList<QByteArray> lines = SplitLines(text);
+    // setting line of the key, up to the next header. The lines are read in place.
     QByteArray name;
-    qsizetype i = 0;
-    while (i < lines.size() && !(IsSectionHeader(lines[i], &name) && SameIniName(name, section)))
-        ++i;
-    for (++i; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        if (IsSectionHeader(line, &name))
-            return defaultValue;
-        if (KeyMatches(key, line))
+    bool inSection = false;
+    for (qsizetype at = 0; at < text.size();) {
+        const IniLine found = IniLineAt(text, at);
+        const QByteArrayView line = IniLineText(text, found);
+        at = found.next;
+        if (IsSectionHeader(line, &name)) {
+            if (inSection)
+                return defaultValue;
+            inSection = SameIniName(name, section);
+        } else if (inSection && KeyMatches(key, line)) {
             return ValueOfPair(line);
+        }
     }
     return defaultValue;
 }
@@ -114,6 +118,13 @@ QByteArray QuoteText(const QByteArray& text, char quote)
     QByteArray doubled = text;
     doubled.replace(QByteArray(1, quote), QByteArray(2, quote));
     return quote + doubled + quote;
+}
+
+QString Utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
 }
 
 QByteArray TrimBlanks(const QByteArray& text)

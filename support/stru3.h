@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,13 +13,16 @@
 QByteArray ReadIniText(const QString& fileName, const QByteArray& section,
                        const QByteArray& key, const QByteArray& defaultValue);
 // Whether Line is a setting line of Key, as the INI-file service finds it (IsSettingOf).
-bool KeyMatches(const QByteArray& key, const QByteArray& line);
+bool KeyMatches(QByteArrayView key, QByteArrayView line);
 // The part of Line after its first "=", untrimmed.
-QByteArray ValueOfPair(const QByteArray& line);
+QByteArray ValueOfPair(QByteArrayView line);
 // Text with one level of quoting by Quote removed.
 QByteArray UnquoteText(const QByteArray& text, char quote);
 // Text in quotes with inner quotes doubled, as the sound keys are stored.
 QByteArray QuoteText(const QByteArray& text, char quote);
+// UTF-8 bytes as text, every character kept: a U+FEFF at the start is one of the text (QString's
+// fromUtf8 drops it as a byte order mark).
+QString Utf8Text(const QByteArray& bytes);
 // Leading and trailing characters with codes 0 to 32 removed.
 QByteArray TrimBlanks(const QByteArray& text);
 QString TrimBlanks(const QString& text);

@@ -2,9 +2,9 @@
 # Installs this build into a temporary prefix and checks the layout, its desktop files and
 # manual pages, then makes the Debian package from the same build and checks that it holds
 # that layout with its copyright file and changelog, depends on the libraries the program
-# links, recommends what the eject and the help text need, and installs and removes cleanly
-# (into a private root, so the machine's own packages are untouched), `man` finding its
-# pages there.
+# links, recommends what the eject, the help text and Qt's Japanese dialogs need, that lintian
+# finds nothing in it, and that it installs and removes cleanly (into a private root, so the
+# machine's own packages are untouched), `man` finding its pages there.
 # Usage: install_and_package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -59,9 +59,17 @@ for key in "Name\[ja\]" Comment Categories; do
 done
 [ -x "$prefix/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")" ] || fail "Exec names no installed program"
 
+# AppStream finds no error, warning or remark (an info) in the metainfo, nor in how it meets
+# the menu entry and the icons of the installed tree; its pedantic hints are left (the
+# reverse-DNS id keeps the capital of the desktop file's name).
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
-  || fail "appstreamcli validate:\n$(cat "$work/appstream.log")"
+appstream_clean() {
+  appstreamcli "$1" --no-net --explain "$2" >"$work/appstream.log" 2>&1 \
+    && ! grep -q '^ *[EWI]: ' "$work/appstream.log" \
+    || fail "appstreamcli $1 $2:\n$(cat "$work/appstream.log")"
+}
+appstream_clean validate "$metainfo"
+appstream_clean validate-tree "$prefix"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
 
@@ -118,7 +126,8 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 grep -q '^The Brindlemar developers <[^@<>]*@[^@<>]*\.[a-z]*>$' <<<"$maintainer" || fail "Maintainer: $maintainer"
 grep -qi localhost <<<"$maintainer" && fail "Maintainer names localhost: $maintainer"
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for package in udisks2 xdg-utils qt6-wayland; do
+# qt6-translations-l10n: without it the Japanese window's file dialogs and buttons are English.
+for package in udisks2 xdg-utils qt6-wayland qt6-translations-l10n; do
   grep -q "\b$package\b" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
 done
 
@@ -137,6 +146,13 @@ for clause in "${clauses[@]}"; do
   done
   [ -n "$met" ] || fail "dependency not installed here:$clause"
 done
+
+# lintian finds nothing, down to its remarks (infos): the hardening of the program among them
+# (hardening-no-bindnow, hardening-no-fortify-functions, ...). Tags that do not apply to this
+# package would be overridden in it (usr/share/lintian/overrides/brindlemar), each with its
+# reason, not here.
+lintian --fail-on error,warning,info --display-info --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 \
+  || fail "lintian:\n$(cat "$work/lintian.log")"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"

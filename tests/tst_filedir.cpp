@@ -569,6 +569,8 @@ private slots:
         QCOMPARE(LoadFileText(tree.file("empty")), QByteArray());
         const QByteArray large(1 << 20, 'x');
         QCOMPARE(LoadFileText(tree.file("large", large)), large);
+        // A byte order mark starts the file, not its text; one further on is the text's.
+        QCOMPARE(LoadFileText(tree.file("marked", "\xEF\xBB\xBF*.txt,\xEF\xBB\xBF*.c")), QByteArray("*.txt,\xEF\xBB\xBF*.c"));
     }
 
     void loadFileTextErrors_data()

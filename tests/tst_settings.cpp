@@ -1,6 +1,7 @@
 // The settings readers and writer: ReadIniText, UnquoteText, comma text and the INI service.
 #include "support/CommaText.h"
 #include "support/IniFile.h"
+#include "support/Settings.h"
 #include "support/stru3.h"
 #include "tests/harness/TestMain.h"
 
@@ -13,6 +14,28 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// A field of /proc/self/status in bytes ("VmHWM", the peak resident memory; "VmRSS", the
+// present one); -1 when there is none.
+qint64 memoryStatus(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Starts the peak resident memory afresh at the present one; false where the kernel does not.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+}
+}
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -214,6 +237,79 @@ private slots:
         IniFile again(name);
         QCOMPARE(again.ReadInteger("Position", "Left", 0), -12);
         QCOMPARE(ReadIniText(name, "Sound", "DiskFullBeep", "x"), QByteArray("\"\""));
+    }
+
+    // A text that begins with U+FEFF (a byte order mark, or a zero-width no-break space that
+    // a user pasted) is a character of the text: written by OK, it reads back whole, through
+    // either reader.
+    void byteOrderMarkInValues()
+    {
+        const QString bom(QChar(0xFEFF));
+        const QString name = dir.filePath(QStringLiteral("bom%1.INI").arg(++count));
+        const SettingsStore store({QString(), name});
+        ProgramSettings program;
+        program.FLogFolder = bom + QStringLiteral("/srv/log/");
+        SoundSettings sound;
+        sound.FWaveFile = bom + QStringLiteral("/srv/a.wav");
+        sound.FBeepText = bom + bom + QStringLiteral("s440:100");
+        QVERIFY(store.Write(program));
+        QVERIFY(store.Write(sound));
+        QStringList unreadable;
+        Settings read = store.Read(&unreadable);
+        QCOMPARE(read.program.FLogFolder, program.FLogFolder);
+        QCOMPARE(read.sound.FWaveFile, sound.FWaveFile);
+        QCOMPARE(read.sound.FBeepText, sound.FBeepText);
+
+        // The mask list, which only a hand-written file holds.
+        const QByteArray mark("\xEF\xBB\xBF");
+        const SettingsStore byHand({QString(), file("[Program]\r\nListMask=" + mark + "*.txt," + mark + "\r\n")});
+        read = byHand.Read(&unreadable);
+        QCOMPARE(read.masks, (QStringList{bom + u"*.txt"_s, bom}));
+    }
+
+    // A settings file of 10 MB of empty lines is read (at start) and written (by OK) in a few
+    // times its size: not one array for each line, nor the file split again for each key.
+    void settingsFileOfManyLines_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read at start") << false;
+        QTest::newRow("OK of the program settings") << true;
+    }
+    void settingsFileOfManyLines()
+    {
+        QFETCH(bool, write);
+        const qsizetype size = 10 << 20;
+        const QString name = file(QByteArray(size, '\n') + "[Program]\nListMask=*.c\nLogFolder=/srv/log/\n"
+                                  "[Sound]\nDiskFullBeep=\"s440:100\"\n");
+        const SettingsStore store({QString(), name});
+        if (!resetPeakMemory() || memoryStatus("VmHWM") < 0)
+            QSKIP("the kernel keeps no peak resident memory that can be reset");
+        const qint64 before = memoryStatus("VmRSS");
+        QStringList unreadable;
+        Settings read;
+        ProgramSettings program;
+        program.FLogFolder = u"/srv/new/"_s;
+        if (write)
+            QVERIFY(store.Write(program));
+        else
+            read = store.Read(&unreadable);
+        const qint64 growth = memoryStatus("VmHWM") - before;
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer keeps freed blocks in its quarantine, and a shadow of each.
+        const qint64 bound = 24 * size;
+#else
+        const qint64 bound = 6 * size;
+#endif
+        QVERIFY2(growth < bound, qPrintable(u"the peak resident memory grew by %1 MB"_s.arg(growth >> 20)));
+        if (write) {
+            QVERIFY(contents(name) == QByteArray(size, '\n') + "[Program]\nListMask=*.c\nLogFolder=/srv/new/\n"
+                    "FolderSort=0\r\nVerifyCopies=1\r\n[Sound]\nDiskFullBeep=\"s440:100\"\n"
+                    "[Position]\r\nLeft=0\r\nTop=0\r\nWidth=0\r\nHeight=0\r\n");
+        } else {
+            QCOMPARE(read.masks, QStringList{u"*.c"_s});
+            QCOMPARE(read.program.FLogFolder, u"/srv/log/"_s);
+            QCOMPARE(read.sound.FBeepText, u"s440:100"_s);
+        }
     }
 
     // A value with a line break would add lines of its own: it is not written, the other

@@ -1,5 +1,6 @@
 // Where the settings live and which files the program dares to open: a settings file that is
-// a FIFO, and a system-wide install whose folder cannot be written.
+// a FIFO, a system-wide install whose folder cannot be written, and one in a system folder
+// that root can write.
 #include "app/Forms.h"
 #include "support/ProgramFiles.h"
 #include "tests/harness/FifoWatchdog.h"
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -108,23 +110,61 @@ private slots:
             QCOMPARE(::umount(QFile::encodeName(beside).constData()), 0);
     }
 
-    // A system-wide install: the shipped file gives the defaults, the user's file is read over
-    // it key by key, and every OK writes the user's file only.
+    // A program in a system folder never gets its settings beside it, not even for root, who
+    // can write there (the tests run as root): they would become every user's defaults.
+    void systemFolders_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("/usr/bin") << "/usr/bin/brindlemar";
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin/brindlemar";
+        QTest::newRow("/bin") << "/bin/brindlemar";
+        QTest::newRow("/sbin") << "/sbin/brindlemar";
+        QTest::newRow("/opt") << "/opt/brindlemar/brindlemar";
+        QTest::newRow("/snap") << "/snap/brindlemar/current/usr/bin/brindlemar";
+        QTest::newRow("unclean path") << "/usr/./bin//brindlemar";
+    }
+    void systemFolders()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir dir;
+        ConfigHome config(dir.filePath(QStringLiteral("config")));
+        const SettingsFiles files = SettingsFilesOf(program);
+        QCOMPARE(files.shipped, QFileInfo(program).path() + QStringLiteral("/brindlemar.INI"));
+        QCOMPARE(files.user, dir.filePath(QStringLiteral("config/brindlemar/brindlemar.INI")));
+    }
+
+    // An install the user cannot write (a read-only folder), and one in a system folder that
+    // root can write: the shipped file gives the defaults, the user's file is read over it
+    // key by key, and every OK writes the user's file only.
+    void systemInstall_data()
+    {
+        QTest::addColumn<QString>("folder"); // of the program, "" for a read-only one of the test's
+        QTest::newRow("read-only folder") << "";
+        QTest::newRow("system folder, as root") << "/opt";
+    }
     void systemInstall()
     {
+        QFETCH(QString, folder);
         if (!TestMedium::Available())
             QSKIP("no private mount namespace");
+        if (!folder.isEmpty() && (geteuid() != 0 || !QFileInfo(folder).isDir()))
+            QSKIP("not root, or no such system folder");
         FormFixture app;
         ConfigHome config(app.dir() + QStringLiteral("/config"));
         const QString user = app.dir() + QStringLiteral("/config/brindlemar/brindlemar.INI");
-        TestMedium install(app.dir() + QStringLiteral("/opt"), 1024);
-        const QString shipped = app.dir() + QStringLiteral("/opt/brindlemar.INI");
+        // The system folder: a tmpfs over it, in the test's own mount namespace.
+        const QString mountPoint = folder.isEmpty() ? app.dir() + QStringLiteral("/opt") : folder;
+        TestMedium install(mountPoint, 1024);
+        QVERIFY(install.mounted());
+        const QString programFolder = folder.isEmpty() ? mountPoint : mountPoint + QStringLiteral("/brindlemar");
+        const QString shipped = programFolder + QStringLiteral("/brindlemar.INI");
         const QByteArray shippedBytes("[Program]\r\nListMask=*.txt\r\nLogFolder=/srv/shipped/\r\nFolderSort=1\r\n"
                                       "[Sound]\r\nDiskFullWave=\"/srv/shipped.wav\"\r\nDiskFullBeep=\"s440:100\"\r\n"
                                       "PlayBeep=0\r\n[Position]\r\nWidth=600\r\nHeight=400\r\n");
         writeBytes(shipped, shippedBytes);
-        QVERIFY(install.setReadOnly(true));
-        app.setProgramFile(app.dir() + QStringLiteral("/opt/brindlemar"));
+        if (folder.isEmpty())
+            QVERIFY(install.setReadOnly(true));
+        app.setProgramFile(programFolder + QStringLiteral("/brindlemar"));
 
         // The first start: the shipped values.
         app.start();
@@ -163,6 +203,7 @@ private slots:
         app.restart();
         QCOMPARE(app.soundShown().FBeepText, QStringLiteral("w1"));
         QCOMPARE(fileBytes(shipped), shippedBytes);
+        QCOMPARE(QDir(programFolder).entryList(QDir::Files | QDir::Hidden), QStringList{u"brindlemar.INI"_s});
     }
 
     // The help text lies beside the program, or where an install puts it.

@@ -4,9 +4,12 @@
 #include "winglue/WavePlayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 // A mono 16-bit wave file of Ms milliseconds of silence.
@@ -36,14 +39,48 @@ QByteArray waveFile(int ms)
 class SoundOutputTest : public QObject {
     Q_OBJECT
 private slots:
-    // Every tone returns, in range or not, with or without an audio device, and the output
-    // shuts down afterwards.
-    void tonesReturn()
+    // A tone lasts as long as it is asked to, in range or not, with or without an audio
+    // device (a beep script's timing rests on it); one of no length returns at once. The
+    // bounds leave a busy machine most of a second, and still tell a tone from one of twice
+    // its length, and a negative length from its absolute value.
+    void toneLengths_data()
     {
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("440 Hz, 60 ms") << 440 << 60;
+        QTest::newRow("880 Hz, 1 s") << 880 << 1000;
+        QTest::newRow("the lowest, 37 Hz") << 37 << 40;
+        QTest::newRow("below the range, 20 Hz") << 20 << 30;
+        QTest::newRow("inaudible, 40000 Hz") << 40000 << 30;
+        QTest::newRow("the highest, 32767 Hz") << 32767 << 30;
+        QTest::newRow("a negative frequency") << -5 << 10;
+        QTest::newRow("0 ms") << 440 << 0;
+        QTest::newRow("a negative length") << 440 << -1000;
+    }
+    void toneLengths()
+    {
+        QFETCH(int, frequency);
+        QFETCH(int, ms);
+        const qint64 slack = 900;
         ToneOutput tones;
-        for (const auto& [frequency, ms] : {std::pair{440, 60}, {880, 40}, {20, 30}, {40000, 30},
-                                            {-5, 10}, {440, 0}, {440, -100}})
-            tones.play(frequency, ms);
+        tones.play(440, 10); // the audio thread is started before the tone that is timed
+        QElapsedTimer timer;
+        timer.start();
+        tones.play(frequency, ms);
+        const qint64 took = timer.elapsed();
+        const qint64 length = std::max(ms, 0);
+        QVERIFY2(took >= length && took <= length + slack,
+                 qPrintable(QStringLiteral("a tone of %1 ms took %2 ms").arg(ms).arg(took)));
+    }
+
+    // The output shuts down after its tones: its thread ends, not left behind (which the
+    // log would tell).
+    void tonesShutDown()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not end")));
+        ToneOutput tones;
+        tones.play(440, 60);
+        tones.play(40000, 20);
     }
 
     void unplayableWavesAreSilent()

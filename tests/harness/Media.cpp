@@ -244,6 +244,7 @@ std::unique_ptr<TestMedium> TestMedium::PowerCut(const QString& mountPoint, qint
         return nullptr;
     const QByteArray stick = QFile::encodeName(mountPoint) + ".stick";
     const QByteArray flash = QFile::encodeName(mountPoint) + ".flash";
+    QDir().mkpath(QFile::decodeName(stick));
     QFile store(QFile::decodeName(flash));
     if (!store.open(QIODevice::WriteOnly | QIODevice::Truncate) || !store.resize(sizeKiB * 1024))
         return nullptr;

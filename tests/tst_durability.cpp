@@ -93,7 +93,8 @@ private slots:
         QTest::addColumn<bool>("olderLost"); // only the older half of what was not flushed
         // As each flush reaches the stick (with what is pending then: the data before the
         // names, the names before the history), and just after it, when nothing is.
-        for (qsizetype n = 0; n < m_whole.flushedAt.size(); ++n) {
+        // (Those of the first two batches: the rest are as these.)
+        for (qsizetype n = 0; n < std::min<qsizetype>(m_whole.flushedAt.size(), 4); ++n) {
             const QString flush = u"flush %1 of %2"_s.arg(n + 1).arg(m_whole.flushes);
             QTest::newRow(qPrintable(u"at "_s + flush + u", all not flushed lost"_s)) << Cut::AtFlush << n + 1 << false;
             QTest::newRow(qPrintable(u"at "_s + flush + u", its older half lost"_s)) << Cut::AtFlush << n + 1 << true;

@@ -323,12 +323,7 @@ bool TestMedium::powerBack()
     if (runQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), QFile::decodeName(m_stick)}) != 0
         || !startPowerCutStick(m_stick, m_flash))
         return false;
-    // A check as at boot: what it cannot mend alone, it is told to mend.
-    const QString check = sbin(QStringLiteral("e2fsck"));
-    const int preened = runQuietly(check, {QStringLiteral("-p"), QFile::decodeName(m_image)});
-    m_repairedByHand = preened < 0 || (preened & ~3) != 0;
-    if (m_repairedByHand && (runQuietly(check, {QStringLiteral("-f"), QStringLiteral("-y"), QFile::decodeName(m_image)}) & ~3) != 0)
-        return false;
+    // Mounted as a desktop mounts a stick, without a check of its file system first.
     return mount();
 }
 

@@ -90,11 +90,10 @@ public:
     };
     StoreState store() const;
     // After a cut (cutting it first if need be): the medium unmounted, its loop device gone,
-    // the stick plugged in again with what its store kept, checked as a system checks an ext2
-    // file system it mounts (e2fsck -p, or -y where that cannot mend it: told by
-    // repairedByHand()) and mounted again.
+    // the stick plugged in again with what its store kept and mounted afresh, as a desktop
+    // mounts a stick (no check of its file system first): no cache of the kernel's holds
+    // anything of the stick from before the cut.
     bool powerBack();
-    bool repairedByHand() const { return m_repairedByHand; }
 
 private:
     bool controlStick(const QByteArray& command);
@@ -111,7 +110,6 @@ private:
     QByteArray m_backing; // the tmpfs that holds a failing medium's image
     QByteArray m_stick;   // where a counterfeit stick's FUSE file system is mounted
     QByteArray m_flash;   // the store of a PowerCut stick: what it keeps
-    bool m_repairedByHand = false;
     int m_loopHold = -1; // an open descriptor of the loop device while it is kept
     bool m_mounted = false;
 };

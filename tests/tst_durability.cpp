@@ -24,10 +24,12 @@ QStringList writeSource(RunFixture& run)
     const QStringList folders = {u"a"_s, u"b"_s, u"b/c"_s, u"d"_s};
     for (int i = 0; i < 40; ++i)
         files << u"%1/f%2.bin"_s.arg(folders[i % 4]).arg(i, 2, 10, QLatin1Char('0'));
-    files << u"a/large1.bin"_s << u"b/c/large2.bin"_s << u"d/large3.bin"_s;
-    for (int i = 0; i < files.size(); ++i) {
-        const int size = files[i].contains(u"large"_s) ? (3 << 19) * (i - 39) : 1024 + 1500 * i;
-        run.writeFile(u"src/"_s + files[i], Content(size, i + 1));
+    for (int i = 0; i < files.size(); ++i)
+        run.writeFile(u"src/"_s + files[i], Content(1024 + 1500 * i, i + 1));
+    const std::pair<QString, int> large[] = {{u"a/large1.bin"_s, 3 << 19}, {u"b/c/large2.bin"_s, 3 << 20}, {u"d/large3.bin"_s, 9 << 19}};
+    for (const auto& [file, size] : large) {
+        run.writeFile(u"src/"_s + file, Content(size, int(files.size()) + 1));
+        files << file;
     }
     return files;
 }

@@ -233,11 +233,12 @@ bool startPowerCutStick(const QByteArray& stick, const QByteArray& flash)
 }
 }
 
-// The loop device takes its medium's flushes down to the stick as fsyncs of its image, with
-// direct I/O or without; without it (as mountOnLoop sets it up) it writes through the image
-// file, which the stick serves past the page cache: what reaches the store is what the loop
-// device wrote, and a syncfs of the ext2 medium (the ext4 driver's, which ends with a flush
-// of the device) reaches it as an fsync.
+// A loop device takes its medium's flushes down to its image as fsyncs, with direct I/O or
+// without. Without it, as mountOnLoop sets it up, it writes through the image file, which the
+// stick serves past the page cache: what reaches the store is what the loop device wrote, no
+// cache of the kernel's lies between. A syncfs of the ext2 medium reaches the store as an
+// fsync where the ext4 driver serves ext2 (Debian's kernels), whose syncfs ends with a flush
+// of the device; the ext2 driver's sends none (and the test of the power cuts fails there).
 std::unique_ptr<TestMedium> TestMedium::PowerCut(const QString& mountPoint, qint64 sizeKiB)
 {
     if (!LoopAvailable())

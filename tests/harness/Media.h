@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <memory>
 #include <sys/types.h>
@@ -108,7 +108,7 @@ private:
     void releaseLoop();
     QByteArray m_loop;
     QByteArray m_backing; // the tmpfs that holds a failing medium's image
-    QByteArray m_stick;   // where a counterfeit stick's FUSE file system is mounted
+    QByteArray m_stick;   // where a counterfeit or power-cut stick's FUSE file system is mounted
     QByteArray m_flash;   // the store of a PowerCut stick: what it keeps
     int m_loopHold = -1; // an open descriptor of the loop device while it is kept
     bool m_mounted = false;

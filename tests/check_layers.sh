@@ -48,7 +48,7 @@ linked() { # LAYER
   done
 }
 # The engine's tests: these, and any other the build recorded as one (ENGINE_TESTS).
-engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_mediafaults tst_mediarecord tst_mediasafety tst_nextmedium tst_runprogress"
+engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_durability tst_mediafaults tst_mediarecord tst_mediasafety tst_nextmedium tst_runprogress"
 for name in "${!links_of[@]}"; do
   [[ $name == tst_* && " $engine_tests " != *" $name "* ]] && engine_tests+=" $name"
 done

@@ -159,6 +159,8 @@ TestMedium::~TestMedium()
     }
     if (!m_backing.isEmpty())
         ::umount2(m_backing.constData(), MNT_DETACH);
+    if (!m_flash.isEmpty())
+        QFile::remove(QFile::decodeName(m_flash));
     // Its helper ends with its file system, once the loop device has let go of its image
     // (which it does a moment after the unmount).
     if (!m_stick.isEmpty())
@@ -207,6 +209,123 @@ std::unique_ptr<TestMedium> TestMedium::Counterfeit(const QString& mountPoint, q
                        {QStringLiteral("-b"), QStringLiteral("4096"), QStringLiteral("-g"), QStringLiteral("32768")}));
     medium->m_stick = stick;
     return medium;
+}
+
+namespace {
+QString helper(const QString& name)
+{
+    QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
+    if (helpers.isEmpty())
+        helpers = QCoreApplication::applicationDirPath();
+    return helpers + QLatin1Char('/') + name;
+}
+
+// Serves Flash as the image of a stick mounted at Stick.
+bool startPowerCutStick(const QByteArray& stick, const QByteArray& flash)
+{
+    QDir().mkpath(QFile::decodeName(stick));
+    if (!QProcess::startDetached(helper(QStringLiteral("helper_powercut")), {QFile::decodeName(stick), QFile::decodeName(flash)}))
+        return false;
+    const QString image = QFile::decodeName(stick + "/image");
+    for (int wait = 0; wait < 250 && !QFile::exists(image); ++wait)
+        QThread::msleep(20);
+    return QFile::exists(image);
+}
+}
+
+// A loop device takes its medium's flushes down to its image as fsyncs, with direct I/O or
+// without. Without it, as mountOnLoop sets it up, it writes through the image file, which the
+// stick serves past the page cache: what reaches the store is what the loop device wrote, no
+// cache of the kernel's lies between. A syncfs of the ext2 medium reaches the store as an
+// fsync where the ext4 driver serves ext2 (Debian's kernels), whose syncfs ends with a flush
+// of the device; the ext2 driver's sends none (and the test of the power cuts fails there).
+std::unique_ptr<TestMedium> TestMedium::PowerCut(const QString& mountPoint, qint64 sizeKiB)
+{
+    if (!LoopAvailable())
+        return nullptr;
+    const QByteArray stick = QFile::encodeName(mountPoint) + ".stick";
+    const QByteArray flash = QFile::encodeName(mountPoint) + ".flash";
+    QDir().mkpath(QFile::decodeName(stick));
+    QFile store(QFile::decodeName(flash));
+    if (!store.open(QIODevice::WriteOnly | QIODevice::Truncate) || !store.resize(sizeKiB * 1024))
+        return nullptr;
+    store.close();
+    if (!startPowerCutStick(stick, flash))
+        return nullptr;
+    // Made through the stick: mkfs ends with an fsync, which the store keeps.
+    auto medium = std::unique_ptr<TestMedium>(new TestMedium(stick + "/image", mountPoint, sizeKiB));
+    medium->m_stick = stick;
+    medium->m_flash = flash;
+    return medium;
+}
+
+bool TestMedium::controlStick(const QByteArray& command)
+{
+    QFile control(QFile::decodeName(m_stick + "/control"));
+    return !m_flash.isEmpty() && control.open(QIODevice::WriteOnly) && control.write(command) == command.size();
+}
+
+namespace {
+QByteArray older(TestMedium::Lost lost)
+{
+    switch (lost) {
+    case TestMedium::Lost::AllPending:
+        return {};
+    case TestMedium::Lost::OlderHalf:
+        return " older";
+    }
+    return {};
+}
+}
+
+bool TestMedium::powerCut(Lost lost)
+{
+    return controlStick("cut" + older(lost));
+}
+
+bool TestMedium::powerCutAfter(qint64 operations, Lost lost)
+{
+    return controlStick("cut after " + QByteArray::number(operations) + older(lost));
+}
+
+bool TestMedium::powerCutAtFlush(qint64 flush, Lost lost)
+{
+    return controlStick("cut at flush " + QByteArray::number(flush) + older(lost));
+}
+
+TestMedium::StoreState TestMedium::store() const
+{
+    StoreState state;
+    QFile control(QFile::decodeName(m_stick + "/control"));
+    if (m_flash.isEmpty() || !control.open(QIODevice::ReadOnly))
+        return state;
+    const QList<QByteArray> lines = control.readAll().split('\n');
+    const QList<QByteArray> counts = lines.value(0).split(' ');
+    if (counts.size() != 6)
+        return state;
+    state.writes = counts[1].toLongLong();
+    state.flushes = counts[3].toLongLong();
+    state.cut = counts[5] == "1";
+    for (const QByteArray& at : lines.value(1).split(' ').mid(2))
+        state.flushedAt.append(at.toLongLong());
+    return state;
+}
+
+bool TestMedium::powerBack()
+{
+    if (m_flash.isEmpty() || (!store().cut && !powerCut()))
+        return false;
+    // What is left of the medium goes: its mount, and with it the loop device (which lets go of
+    // the stick's image a moment after), and the stick's file system, whose server ends then.
+    if (!unmount() && ::umount2(m_path.constData(), MNT_DETACH) != 0)
+        return false;
+    m_mounted = false;
+    releaseLoop();
+    if (runQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), QFile::decodeName(m_stick)}) != 0
+        || !startPowerCutStick(m_stick, m_flash))
+        return false;
+    // Mounted as a desktop mounts a stick, without a check of its file system first.
+    return mount();
 }
 
 bool TestMedium::mount()

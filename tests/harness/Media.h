@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -32,6 +33,10 @@ public:
     // lost, and reads there give zeros. Its file system's own tables lie at its start. Null
     // when loop devices are not available.
     static std::unique_ptr<TestMedium> Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB);
+    // An Ext2 medium of SizeKiB on a stick whose power can be cut (a FUSE file system of the
+    // tests' own, helper_powercut): its store keeps only what the loop device flushed to it,
+    // and a cut loses the rest. Null when loop devices are not available.
+    static std::unique_ptr<TestMedium> PowerCut(const QString& mountPoint, qint64 sizeKiB);
     ~TestMedium();
     TestMedium(const TestMedium&) = delete;
     TestMedium& operator=(const TestMedium&) = delete;
@@ -66,7 +71,32 @@ public:
     // bind-mounted over its sysfs flag, inside the private mount namespace.
     bool markRemovable();
 
+    // A stick of PowerCut: what a cut loses of the writes not flushed yet, all of them or only
+    // the older half (a cache that wrote its newer blocks out first).
+    enum class Lost { AllPending, OlderHalf };
+    // Cuts the power now; from then on the stick fails every read, write and flush.
+    bool powerCut(Lost lost = Lost::AllPending);
+    // Cuts the power once Operations more writes or flushes have reached the store, or as the
+    // Flush-th flush from now reaches it, before it is kept.
+    bool powerCutAfter(qint64 operations, Lost lost);
+    bool powerCutAtFlush(qint64 flush, Lost lost);
+    // What reached the store since the power came: writes and flushes, the count of both at
+    // each flush, and whether the power was cut.
+    struct StoreState {
+        qint64 writes = -1;
+        qint64 flushes = -1;
+        QList<qint64> flushedAt;
+        bool cut = false;
+    };
+    StoreState store() const;
+    // After a cut (cutting it first if need be): the medium unmounted, its loop device gone,
+    // the stick plugged in again with what its store kept and mounted afresh, as a desktop
+    // mounts a stick (no check of its file system first): no cache of the kernel's holds
+    // anything of the stick from before the cut.
+    bool powerBack();
+
 private:
+    bool controlStick(const QByteArray& command);
     TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
                const QStringList& mkfsOptions = {});
     void makeExt2Image(const QStringList& mkfsOptions = {});
@@ -78,7 +108,8 @@ private:
     void releaseLoop();
     QByteArray m_loop;
     QByteArray m_backing; // the tmpfs that holds a failing medium's image
-    QByteArray m_stick;   // where a counterfeit stick's FUSE file system is mounted
+    QByteArray m_stick;   // where a counterfeit or power-cut stick's FUSE file system is mounted
+    QByteArray m_flash;   // the store of a PowerCut stick: what it keeps
     int m_loopHold = -1; // an open descriptor of the loop device while it is kept
     bool m_mounted = false;
 };

@@ -121,7 +121,7 @@ for file in $(find winglue support engine dialogs app -name '*.cpp' -o -name '*.
   if [[ $file == app/* || $file == dialogs/* ]]; then
     while IFS= read -r hit; do
       fail "$file:${hit%%:*}: copying belongs to the engine"
-    done < <(grep -nE '\b(CopyFile|CopyBatch)\b' "$file")
+    done < <(grep -nE '\b(CopyFile|CopyBatch|CopySession|OpenSession)\b' "$file")
   fi
 done
 [ $status -eq 0 ] && echo "include rules hold"

@@ -122,10 +122,10 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
 
     m_progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {
+        m_progress.fileWritten(qint64(result.copied.size));
         m_batch.add({.source = source, .sourceRoot = m_plan.sourceFolder, .destination = destination,
                      .result = std::move(result), .replace = !failIfExists, .verify = m_plan.verify, .tag = row});
         m_fresh = false;
-        m_progress.fileWritten(qint64(result.copied.size));
         ShowProgress(false);
         return CopyOutcome::Copied;
     }

@@ -158,9 +158,9 @@ CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progr
                                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
                                         | SYNC_FILE_RANGE_WAIT_AFTER)
                         != 0
-                    && errno == EIO) {
+                    && writeFailure(errno) == CopyOutcome::MediumFailed) { // the medium failed; else a later look tells
                     *error = errno;
-                    return writeFailure(*error);
+                    return CopyOutcome::MediumFailed;
                 }
                 waited = upTo;
             }

@@ -14,7 +14,7 @@
 # through another; dialogs/
 # includes nothing of app/ (the window uses its dialogs, not the other way round); app/ and
 # dialogs/ make no system calls of their own (no POSIX headers) and copy no file themselves
-# (no CopyFile of the port, no CopyBatch: copying is the engine's); and every source file of
+# (no copy session of the port, no CopyBatch: copying is the engine's); and every source file of
 # the five folders is in a library's list.
 set -uo pipefail
 src=$1 layers=$2 qt=$3

@@ -21,22 +21,25 @@ CopyBatch::~CopyBatch()
         m_inFlight.wait();
 }
 
-void CopyBatch::open(const RemovableDrive& medium)
+void CopyBatch::open(CopySession& session)
 {
-    if (m_filling.handle.valid() && m_filling.root == medium.mountPoint && m_filling.device == medium.fsDevice)
+    const RemovableDrive& medium = session.Medium();
+    if (m_filling.session == &session && m_filling.mark.valid() && m_filling.root == medium.mountPoint
+        && m_filling.device == medium.fsDevice)
         return;
-    m_filling.handle = m_port.OpenMedium(medium.mountPoint);
+    m_filling.session = &session;
+    m_filling.mark = session.MarkFlush();
     m_filling.root = medium.mountPoint;
     m_filling.device = medium.fsDevice;
 }
 
-void CopyBatch::add(const PendingCopy& copy)
+void CopyBatch::add(PendingCopy copy)
 {
-    if (m_filling.copies.isEmpty())
+    if (m_filling.copies.empty())
         m_filling.started.start();
-    m_filling.copies.append(copy);
     m_filling.names.insert(qHash(FoldCase(copy.destination.relative)));
     m_filling.bytes += static_cast<qint64>(copy.result.copied.size);
+    m_filling.copies.push_back(std::move(copy));
 }
 
 bool CopyBatch::holdsName(const MediumPath& dst) const
@@ -49,8 +52,8 @@ bool CopyBatch::holdsName(const MediumPath& dst) const
 
 bool CopyBatch::due() const
 {
-    return !m_filling.copies.isEmpty()
-        && (m_filling.bytes >= kMaxBytes || m_filling.copies.size() >= kMaxFiles
+    return !m_filling.copies.empty()
+        && (m_filling.bytes >= kMaxBytes || qsizetype(m_filling.copies.size()) >= kMaxFiles
             || m_filling.started.elapsed() >= kMaxMs);
 }
 
@@ -58,9 +61,9 @@ void CopyBatch::startCommit()
 {
     m_inFlightNames = std::exchange(m_filling.names, {});
     Batch batch = std::exchange(m_filling, {});
-    if (!batch.handle.valid() && !batch.root.isEmpty())
-        batch.handle = m_port.OpenMedium(batch.root);
-    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::ref(m_port), std::ref(m_folders), std::move(batch));
+    if (!batch.mark.valid() && batch.session)
+        batch.mark = batch.session->MarkFlush();
+    m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::move(batch));
 }
 
 CopyBatch::Outcome CopyBatch::takeInFlight()
@@ -72,28 +75,29 @@ CopyBatch::Outcome CopyBatch::takeInFlight()
     return outcome;
 }
 
-CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch batch)
+CopyBatch::Outcome CopyBatch::commit(Batch batch)
 {
     Outcome outcome;
     // The data first: a temporary is renamed only once its data is on the medium.
-    if (!port.FlushMedium(batch.handle)) {
+    if (!batch.session || !batch.session->Flush(batch.mark)) {
         outcome.flushed = false;
         for (PendingCopy& copy : batch.copies) {
-            port.DiscardFile(copy.result.temporary, folders);
-            copy.result.temporary = {};
-            outcome.failed.append({copy, CopyOutcome::MediumFailed});
+            if (batch.session)
+                batch.session->DiscardFile(copy.result.temporary);
+            outcome.failed.emplace_back(std::move(copy), CopyOutcome::MediumFailed);
         }
         return outcome;
     }
+    CopySession& session = *batch.session;
     // Then the copies are read back, where they are to be verified, and get their names: those
     // read back whole by one thread there and then, the others by a few threads, each naming
     // a run of the batch.
-    const qsizetype count = batch.copies.size();
+    const qsizetype count = qsizetype(batch.copies.size());
     const std::span<PendingCopy> copies(batch.copies.data(), size_t(count));
-    std::vector<CopyOutcome> outcomes = verifyAll(port, folders, copies);
+    std::vector<CopyOutcome> outcomes = verifyAll(session, copies);
     const qsizetype runs = std::clamp<qsizetype>(count / kFilesPerCommitter, 1, kCommitters);
     inParallel(runs, [&](qsizetype run) {
-        nameEach(port, folders, copies, count * run / runs, count * (run + 1) / runs, outcomes);
+        nameEach(session, copies, count * run / runs, count * (run + 1) / runs, outcomes);
     });
     // The named stay in the batch's own list, which a run of a million small files would
     // otherwise hold twice; the others move out of it.
@@ -101,23 +105,23 @@ CopyBatch::Outcome CopyBatch::commit(Port& port, MediumFolders& folders, Batch b
     for (qsizetype i = 0; i < count; ++i) {
         const CopyOutcome renamed = outcomes[size_t(i)];
         if (renamed != CopyOutcome::Copied)
-            outcome.failed.append({std::move(batch.copies[i]), renamed});
+            outcome.failed.emplace_back(std::move(batch.copies[size_t(i)]), renamed);
         else if (named++ != i)
-            batch.copies[named - 1] = std::move(batch.copies[i]);
+            batch.copies[size_t(named - 1)] = std::move(batch.copies[size_t(i)]);
     }
     batch.copies.erase(batch.copies.begin() + named, batch.copies.end());
     outcome.committed = std::move(batch.copies);
     // Then the names: a file counts as copied only once its name is durable too.
-    if (!port.FlushMedium(batch.handle)) {
+    if (!session.Flush(batch.mark)) {
         outcome.flushed = false;
-        for (const PendingCopy& copy : std::as_const(outcome.committed))
-            outcome.failed.append({copy, CopyOutcome::MediumFailed});
+        for (PendingCopy& copy : outcome.committed)
+            outcome.failed.emplace_back(std::move(copy), CopyOutcome::MediumFailed);
         outcome.committed.clear();
     }
     return outcome;
 }
 
-std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders, std::span<PendingCopy> copies)
+std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<PendingCopy> copies)
 {
     // The parts to read back, a large copy's in parts of its own, and what each weighs: its
     // bytes, and for a copy's first what opening a file costs beside them.
@@ -128,7 +132,7 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders
     qint64 total = 0;
     qsizetype verified = 0; // copies
     for (size_t i = 0; i < copies.size(); ++i) {
-        const PendingCopy& copy = copies[i];
+        PendingCopy& copy = copies[i];
         if (!copy.verify)
             continue;
         ++verified;
@@ -168,34 +172,33 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(Port& port, MediumFolders& folders
             const size_t copy = copyOf[size_t(p)];
             if (parts[p].from == 0 && parts[p].to < 0) { // the copy's only part: no other thread reads it
                 outcomes[copy] = part;
-                settle(port, folders, copies[copy], outcomes[copy]);
+                settle(session, copies[copy], outcomes[copy]);
             }
         };
-        results[size_t(run)] = port.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from), settleWhole);
+        results[size_t(run)] = session.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from), settleWhole);
     });
     // A copy is as its source when each of its parts is; else it ends as its first part that is not.
     for (qsizetype run = 0, p = 0; run < runs; ++run)
         for (const CopyOutcome part : results[size_t(run)]) {
             const size_t i = copyOf[size_t(p++)];
-            if (!copies[i].result.temporary.settled() && outcomes[i] == CopyOutcome::Copied)
+            if (copies[i].result.temporary.waiting() && outcomes[i] == CopyOutcome::Copied)
                 outcomes[i] = part;
         }
     return outcomes;
 }
 
-void CopyBatch::nameEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
-                         qsizetype to, std::vector<CopyOutcome>& outcomes)
+void CopyBatch::nameEach(CopySession& session, std::span<PendingCopy> copies, qsizetype from, qsizetype to,
+                         std::vector<CopyOutcome>& outcomes)
 {
     for (qsizetype i = from; i < to; ++i)
-        if (!copies[size_t(i)].result.temporary.settled())
-            settle(port, folders, copies[size_t(i)], outcomes[size_t(i)]);
+        if (copies[size_t(i)].result.temporary.waiting())
+            settle(session, copies[size_t(i)], outcomes[size_t(i)]);
 }
 
-void CopyBatch::settle(Port& port, MediumFolders& folders, PendingCopy& copy, CopyOutcome& outcome)
+void CopyBatch::settle(CopySession& session, PendingCopy& copy, CopyOutcome& outcome)
 {
     if (outcome == CopyOutcome::Copied)
-        outcome = port.CommitFile(copy.destination, copy.result.temporary, copy.replace, folders);
+        outcome = session.CommitFile(copy.destination, copy.result.temporary, copy.replace);
     else
-        port.DiscardFile(copy.result.temporary, folders);
-    copy.result.temporary = {}; // it has its name now, or is gone: its handle is closed
+        session.DiscardFile(copy.result.temporary);
 }

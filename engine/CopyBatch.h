@@ -1,14 +1,16 @@
 #pragma once
-#include "winglue/MediumFolders.h"
-#include "winglue/Port.h"
+#include "winglue/CopySession.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <future>
 #include <span>
+#include <utility>
+#include <vector>
 
-// A copy written under its temporary name, waiting for its batch to be committed.
+// A copy written under its temporary name, waiting for its batch to be committed. It owns
+// its temporary: it moves, it is never copied.
 struct PendingCopy {
     QByteArray source;
     QByteArray sourceRoot; // the source folder, below which the source was opened
@@ -24,7 +26,7 @@ struct PendingCopy {
 // the temporaries get their own names, the medium is flushed again; only then do its files
 // count as copied. A batch is bounded by bytes, files (each holds a handle
 // until then) and time. One batch may be committed on a thread of its own while the next one
-// fills.
+// fills. Each batch is written, flushed and committed through the session of its medium.
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
@@ -33,19 +35,21 @@ public:
     static constexpr qsizetype kCommitters = 4; // threads naming the copies, and reading large ones back
     static constexpr qsizetype kSmallFileReaders = 8; // threads reading many small copies back
     static constexpr qsizetype kFilesPerCommitter = 256; // at least
-    // The handles a run holds at most: those of the batch filling and of the one in flight,
-    // and room for the medium's folders and the read-backs.
-    static constexpr qsizetype kMaxHandles = 2 * kMaxFiles + 4096;
+    // The session holds the temporaries of the batch filling and of the one in flight, and
+    // the medium's folders and the read-backs.
+    static_assert(2 * kMaxFiles + 4096 <= CopySession::kMaxHandles);
     static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
 
-    // Folders: the run's open folders, which the commits use too.
-    CopyBatch(Port& port, MediumFolders& folders) : m_port(port), m_folders(folders) {}
+    CopyBatch() = default;
     ~CopyBatch();
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
 
-    // Opens the flush handle on Medium unless the filling batch has it open there already;
-    // before the first write of a batch, so that its flush reports every error of its writes.
-    void open(const RemovableDrive& medium);
-    void add(const PendingCopy& copy);
+    // The filling batch is written through Session: its flush mark is taken there unless the
+    // batch has one on that medium already; before the first write of a batch, so that its
+    // flush reports every error of its writes. Session lives until the batch is committed.
+    void open(CopySession& session);
+    void add(PendingCopy copy);
     // Whether a batch not yet committed holds a file whose name on a medium that ignores
     // letter case would be Dst's: it must have its name before Dst is written. (Names are
     // kept as hashes: one that two names share only commits a batch early.)
@@ -54,8 +58,8 @@ public:
     bool due() const;
 
     struct Outcome {
-        QList<PendingCopy> committed;
-        QList<QPair<PendingCopy, CopyOutcome>> failed;
+        std::vector<PendingCopy> committed;
+        std::vector<std::pair<PendingCopy, CopyOutcome>> failed;
         bool flushed = true; // false when a flush failed
     };
     // Starts committing the filling batch on a thread of its own (after the one in flight
@@ -68,29 +72,28 @@ public:
 
 private:
     struct Batch {
-        MediumHandle handle;
+        CopySession* session = nullptr; // none before the first open
+        FlushMark mark;
         QByteArray root;
         dev_t device = 0;
-        QList<PendingCopy> copies;
+        std::vector<PendingCopy> copies;
         QSet<size_t> names; // hashes of the folded destination paths
         qint64 bytes = 0;
         QElapsedTimer started;
     };
-    static Outcome commit(Port& port, MediumFolders& folders, Batch batch);
+    static Outcome commit(Batch batch);
     // Reads back the copies to be verified and compares them with their sources: how each
     // of Copies compares (Copied for those not verified). A copy read back in one part is
     // settled by the thread that read it, as soon as it is known, while that thread's other
     // reads are under way; its outcome is then the naming's.
-    static std::vector<CopyOutcome> verifyAll(Port& port, MediumFolders& folders, std::span<PendingCopy> copies);
-    // Settles each copy from From to To not settled yet, its outcome in Outcomes.
-    static void nameEach(Port& port, MediumFolders& folders, std::span<PendingCopy> copies, qsizetype from,
-                         qsizetype to, std::vector<CopyOutcome>& outcomes);
+    static std::vector<CopyOutcome> verifyAll(CopySession& session, std::span<PendingCopy> copies);
+    // Settles each copy from From to To whose temporary still waits, its outcome in Outcomes.
+    static void nameEach(CopySession& session, std::span<PendingCopy> copies, qsizetype from, qsizetype to,
+                         std::vector<CopyOutcome>& outcomes);
     // Names Copy when Outcome says it is as its source, the naming's outcome then in
-    // Outcome, and drops it else.
-    static void settle(Port& port, MediumFolders& folders, PendingCopy& copy, CopyOutcome& outcome);
+    // Outcome, and drops it else: its temporary is Named or Dropped.
+    static void settle(CopySession& session, PendingCopy& copy, CopyOutcome& outcome);
 
-    Port& m_port;
-    MediumFolders& m_folders;
     Batch m_filling;
     std::future<Outcome> m_inFlight;
     QSet<size_t> m_inFlightNames;

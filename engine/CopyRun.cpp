@@ -10,7 +10,7 @@
 CopyRun::CopyRun(Port& port, RunHost& host, RunPlan plan)
     : m_port(port), m_host(host), m_plan(std::move(plan)),
       m_medium(port, host, m_plan.drive, m_plan.mediaWaitMs), FStartTick(m_plan.startTick),
-      FLogFile(m_plan.historyFile), m_batch(port, m_folders), m_tally(m_plan.startTick)
+      FLogFile(m_plan.historyFile), m_tally(m_plan.startTick)
 {
 }
 
@@ -74,7 +74,8 @@ RunResult CopyRun::Execute(const std::function<void()>& steps)
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     }
-    m_methods.readAhead.reset();
+    (void)m_batch.takeInFlight(); // an error may have ended the run with a batch in flight
+    m_session.reset();
     EndRecord();
     RunResult result = Result();
     result.error = error;

@@ -69,6 +69,8 @@ private:
     void MediumDone();
     // The folder of a row (its relative path) on the medium of Target, with its parents.
     void MakeRowFolder(const RemovableDrive& target, const QByteArray& row);
+    // The copy session on Target's medium, opened when it is the first use of that medium.
+    CopySession& SessionOn(const RemovableDrive& target);
     // One entry of a copier's list: status line, copy across media, bookkeeping. Next: the
     // entries after it, which may be read ahead.
     CopyOutcome CopyEntry(const QByteArray& source, int index, int count, int row,
@@ -109,9 +111,8 @@ private:
     QString FLogFile;         // the history file; empty for none
 
     QString m_status;         // the status line as the run last set it
-    MediumFolders m_folders;  // folders of the media kept open between files
+    std::unique_ptr<CopySession> m_session; // of the medium being written; outlives the batches
     CopyBatch m_batch;        // copies not yet durable
-    CopyMethods m_methods;    // kernel copies that source and medium refused
     RowHistory m_history;     // lines waiting for their files to be durable
     QList<Skipped> m_skipped; // named in the report at the end
     MadeFiles m_made;         // files made by this run: it never replaces them

@@ -18,7 +18,6 @@ void CopyRun::BeginRun(RecordKind kind)
 {
     m_tally = RunTally(m_plan.startTick);
     m_tally.verifying = m_plan.verify;
-    m_port.ReserveHandles(CopyBatch::kMaxHandles);
     m_record = MediaRecord::Open(MediaRecord::Folder(), kind, QDateTime::currentSecsSinceEpoch());
     // The medium may have been changed since the drive was chosen.
     MediumPutIn(m_medium.ResolveChosenDrive());
@@ -72,8 +71,19 @@ void CopyRun::MediumDone()
 void CopyRun::MakeRowFolder(const RemovableDrive& target, const QByteArray& row)
 {
     // No error of its own: the copies into a folder that is not there fail, and say why.
-    if (!ForceDirectories(target.mountPoint, row, target.fsDevice))
+    if (!SessionOn(target).MakeFolder(row))
         qCWarning(lcBrindlemar) << "the folder" << row << "could not be made on" << target.mountPoint;
+}
+
+CopySession& CopyRun::SessionOn(const RemovableDrive& target)
+{
+    if (m_session && (m_session->Medium().mountPoint != target.mountPoint || m_session->Medium().fsDevice != target.fsDevice)) {
+        (void)CommitBatch(); // what is pending lies on the other medium
+        m_session.reset();
+    }
+    if (!m_session)
+        m_session = m_port.OpenSession(target);
+    return *m_session;
 }
 
 CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
@@ -89,7 +99,8 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
     // is taken back and copied again.)
     if (m_batch.holdsName(destination))
         (void)CommitBatch();
-    m_batch.open(*target);
+    CopySession& session = SessionOn(*target);
+    m_batch.open(session);
 
     CopyRequest request;
     request.sourceRoot = m_plan.sourceFolder;
@@ -100,23 +111,21 @@ CopyOutcome CopyRun::CopyOnto(const QByteArray& source, bool failIfExists,
         ShowProgress(false);
         m_host.LetLoopRun();
     };
-    request.methods = &m_methods;
-    request.folders = &m_folders;
     request.next = next;
     // Never over a file this run made, under any of its names.
     request.isProtected = [this](const FileIdentity& id, const QByteArray& relative) {
         return m_made.holds(id, relative);
     };
-    CopyResult result = m_port.CopyFile(source, destination, request);
+    CopyResult result = session.CopyFile(source, destination, request);
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
-        result = m_port.CopyFile(source, destination, request);
+        result = session.CopyFile(source, destination, request);
 
     m_progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {
-        m_batch.add({.source = source, .sourceRoot = m_plan.sourceFolder, .destination = destination,
-                     .result = result, .replace = !failIfExists, .verify = m_plan.verify, .tag = row});
-        m_fresh = false;
         m_progress.fileWritten(qint64(result.copied.size));
+        m_batch.add({.source = source, .sourceRoot = m_plan.sourceFolder, .destination = destination,
+                     .result = std::move(result), .replace = !failIfExists, .verify = m_plan.verify, .tag = row});
+        m_fresh = false;
         ShowProgress(false);
         return CopyOutcome::Copied;
     }
@@ -139,7 +148,7 @@ bool CopyRun::TakeCommitted()
     m_batch.inFlight().wait(); // the window lives on its own thread while the medium works
     const CopyBatch::Outcome outcome = m_batch.takeInFlight();
     // A batch lies on one medium, flushed through one handle.
-    const bool byName = !outcome.committed.isEmpty() && !m_folders.tellsCaseApart(outcome.committed.first().destination);
+    const bool byName = !outcome.committed.empty() && !m_session->TellsCaseApart();
     for (const PendingCopy& copy : outcome.committed) {
         m_made.add(copy.result.identity, copy.destination.relative, byName);
         m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
@@ -164,9 +173,9 @@ bool CopyRun::TakeCommitted()
     }
     if (m_history.hasReady() && !FLogFile.isEmpty())
         WriteHistory(m_history.takeReady());
-    if (!outcome.committed.isEmpty()) // as durable as the history lines
+    if (!outcome.committed.empty()) // as durable as the history lines
         (void)m_record.Flush();
-    return outcome.failed.isEmpty();
+    return outcome.failed.empty();
 }
 
 void CopyRun::CommitInBackground()
@@ -181,7 +190,8 @@ bool CopyRun::CommitBatch()
     const bool earlier = TakeCommitted();
     m_batch.startCommit();
     const bool ok = TakeCommitted() && earlier;
-    m_folders.clear(); // the medium may be taken out now: nothing of it is held open
+    if (m_session) // the medium may be taken out now: nothing of it is held open
+        m_session->CloseFolders();
     return ok;
 }
 
@@ -189,7 +199,7 @@ ExchangeAnswer CopyRun::AskForNextMedium()
 {
     const QString cause = ExchangeCause(m_lastFailure.outcome, m_lastFailure.name, m_lastFailure.size);
     m_medium.NoteDrivesAtExchange();
-    m_methods.readAhead.reset(); // the sources may change while the user is asked
+    m_session.reset(); // the sources may change while the user is asked; the next medium has its own
     ShowProgress(true);
     // The time the user takes does not count for the speed.
     m_progress.pause(m_port.GetTickCount());

@@ -300,30 +300,6 @@ QString WithoutFinalSlash(const QString& path)
     return withoutFinalSlash(path);
 }
 
-bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev)
-{
-    // Step by step through the folders themselves, never through a link: a link on the
-    // medium must not lead the copy anywhere else.
-    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && (!dev || st.st_dev == dev);
-    for (const QByteArray& part : relative.split('/')) {
-        if (!ok || part.isEmpty())
-            continue;
-        if (mkdirat(fd, part.constData(), 0777) != 0 && errno != EEXIST) {
-            ok = false;
-            continue;
-        }
-        const int next = openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-        ok = fd >= 0 && fstat(fd, &st) == 0 && (!dev || st.st_dev == dev);
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
-}
-
 bool IsMountPoint(const QByteArray& path)
 {
     struct stat self, parent;

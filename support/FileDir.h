@@ -74,9 +74,6 @@ QByteArray ExtractFilePath(const QByteArray& path);
 QByteArray ExtractFileName(const QByteArray& path);
 // A path's text for the screen; bytes that are not UTF-8 show as replacement characters.
 QString DisplayPath(const QByteArray& path);
-// Creates Root + Relative with all missing parents, only on the device Dev (0: any) and
-// never through a link. False when anything could not be made.
-[[nodiscard]] bool ForceDirectories(const QByteArray& root, const QByteArray& relative, dev_t dev = 0);
 // Root + Relative with exactly one "/" between them.
 QByteArray JoinPath(const QByteArray& root, const QByteArray& relative);
 // Folder with a final "/", added when it has none.

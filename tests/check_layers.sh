@@ -14,7 +14,7 @@
 # through another; dialogs/
 # includes nothing of app/ (the window uses its dialogs, not the other way round); app/ and
 # dialogs/ make no system calls of their own (no POSIX headers) and copy no file themselves
-# (no CopyFile of the port, no CopyBatch: copying is the engine's); and every source file of
+# (no copy session of the port, no CopyBatch: copying is the engine's); and every source file of
 # the five folders is in a library's list.
 set -uo pipefail
 src=$1 layers=$2 qt=$3
@@ -121,7 +121,7 @@ for file in $(find winglue support engine dialogs app -name '*.cpp' -o -name '*.
   if [[ $file == app/* || $file == dialogs/* ]]; then
     while IFS= read -r hit; do
       fail "$file:${hit%%:*}: copying belongs to the engine"
-    done < <(grep -nE '\b(CopyFile|CopyBatch)\b' "$file")
+    done < <(grep -nE '\b(CopyFile|CopyBatch|CopySession|OpenSession)\b' "$file")
   fi
 done
 [ $status -eq 0 ] && echo "include rules hold"

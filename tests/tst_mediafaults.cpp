@@ -5,7 +5,7 @@
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
-#include "winglue/FileCopy.h"
+#include "winglue/CopySession.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,17 +103,21 @@ private slots:
         const RemovableDrive drive = run.driveOf(medium);
         const MediumPath destination{medium.path(), "a/pending.bin", drive.fsDevice};
         {
-            MediumFolders other;
-            CopyRequest request;
-            request.folders = &other;
-            const CopyResult copied = CopyToTemporary(pending, destination, request);
+            const std::unique_ptr<CopySession> other = run.port.OpenSession(drive);
+            CopyResult copied = other->CopyFile(pending, destination, {});
             QCOMPARE(int(copied.outcome), int(CopyOutcome::Copied));
-            QVERIFY(!copied.temporary.unnamed()); // a FAT medium makes no unnamed files
+            QCOMPARE(int(copied.temporary.state()), int(Temporary::State::Written));
+            // A FAT medium makes no unnamed files: it waits in the other session's work folder.
+            const QString root = QFile::decodeName(medium.path());
+            const QStringList work = QDir(root).entryList({u"~BRM*"_s}, QDir::Dirs | QDir::Hidden);
+            QCOMPARE(work.size(), 1);
+            QCOMPARE(QDir(root + u'/' + work[0]).entryList({u"~*.TMP"_s}, QDir::Files | QDir::Hidden).size(), 1);
 
             const RunResult result = run.copy(run.plan());
             QVERIFY(result.skipped.isEmpty());
             QVERIFY(run.host.asked.isEmpty());
-            QCOMPARE(int(CommitTemporary(destination, copied.temporary, false, other)), int(CopyOutcome::Copied));
+            QCOMPARE(int(other->CommitFile(destination, copied.temporary, false)), int(CopyOutcome::Copied));
+            QCOMPARE(int(copied.temporary.state()), int(Temporary::State::Named));
         }
         Shelf shelf;
         takeOut(run, medium, shelf);

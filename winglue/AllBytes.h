@@ -1,6 +1,9 @@
 #pragma once
 #include <QtGlobal>
 
+// What reads and writes past the page cache are aligned to, in the file and in memory.
+constexpr qint64 kDirectBlock = 4096;
+
 // Reads and writes of all the bytes asked for, however many calls they take (interrupted
 // ones asked again). At: the offset in the file, or -1 for the file's own position.
 

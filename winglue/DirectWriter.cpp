@@ -5,14 +5,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace {
-constexpr size_t kBlock = 4096; // what direct writes are aligned to
-}
-
 DirectWriter::DirectWriter(qint64 chunk, int depth) : m_buffers(depth)
 {
     for (char*& buffer : m_buffers) {
-        buffer = static_cast<char*>(std::aligned_alloc(kBlock, size_t(chunk)));
+        buffer = static_cast<char*>(std::aligned_alloc(size_t(kDirectBlock), size_t(chunk)));
         if (buffer)
             m_free.push_back(buffer);
     }

@@ -2,6 +2,7 @@
 #include "winglue/AllBytes.h"
 #include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
+#include "winglue/MediumErrors.h"
 #include "winglue/SourceFiles.h"
 #include "winglue/SourceReadAhead.h"
 
@@ -23,17 +24,6 @@ constexpr qint64 kWriteWindow = 8 << 20;  // write-back may run this far behind 
 constexpr qint64 kDirectFrom = 32 << 20;  // files this large are written past the page cache
 constexpr qint64 kDirectChunk = 4 << 20;  // one direct write
 constexpr int kDirectDepth = 2;           // direct writes under way at once
-constexpr qint64 kBlock = 4096;           // what direct writes are aligned to
-
-bool nameRefusal(int error)
-{
-    return error == EINVAL || error == ENAMETOOLONG || error == EILSEQ;
-}
-
-bool full(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
-}
 
 QByteArray fileName(const QByteArray& relative)
 {
@@ -41,21 +31,17 @@ QByteArray fileName(const QByteArray& relative)
 }
 
 // A temporary left where it could not be removed is told, never an error of the copy; it
-// goes with its work folder.
+// goes with its work folder. One gone already (with its work folder) is not told.
 void removeNamed(int folder, const QByteArray& name)
 {
-    if (unlinkat(folder, name.constData(), 0) != 0)
+    if (unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
         qCWarning(lcBrindlemar).noquote() << "the temporary" << QString::fromUtf8(name)
                                           << "could not be removed:" << qt_error_string(errno);
 }
 
 CopyOutcome writeFailure(int error)
 {
-    return error == EFBIG ? CopyOutcome::TooLarge
-        : error == EROFS  ? CopyOutcome::ReadOnly
-        : error == EIO    ? CopyOutcome::MediumFailed
-        : full(error)     ? CopyOutcome::MediumFull
-                          : CopyOutcome::WriteFailed;
+    return OutcomeOfError(MediumStep::Write, error);
 }
 
 // Writes Size bytes of In to Out past the page cache: the whole blocks with direct writes,
@@ -68,7 +54,7 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
     if (flags < 0 || fcntl(out, F_SETFL, flags | O_DIRECT) != 0)
         return std::nullopt;
     const auto buffered = [&] { (void)fcntl(out, F_SETFL, flags); };
-    const qint64 blocks = size - size % kBlock;
+    const qint64 blocks = size - size % kDirectBlock;
     if (!writer.start(out)) {
         buffered();
         return std::nullopt; // no memory for its buffers
@@ -172,7 +158,7 @@ CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progr
                                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
                                         | SYNC_FILE_RANGE_WAIT_AFTER)
                         != 0
-                    && errno == EIO) {
+                    && writeFailure(errno) == CopyOutcome::MediumFailed) { // the medium failed; else a later look tells
                     *error = errno;
                     return CopyOutcome::MediumFailed;
                 }
@@ -192,7 +178,7 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
                      int* error)
 {
     if (size >= kDirectFrom) {
-        if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && full(errno)) {
+        if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && IsFull(errno)) {
             *error = errno;
             return CopyOutcome::MediumFull; // known before a byte is written
         }
@@ -253,7 +239,7 @@ int linkUnnamed(int fd, int folder, const QByteArray& name)
 // Creates Dst's temporary: an unnamed file in its folder where the medium makes them, else a
 // file in the run's work folder. The open handle, or none with Outcome set.
 FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& folder, mode_t mode,
-                           MediumFolders& folders, Temporary* temporary, CopyResult* result)
+                           MediumFolders& folders, TemporaryFile& temporary, CopyResult* result)
 {
     if (folders.makesUnnamedFiles(dst)) {
         FileHandle out(openat(folder->handle.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
@@ -263,7 +249,7 @@ FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& f
             folders.refusesUnnamedFiles(dst);
         else {
             result->error = errno;
-            result->outcome = full(errno) ? CopyOutcome::MediumFull : CreateFailure(folder->handle.fd(), errno);
+            result->outcome = OutcomeOfError(MediumStep::Make, result->error, folder->handle.fd());
             return {};
         }
     }
@@ -275,48 +261,83 @@ FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& f
     FileHandle out(openat(work->fd(), name.constData(), flags, mode));
     if (!out.valid()) {
         result->error = errno;
-        result->outcome = full(errno) ? CopyOutcome::MediumFull : CreateFailure(work->fd(), errno);
+        result->outcome = OutcomeOfError(MediumStep::Make, result->error, work->fd());
         return {};
     }
-    temporary->workFolder = work;
-    temporary->workName = name;
+    temporary.workFolder = work;
+    temporary.workName = name;
     return out;
 }
 }
 
-CopyOutcome CreateFailure(int folder, int error)
+TemporaryFile::~TemporaryFile()
 {
-    if (nameRefusal(error))
-        return CopyOutcome::NameRefused;
-    if (error == EROFS)
-        return CopyOutcome::ReadOnly;
-    if (error == EIO)
-        return CopyOutcome::MediumFailed;
-    if (full(error))
-        return CopyOutcome::MediumFull;
-    if (error == EPERM || error == EACCES) {
-        // A probe of the temporaries' form: no user's file is ever taken for it.
-        const QByteArray probe = "~PROBE00.TMP";
-        const int fd = openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            removeNamed(folder, probe);
-            return CopyOutcome::NameRefused;
-        }
-    }
-    return CopyOutcome::CreateFailed;
+    // An unnamed one goes with its handle.
+    if (!unnamed())
+        removeNamed(workFolder->fd(), workName);
 }
 
-CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
+Temporary TemporaryFile::Made(std::unique_ptr<TemporaryFile> file)
+{
+    Temporary temporary;
+    temporary.m_file = std::move(file);
+    temporary.m_state = Temporary::State::Made;
+    return temporary;
+}
+
+void TemporaryFile::Written(Temporary& temporary)
+{
+    temporary.m_state = Temporary::State::Written;
+}
+
+void TemporaryFile::PartReadBack(Temporary& temporary, qint64 bytes)
+{
+    TemporaryFile& file = *temporary.m_file;
+    // The thread of its last part moves it on; it is not looked at before every part ended.
+    if (file.compared.fetch_add(bytes) + bytes == file.size)
+        temporary.m_state = Temporary::State::ReadBack;
+}
+
+void TemporaryFile::Named(Temporary& temporary)
+{
+    temporary.m_file->workName.clear(); // that name is the destination's now
+    temporary.m_file.reset();
+    temporary.m_state = Temporary::State::Named;
+}
+
+void TemporaryFile::Dropped(Temporary& temporary)
+{
+    temporary.m_file.reset();
+    temporary.m_state = Temporary::State::Dropped;
+}
+
+Temporary::Temporary() = default;
+
+Temporary::Temporary(Temporary&& other) noexcept
+    : m_state(std::exchange(other.m_state, State::Dropped)), m_file(std::move(other.m_file))
+{
+}
+
+Temporary& Temporary::operator=(Temporary&& other) noexcept
+{
+    if (this != &other) {
+        m_file = std::move(other.m_file); // what this one held is dropped
+        m_state = std::exchange(other.m_state, State::Dropped);
+    }
+    return *this;
+}
+
+Temporary::~Temporary() = default;
+
+CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const CopyRequest& request,
+                           MediumFolders& folders, CopyMethods& methods)
 {
     CopyResult result;
-    CopyMethods fallback;
-    CopyMethods& methods = request.methods ? *request.methods : fallback;
     // A small source the reading thread has read already; the next ones read while this is written.
     std::optional<SourceReadAhead::Source> read;
     if (methods.readAhead)
         read = methods.readAhead->take(src, request.sourceRoot);
-    if (!request.next.empty() && request.methods) { // kept for the run: its thread too
+    if (!request.next.empty()) {
         if (!methods.readAhead)
             methods.readAhead = std::make_shared<SourceReadAhead>();
         methods.readAhead->ask(request.next, request.sourceRoot);
@@ -344,7 +365,6 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         return result;
     }
 
-    MediumFolders& folders = *request.folders;
     const MediumFolders::Folder folder = folders.open(dst, true, &result.outcome, &result.error);
     if (!folder)
         return result;
@@ -364,32 +384,34 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         }
     } else if (!known && errno != ENOENT) {
         result.error = errno;
-        result.outcome = nameRefusal(errno) ? CopyOutcome::NameRefused : CopyOutcome::CreateFailed;
+        result.outcome = OutcomeOfError(MediumStep::LookUp, result.error);
         return result;
     }
 
     // The temporary, with the source's permission bits where the umask leaves them (FAT
     // keeps none), and readable by its owner until the handle that reads it back is open.
     const mode_t mode = st.st_mode & 07777;
-    Temporary temporary;
-    FileHandle out = createTemporary(dst, folder, (mode & 0777) | S_IRUSR, folders, &temporary, &result);
+    auto made = std::make_unique<TemporaryFile>();
+    FileHandle out = createTemporary(dst, folder, (mode & 0777) | S_IRUSR, folders, *made, &result);
     if (!out.valid())
         return result;
+    made->folder = folder;
+    Temporary temporary = TemporaryFile::Made(std::move(made));
+    TemporaryFile& file = *TemporaryFile::Of(temporary);
     const auto drop = [&] {
         out.reset();
-        if (!temporary.unnamed())
-            removeNamed(temporary.workFolder->fd(), temporary.workName);
+        TemporaryFile::Dropped(temporary);
     };
     // Its identity, where one file may have two names on the medium (a FAT short alias, a
     // hard link).
-    struct stat made;
-    if (fstat(out.fd(), &made) != 0) {
+    struct stat written;
+    if (fstat(out.fd(), &written) != 0) {
         result.error = errno;
         result.outcome = CopyOutcome::CreateFailed;
         drop();
         return result;
     }
-    result.identity = {made.st_dev, made.st_ino};
+    result.identity = {written.st_dev, written.st_ino};
 
     CopyOutcome outcome = CopyOutcome::Copied;
     if (!read) {
@@ -403,7 +425,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     // The temporary is closed soon: its close may tell the medium's last words (such as a full
     // FAT). An unnamed one lives on through a handle that reads, which writes nothing.
     FileHandle kept;
-    if (outcome == CopyOutcome::Copied && temporary.unnamed()) {
+    if (outcome == CopyOutcome::Copied && file.unnamed()) {
         kept.reset(openat(handleFolder(), HandleName(out.fd()).text, O_RDONLY | O_CLOEXEC));
         if (!kept.valid()) {
             result.error = errno;
@@ -429,47 +451,53 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
         outcome = CopyOutcome::SourceChanged;
     if (outcome != CopyOutcome::Copied) {
         drop();
-    } else if (temporary.unnamed()) {
-        temporary.file = std::make_shared<FileHandle>(kept.release());
+    } else {
+        file.file = std::move(kept); // an unnamed one's; none for a named one
+        file.size = st.st_size;
+        TemporaryFile::Written(temporary);
     }
-    temporary.folder = folder;
-    result.temporary = temporary;
+    result.temporary = std::move(temporary);
     result.outcome = outcome;
     return result;
 }
 
-CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, bool replace, MediumFolders& folders)
+CopyOutcome CommitTemporary(const MediumPath& dst, Temporary& temporary, bool replace, MediumFolders& folders)
 {
+    TemporaryFile& file = *TemporaryFile::Of(temporary);
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
-    MediumFolders::Folder folder = folders.stillOpen(temporary.folder);
+    MediumFolders::Folder folder = folders.stillOpen(file.folder);
     if (!folder)
         folder = folders.open(dst, false, &outcome, &error);
     if (!folder) {
-        DiscardTemporary(temporary);
+        TemporaryFile::Dropped(temporary);
         return outcome;
     }
     const QByteArray name = fileName(dst.relative);
     const int dir = folder->handle.fd();
     int done = -1;
-    if (temporary.unnamed() && !replace) {
-        done = linkUnnamed(temporary.file->fd(), dir, name);
+    if (file.unnamed() && !replace) {
+        done = linkUnnamed(file.file.fd(), dir, name);
     } else {
         // Into the work folder first, for an unnamed file that is to replace another: the
         // rename then replaces it at once.
-        Temporary named = temporary;
-        if (temporary.unnamed()) {
-            named.workFolder = folders.workFolder(dst, &outcome, &error);
-            if (!named.workFolder)
+        std::shared_ptr<FileHandle> workFolder = file.workFolder;
+        QByteArray workName = file.workName;
+        if (file.unnamed()) {
+            workFolder = folders.workFolder(dst, &outcome, &error);
+            if (!workFolder) {
+                TemporaryFile::Dropped(temporary);
                 return outcome;
-            named.workName = folders.nextTemporaryName();
-            if (linkUnnamed(temporary.file->fd(), named.workFolder->fd(), named.workName) != 0) {
+            }
+            workName = folders.nextTemporaryName();
+            if (linkUnnamed(file.file.fd(), workFolder->fd(), workName) != 0) {
                 error = errno;
+                TemporaryFile::Dropped(temporary);
                 return writeFailure(error);
             }
         }
-        const int work = named.workFolder->fd();
-        const char* from = named.workName.constData();
+        const int work = workFolder->fd();
+        const char* from = workName.constData();
         done = replace ? renameat(work, from, dir, name.constData())
                        : renameat2(work, from, dir, name.constData(), RENAME_NOREPLACE);
         if (done != 0 && !replace && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -483,51 +511,39 @@ CopyOutcome CommitTemporary(const MediumPath& dst, const Temporary& temporary, b
         }
         if (done != 0) {
             error = errno;
-            removeNamed(work, named.workName);
+            removeNamed(work, workName);
+            file.workName.clear(); // removed
             errno = error;
         }
     }
     if (done == 0) {
         folders.learn(folder, name);
+        TemporaryFile::Named(temporary);
         return CopyOutcome::Copied;
     }
     error = errno;
-    if (error == EEXIST || error == ENOTEMPTY || error == EISDIR) {
+    TemporaryFile::Dropped(temporary);
+    outcome = OutcomeOfError(MediumStep::Name, error, dir);
+    if (outcome == CopyOutcome::Exists)
         folders.learn(folder, name); // a name the run did not know of, there now
-        return CopyOutcome::Exists;
-    }
-    if (error == EROFS)
-        return CopyOutcome::ReadOnly;
-    if (full(error))
-        return CopyOutcome::MediumFull;
-    if (nameRefusal(error))
-        return CopyOutcome::NameRefused;
-    if (error == EPERM || error == EACCES) // a refused name, or a full folder (fusefat)
-        return CreateFailure(dir, error);
-    return error == EIO ? CopyOutcome::MediumFailed : CopyOutcome::WriteFailed;
+    return outcome;
 }
 
 TemporaryReader::TemporaryReader(const Temporary& temporary, int flags)
 {
-    if (!temporary.unnamed()) {
-        const int dir = temporary.workFolder->fd();
-        m_opened.reset(openat(dir, temporary.workName.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+    const TemporaryFile& file = *TemporaryFile::Of(temporary);
+    if (!file.unnamed()) {
+        const int dir = file.workFolder->fd();
+        m_opened.reset(openat(dir, file.workName.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
         if (!m_opened.valid() && errno == EPERM && (flags & O_NOATIME)) // not its owner
-            m_opened.reset(openat(dir, temporary.workName.constData(), (flags & ~O_NOATIME) | O_NOFOLLOW | O_CLOEXEC));
+            m_opened.reset(openat(dir, file.workName.constData(), (flags & ~O_NOATIME) | O_NOFOLLOW | O_CLOEXEC));
         m_fd = m_opened.fd();
         return;
     }
     // An unnamed one's handle reads already, and its open file's status flags are only ever
     // these.
-    const int fd = temporary.file->fd();
+    const int fd = file.file.fd();
     if (fcntl(fd, F_SETFL, flags & (O_DIRECT | O_NOATIME)) == 0
         || (errno == EPERM && fcntl(fd, F_SETFL, flags & O_DIRECT) == 0))
         m_fd = fd;
-}
-
-void DiscardTemporary(const Temporary& temporary)
-{
-    // An unnamed one goes with its last handle.
-    if (!temporary.unnamed())
-        removeNamed(temporary.workFolder->fd(), temporary.workName);
 }

@@ -2,9 +2,8 @@
 #include "winglue/DesktopNotification.h"
 #include "winglue/DiskLinks.h"
 #include "winglue/FileAttributes.h"
-#include "winglue/FileCopy.h"
+#include "winglue/LinuxCopySession.h"
 #include "winglue/Logging.h"
-#include "winglue/ReadBack.h"
 #include "winglue/Superblock.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksCall.h"
@@ -166,52 +165,9 @@ std::optional<qint64> LinuxPort::MaxFileSize(const QByteArray& root)
     return std::nullopt;
 }
 
-CopyResult LinuxPort::CopyFile(const QByteArray& src, const MediumPath& dst,
-                               const CopyRequest& request)
+std::unique_ptr<CopySession> LinuxPort::OpenSession(const RemovableDrive& drive)
 {
-    return CopyToTemporary(src, dst, request);
-}
-
-std::vector<CopyOutcome> LinuxPort::VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified)
-{
-    return ReadBack(copies, verified);
-}
-
-CopyOutcome LinuxPort::CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
-                                  MediumFolders& folders)
-{
-    return CommitTemporary(dst, temporary, replace, folders);
-}
-
-void LinuxPort::DiscardFile(const Temporary& temporary, MediumFolders&)
-{
-    DiscardTemporary(temporary);
-}
-
-void LinuxPort::ReserveHandles(qsizetype count)
-{
-    // The kernel doubles a process's table of handles when it is full, and each time waits
-    // until every processor has passed a quiescent state (often over ten milliseconds): a
-    // run of small files would wait so some six times. Growing it at once waits only once,
-    // and it never shrinks. A handle at the last place wanted grows it.
-    struct rlimit files;
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
-        return;
-    const rlim_t allowed = std::min<rlim_t>(files.rlim_cur, std::numeric_limits<int>::max());
-    const qsizetype last = std::min<qsizetype>(count, qsizetype(allowed)) - 1;
-    const FileHandle any(::open("/", O_PATH | O_CLOEXEC));
-    if (last > 0 && any.valid())
-        (void)FileHandle(fcntl(any.fd(), F_DUPFD_CLOEXEC, int(last)));
-}
-
-MediumHandle LinuxPort::OpenMedium(const QByteArray& root)
-{
-    return MediumHandle(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-bool LinuxPort::FlushMedium(const MediumHandle& medium)
-{
-    return medium.valid() && syncfs(medium.fd()) == 0;
+    return std::make_unique<LinuxCopySession>(drive);
 }
 
 std::optional<FindData> LinuxPort::FindFirstFile(const QByteArray& path)

@@ -1,5 +1,6 @@
 #pragma once
 #include "winglue/MountTable.h"
+#include "winglue/CopySession.h"
 #include "winglue/Port.h"
 #include "winglue/UDisksMount.h"
 
@@ -37,15 +38,7 @@ public:
     std::optional<qint64> DiskCapacity(const QByteArray& root) override;
     std::optional<qint64> DiskFree(const QByteArray& root) override;
     std::optional<qint64> MaxFileSize(const QByteArray& root) override;
-    CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
-                        const CopyRequest& request) override;
-    std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified) override;
-    CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary, bool replace,
-                           MediumFolders& folders) override;
-    void DiscardFile(const Temporary& temporary, MediumFolders& folders) override;
-    void ReserveHandles(qsizetype count) override;
-    MediumHandle OpenMedium(const QByteArray& root) override;
-    bool FlushMedium(const MediumHandle& medium) override;
+    std::unique_ptr<CopySession> OpenSession(const RemovableDrive& drive) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;
     quint32 GetTickCount() override;
     void Sleep(qint64 ms) override;

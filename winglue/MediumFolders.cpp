@@ -1,6 +1,6 @@
 #include "winglue/MediumFolders.h"
-#include "winglue/FileCopy.h"
 #include "winglue/Logging.h"
+#include "winglue/MediumErrors.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -37,11 +37,6 @@ bool writeMarker(int folder)
     FileHandle marker(openat(folder, kMarkerName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return marker.valid() && ::write(marker.fd(), kMarker.constData(), kMarker.size()) == kMarker.size()
         && marker.reset() == 0;
-}
-
-bool full(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
 }
 
 bool allHex(const QByteArray& digits)
@@ -198,12 +193,19 @@ MediumFolders::Medium* MediumFolders::medium(const MediumPath& dst, CopyOutcome*
 
 MediumFolders::Folder MediumFolders::open(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error)
 {
+    const qsizetype end = dst.relative.lastIndexOf('/');
+    return openFolder({dst.root, dst.relative.left(std::max<qsizetype>(end, 0)), dst.device}, create, outcome, error);
+}
+
+MediumFolders::Folder MediumFolders::openFolder(const MediumPath& at, bool create, CopyOutcome* outcome, int* error)
+{
     const std::unique_lock lock = lockSeeingMounts();
-    Medium* m = medium(dst, outcome, error);
+    Medium* m = medium(at, outcome, error);
     if (!m)
         return {};
-    const qsizetype end = dst.relative.lastIndexOf('/');
-    const QByteArray path = dst.relative.left(std::max<qsizetype>(end, 0));
+    QByteArray path = at.relative;
+    while (path.endsWith('/'))
+        path.chop(1);
     if (const Folder known = m->folders.value(path))
         return known;
 
@@ -221,7 +223,7 @@ MediumFolders::Folder MediumFolders::open(const MediumPath& dst, bool create, Co
         from = -1;
         folder = std::make_shared<MediumFolder>();
         folder->handle.reset(fcntl(m->root.fd(), F_DUPFD_CLOEXEC, 0));
-        folder->device = dst.device;
+        folder->device = at.device;
     }
     int dir = folder->handle.fd();
     for (const QByteArray& part : path.mid(from + 1).split('/')) {
@@ -232,20 +234,16 @@ MediumFolders::Folder MediumFolders::open(const MediumPath& dst, bool create, Co
         if (!next.valid() && errno == ENOENT && create) {
             if (mkdirat(dir, part.constData(), 0777) != 0 && errno != EEXIST) {
                 *error = errno;
-                *outcome = CreateFailure(dir, *error);
+                *outcome = OutcomeOfError(MediumStep::Make, *error, dir);
                 return {};
             }
             made = true;
             next.reset(openat(dir, part.constData(), kFolderFlags));
         }
         struct stat st;
-        if (!next.valid() || fstat(next.fd(), &st) != 0 || (dst.device && st.st_dev != dst.device)) {
+        if (!next.valid() || fstat(next.fd(), &st) != 0 || (at.device && st.st_dev != at.device)) {
             *error = next.valid() ? EXDEV : errno;
-            // A link or a file where a folder belongs: that path is not ours to write.
-            *outcome = (*error == ELOOP || *error == ENOTDIR || *error == EINVAL || *error == ENAMETOOLONG
-                        || *error == EILSEQ)
-                ? CopyOutcome::NameRefused
-                : CopyOutcome::CreateFailed;
+            *outcome = OutcomeOfError(MediumStep::LookUp, *error);
             return {};
         }
         folder = std::make_shared<MediumFolder>();
@@ -282,13 +280,13 @@ std::shared_ptr<FileHandle> MediumFolders::workFolder(const MediumPath& dst, Cop
             if (errno == EEXIST)
                 continue;
             *error = errno;
-            *outcome = CreateFailure(m->root.fd(), *error);
+            *outcome = OutcomeOfError(MediumStep::Make, *error, m->root.fd());
             return {};
         }
         auto work = std::make_shared<FileHandle>(openat(m->root.fd(), name.constData(), kFolderFlags));
         if (!work->valid() || flock(work->fd(), LOCK_EX | LOCK_NB) != 0 || !writeMarker(work->fd())) {
             *error = errno;
-            *outcome = full(*error) ? CopyOutcome::MediumFull : CopyOutcome::CreateFailed;
+            *outcome = OutcomeOfError(MediumStep::Make, *error, m->root.fd());
             if (work->valid())
                 (void)unlinkat(work->fd(), kMarkerName.constData(), 0);
             (void)unlinkat(m->root.fd(), name.constData(), AT_REMOVEDIR);

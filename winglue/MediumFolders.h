@@ -17,7 +17,7 @@ struct MediumFolder {
     quint64 generation = 0;     // of the folders it was opened with
 };
 
-// What a run keeps of the media it writes. Each medium's root and folders are opened one
+// What a copy session keeps of the media it writes. Each medium's root and folders are opened one
 // folder at a time, never through a link and never onto another file system, and kept open
 // between files: a handle is used as long as the mount table has not changed (one look at it
 // per file, no walk of the path), and opened afresh after any change. Per medium it knows
@@ -39,6 +39,8 @@ public:
     // The folder of Dst, made with its missing parents when Create. Sets Outcome and Error
     // when it fails.
     Folder open(const MediumPath& dst, bool create, CopyOutcome* outcome, int* error);
+    // The folder At (its relative path: the folder's own), the same way.
+    Folder openFolder(const MediumPath& at, bool create, CopyOutcome* outcome, int* error);
     // Folder, opened earlier, while it is still one of those open: none once the mount table
     // has changed or the folders were closed since.
     Folder stillOpen(const Folder& folder);

@@ -71,83 +71,7 @@ enum class CopyOutcome {
     ReadBackWrong,    // the medium gave back other bytes than were written: it is failing
 };
 
-class MediumFolders;
-
-// A copy that has its data but not yet its name: an unnamed file, where the medium's file
-// system makes them (it exists only while its handle is open), else a file in this run's work
-// folder at the medium's root. Either way no file of the destination's folder is touched
-// until it is committed, and no temporary is ever mistaken for a user's file.
-struct MediumFolder;
-
-struct Temporary {
-    std::shared_ptr<MediumFolder> folder; // the folder it is to be named in, as the copy found it
-    std::shared_ptr<FileHandle> file; // an unnamed temporary's handle, open until committed
-    QByteArray workName;              // a named temporary's name in the work folder
-    std::shared_ptr<FileHandle> workFolder; // where a named one lies
-    bool unnamed() const { return workName.isEmpty(); }
-    bool settled() const { return !file && workName.isEmpty(); } // named or dropped: nothing of it is held
-};
-
-// Bytes of the current file copied so far, and its size.
-using CopyProgress = std::function<void(qint64 done, qint64 total)>;
-
-class DirectWriter;
-class SourceFiles;
-class SourceReadAhead;
-
-// Kernel copy methods that a file system pair refused, the writer of large files, the
-// source folder open last and the sources read ahead; kept for a whole run.
-struct CopyMethods {
-    bool copyFileRange = true;
-    bool sendfile = true;
-    bool directWrites = true; // large files written past the page cache
-    std::shared_ptr<DirectWriter> writer;
-    std::shared_ptr<SourceFiles> sources;
-    std::shared_ptr<SourceReadAhead> readAhead; // dropped when the sources may change meanwhile
-};
-
-struct CopyRequest {
-    // The source folder: Src, below it, is opened without following a link in the folders
-    // between them (OpenFolderBelow). Empty: Src is opened as it stands.
-    QByteArray sourceRoot;
-    bool failIfExists = true; // else an existing file may be replaced, unless Protected says no
-    CopyProgress progress;
-    // Asked with the identity and the name of a file that is there already.
-    std::function<bool(const FileIdentity&, const QByteArray& relative)> isProtected;
-    CopyMethods* methods = nullptr;
-    MediumFolders* folders = nullptr; // required
-    qint64 maxFileSize = -1;          // the medium's file system's limit; -1: none known
-    // The sources to be copied after Src, in order, below the same root: read ahead when
-    // Methods is given.
-    std::span<const QByteArray> next;
-};
-
-struct CopyResult {
-    CopyOutcome outcome = CopyOutcome::CreateFailed;
-    FindData copied;        // the source as it was copied
-    Temporary temporary;    // the copy, which CommitFile gives its name
-    FileIdentity identity;  // of the temporary, which becomes the destination
-    quint64 sourceStamp = 0; // the source's identity and times as it was copied
-    int error = 0;          // errno of the failure
-};
-
-// A copy to be read back, and its source: Source, below SourceRoot as the copy opened it.
-// From and To: the bytes to compare (To -1: to the end), so that a large copy may be read
-// back in parts at once.
-struct CopyToVerify {
-    QByteArray source;
-    QByteArray sourceRoot;
-    const CopyResult* copy = nullptr;
-    qint64 from = 0;
-    qint64 to = -1;
-};
-
-// Told the outcome of the copy at Index of a read-back's list.
-using VerifiedCopy = std::function<void(qsizetype index, CopyOutcome outcome)>;
-
-// A handle on a medium's file system, opened when a batch of writes begins: its flush
-// reports every write-back error of that file system since then.
-using MediumHandle = FileHandle;
+class CopySession;
 
 class Port {
 public:
@@ -171,32 +95,10 @@ public:
     [[nodiscard]] virtual std::optional<qint64> DiskFree(const QByteArray& root) = 0;
     // The largest file the medium's file system takes (4 GiB - 1 on FAT), or none.
     [[nodiscard]] virtual std::optional<qint64> MaxFileSize(const QByteArray& root) = 0;
-    // Copies Src into a temporary for Dst, keeping its modification time and permission
-    // bits. Nothing is left behind when it fails. The temporary becomes Dst by CommitFile
-    // once its data is durable.
-    [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
-                                const CopyRequest& request) = 0;
-    // Reads the copies back from the medium, past every cache of it, and compares each with
-    // its source; for each: Copied when they are the same, ReadBackWrong when they differ,
-    // MediumFailed when the medium cannot read it back, SourceChanged when the source is no
-    // longer as it was copied. Verified, when given, is told each copy's outcome as soon as it
-    // is known, on the calling thread, while the others are still read.
-    [[nodiscard]] virtual std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies,
-                                                               const VerifiedCopy& verified) = 0;
-    // Gives the temporary Dst's name: never over an existing file unless Replace.
-    [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, const Temporary& temporary,
-                                   bool replace, MediumFolders& folders) = 0;
-    // Drops a temporary that will not be committed; one that cannot be removed is told in the
-    // log, and a later run removes it with the work folder it lies in.
-    virtual void DiscardFile(const Temporary& temporary, MediumFolders& folders) = 0;
-    // Makes room for Count handles open at once (as far as the process may open them), so
-    // that opening them never waits for the table of handles to grow.
-    virtual void ReserveHandles(qsizetype count) = 0;
-    // A handle for flushing the medium mounted at Root; invalid when it cannot be opened.
-    [[nodiscard]] virtual MediumHandle OpenMedium(const QByteArray& root) = 0;
-    // Flushes the medium's file system; false when any write since the handle was opened
-    // failed. May block for long: callers run it off the user-interface thread.
-    [[nodiscard]] virtual bool FlushMedium(const MediumHandle& medium) = 0;
+    // A copy session on the medium mounted in Drive: its copies, flushes, read-backs and
+    // commits (winglue/CopySession.h). Room is made for the handles a session holds at once,
+    // as far as the process may open them.
+    [[nodiscard]] virtual std::unique_ptr<CopySession> OpenSession(const RemovableDrive& drive) = 0;
     // The directory entry of one file (links followed), or none.
     [[nodiscard]] virtual std::optional<FindData> FindFirstFile(const QByteArray& path) = 0;
     // Milliseconds of a steady clock, modulo 2^32.

@@ -16,9 +16,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kBlock = 4096;       // what direct reads are aligned to
 constexpr qint64 kPiece = 256 << 10;  // one read of a copy
-constexpr qint64 kSlot = kPiece + kBlock; // its buffer: a last piece asks for a byte beyond
+constexpr qint64 kSlot = kPiece + kDirectBlock; // its buffer: a last piece asks for a byte beyond
 constexpr int kDepth = 64;            // reads in flight, at most
 // The bytes of the reads in flight, at most: many reads of small copies, which the kernel
 // merges where the copies lie side by side on the device, or a few pieces of large ones.
@@ -26,7 +25,7 @@ constexpr qint64 kBytesInFlight = 16 * kPiece;
 
 qint64 roundUp(qint64 n)
 {
-    return (n + kBlock - 1) / kBlock * kBlock;
+    return (n + kDirectBlock - 1) / kDirectBlock * kDirectBlock;
 }
 
 struct FreeDeleter {
@@ -36,7 +35,7 @@ using Buffer = std::unique_ptr<char, FreeDeleter>;
 
 Buffer alignedBuffer(qint64 size)
 {
-    return Buffer(static_cast<char*>(std::aligned_alloc(kBlock, size_t(size))));
+    return Buffer(static_cast<char*>(std::aligned_alloc(size_t(kDirectBlock), size_t(size))));
 }
 
 // The kernel's asynchronous reads; invalid where it has no room for them. A context is kept
@@ -299,6 +298,8 @@ private:
         if (outcome == CopyOutcome::Copied
             && (fstat(r.source.fd(), &after) != 0 || SourceStamp(after) != m_copies[qsizetype(file)].copy->sourceStamp))
             outcome = CopyOutcome::SourceChanged;
+        if (outcome == CopyOutcome::Copied)
+            TemporaryFile::PartReadBack(m_copies[qsizetype(file)].copy->temporary, r.end - r.from);
         r = Reading();
         if (m_verified)
             m_verified(qsizetype(file), outcome);

@@ -1,4 +1,5 @@
 #pragma once
+#include "winglue/CopySession.h"
 #include "winglue/LinuxPort.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,36 @@ template <class Call> void OnTestThread(Call&& call)
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Call>(call), Qt::BlockingQueuedConnection);
 }
 
+class TestPort;
+
+// A session that runs the test's hooks around each file copy of the real one; the hooks run
+// on the test's thread, as a user's actions would, while the run waits.
+class HookedSession : public CopySession {
+public:
+    HookedSession(TestPort& port, std::unique_ptr<CopySession> real) : m_port(port), m_real(std::move(real)) {}
+
+    const RemovableDrive& Medium() const override { return m_real->Medium(); }
+    bool MakeFolder(const QByteArray& relative) override { return m_real->MakeFolder(relative); }
+    inline CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override;
+    FlushMark MarkFlush() override { return m_real->MarkFlush(); }
+    bool Flush(const FlushMark& mark) override { return m_real->Flush(mark); }
+    std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified) override
+    {
+        return m_real->VerifyFiles(copies, verified);
+    }
+    CopyOutcome CommitFile(const MediumPath& dst, Temporary& temporary, bool replace) override
+    {
+        return m_real->CommitFile(dst, temporary, replace);
+    }
+    void DiscardFile(Temporary& temporary) override { m_real->DiscardFile(temporary); }
+    bool TellsCaseApart() override { return m_real->TellsCaseApart(); }
+    void CloseFolders() override { m_real->CloseFolders(); }
+
+private:
+    TestPort& m_port;
+    std::unique_ptr<CopySession> m_real;
+};
+
 class TestPort : public LinuxPort {
 public:
     using LinuxPort::LinuxPort;
@@ -40,21 +71,10 @@ public:
     // Whether the desktop has a viewer for documents.
     bool documentViewer = true;
 
-    // The hooks run on the test's thread, as a user's actions would, while the run waits.
-    CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override
+    // The real session, with the hooks around each file copy.
+    std::unique_ptr<CopySession> OpenSession(const RemovableDrive& drive) override
     {
-        if (beforeCopy)
-            OnTestThread([&] { beforeCopy(src, dst.root + '/' + dst.relative); });
-        CopyRequest slowed = request;
-        if (chunkPauseMs > 0 || afterChunk)
-            slowed.progress = [this, src, progress = request.progress](qint64 done, qint64 total) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(chunkPauseMs));
-                if (afterChunk)
-                    OnTestThread([&] { afterChunk(src, done); });
-                if (progress)
-                    progress(done, total);
-            };
-        return LinuxPort::CopyFile(src, dst, slowed);
+        return std::make_unique<HookedSession>(*this, LinuxPort::OpenSession(drive));
     }
 
     // The window's watch on the mount table: the fixture tells it of a change as the kernel
@@ -116,3 +136,19 @@ public:
 private:
     std::function<void()> m_mountsChanged;
 };
+
+CopyResult HookedSession::CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
+{
+    if (m_port.beforeCopy)
+        OnTestThread([&] { m_port.beforeCopy(src, dst.root + '/' + dst.relative); });
+    CopyRequest slowed = request;
+    if (m_port.chunkPauseMs > 0 || m_port.afterChunk)
+        slowed.progress = [this, src, progress = request.progress](qint64 done, qint64 total) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_port.chunkPauseMs));
+            if (m_port.afterChunk)
+                OnTestThread([&] { m_port.afterChunk(src, done); });
+            if (progress)
+                progress(done, total);
+        };
+    return m_real->CopyFile(src, dst, slowed);
+}

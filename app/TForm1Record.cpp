@@ -6,7 +6,7 @@
 
 void TForm1::MFRecordClick()
 {
-    FRecord->setRuns(ReadMediaRecords(MediaRecord::Folder()));
+    FRecord->setRuns(ReadMediaRecords(m_context.recordFolder));
     FRecord->ShowModal();
     FRecord->setRuns({}); // a long record is not kept while the window is closed
 }

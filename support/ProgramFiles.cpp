@@ -13,6 +13,11 @@ bool writable(const QString& path)
 }
 }
 
+QString MediaRecordFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/brindlemar");
+}
+
 SettingsFiles SettingsFilesOf(const QString& programFile)
 {
     const QFileInfo program(programFile);

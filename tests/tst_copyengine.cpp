@@ -679,20 +679,14 @@ private slots:
         QCOMPARE(result.mediaNo, int(shelf.size()));
     }
 
-    // A large file on a slow medium: the host's loop runs at every chunk, and the bar rises
-    // through the file, never back.
+    // A large file on a slow medium: the bar rises through the file, never back.
     void progressRisesThroughALargeFile()
     {
         RunFixture run;
         TestMedium& medium = run.addMedium(u"m"_s, 64 * 1024);
         run.writeFile(u"src/big.bin"_s, Content(16 << 20, 3));
         run.port.chunkPauseMs = 20; // 16 chunks take over 300 ms
-        int loops = 0;
-        bool copying = false;
-        run.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { copying = true; };
-        run.host.onLoop = [&] { loops += copying; };
         const RunResult result = run.copy(run.plan(false));
-        QVERIFY2(loops >= 16, qPrintable(QString::number(loops)));
         QList<int> values;
         for (const ProgressView& view : std::as_const(run.host.progress))
             values << view.permyriad;

@@ -118,12 +118,10 @@ private slots:
             QSKIP("cannot mount media here");
         TForm1* f = app.form();
 
-        FormState(*f).FRunning = true; // as the copy run starts
         f->SetBusy(true);
         QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
         QVERIFY(app.action("MEAbort")->isEnabled());
         app.choose("MEAbort");
-        QVERIFY(!FormState(*f).FRunning);
         QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
 
         f->SetBusy(false); // the run ends

@@ -6,9 +6,8 @@
 class FormState {
 public:
     explicit FormState(TForm1& form)
-        : FMaskList(form.FMaskList), FFreeSpace(form.FFreeSpace), FRunning(form.FRunning),
-          FFolderIndex(form.FFolderIndex), FSizeStop(form.FSizeStop), FSized(form.FSized),
-          FMediaNo(form.FMediaNo), FLogFile(form.FLogFile), FLogFolder(form.FLogFolder),
+        : FMaskList(form.FMaskList), FFreeSpace(form.FFreeSpace), FSizeStop(form.FSizeStop),
+          FSized(form.FSized), FLogFolder(form.FLogFolder),
           FWaveFile(form.m_sound.FWaveFile), FBeepText(form.m_sound.FBeepText),
           FPlayBeep(form.m_sound.FPlayBeep), FDelaySecond(form.m_sound.FDelaySecond),
           FFromFolder(form.FFromFolder), FMediaWaitMs(form.FMediaWaitMs)
@@ -17,12 +16,8 @@ public:
 
     QStringList& FMaskList;
     qint64& FFreeSpace;
-    bool& FRunning;
-    qint32& FFolderIndex;
     bool& FSizeStop;
     bool& FSized;
-    qint32& FMediaNo;
-    QString& FLogFile;
     QString& FLogFolder;
     QString& FWaveFile;
     QString& FBeepText;

@@ -304,7 +304,7 @@ private slots:
         run.start();
         TForm1* f = app.form();
         QCOMPARE(app.rowTexts().size(), 301);
-        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) { // row r is "/d(r - 1)/"
             if (src.endsWith(u"/d%1/f.txt"_s.arg(abortIn - 1, 3, 10, QLatin1Char('0')).toUtf8()))
                 app.choose("MEAbort");
         };

@@ -7,6 +7,7 @@
 #include "dialogs/TFProgramSetting.h"
 #include "dialogs/TFRecord.h"
 #include "dialogs/TFSound.h"
+#include "engine/CopyRun.h"
 #include "support/CommaText.h"
 #include "support/misc.h"
 #include "support/WindowBounds.h"
@@ -266,16 +267,16 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::FormResize()
 {
-    ScrollToFolderIndex();
+    ScrollToFolderIndex(m_copyRun ? m_copyRun->FolderIndex() : 0);
 }
 
-void TForm1::ScrollToFolderIndex()
+void TForm1::ScrollToFolderIndex(int index)
 {
     const int itemHeight = std::max(1, CLBFolderList->sizeHintForRow(0) > 0
                                            ? CLBFolderList->sizeHintForRow(0)
                                            : CLBFolderList->fontMetrics().height());
     const int visible = CLBFolderList->height() / itemHeight;
-    const int top = std::min(std::max(FFolderIndex - visible / 3, 0), RowCount() - 1);
+    const int top = std::min(std::max(index - visible / 3, 0), RowCount() - 1);
     if (top >= 0)
         CLBFolderList->scrollToItem(CLBFolderList->item(top), QAbstractItemView::PositionAtTop);
 }
@@ -310,8 +311,7 @@ void TForm1::MFExitClick()
 
 void TForm1::MEAbortClick()
 {
-    FRunning = false;
-    m_run.Abort();
+    m_run.Stop();
 }
 
 void TForm1::PumpMessages()

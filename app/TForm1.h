@@ -3,7 +3,7 @@
 #include "engine/RunHost.h"
 #include "engine/RunPlan.h"
 #include "engine/RunResult.h"
-#include "engine/RunThread.h"
+#include "engine/JobThread.h"
 #include "support/FileDir.h"
 #include "support/ProgramFiles.h"
 #include "support/RepaintThrottle.h"
@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CopyRun;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -61,12 +62,13 @@ struct FormContext {
     SettingsFiles settingsFiles; // the .INI files
     QString programFile;  // the program file, beside which the help text lies
     qint32 mediaWaitMs = 15000; // how long a run waits after OK for a medium to be mounted
+    QString recordFolder = MediaRecordFolder(); // where the runs leave their records of the media
 };
 
 // The main window and all state that the commands share. It creates its dialogs after
-// itself. A copy run or a differential copy goes on a thread of its own; the window shows
-// it and answers it as its view.
-class TForm1 : public QMainWindow, private RunView {
+// itself. A copy run or a differential copy goes on a thread of its own; the window is its
+// host, and shows and answers it on its own thread.
+class TForm1 : public QMainWindow, private RunHost {
     Q_OBJECT
 public:
     explicit TForm1(const FormContext& context, QWidget* parent = nullptr);
@@ -83,7 +85,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend class FormState; // the tests' one view of the run's state
 
     // --- Start-up, window state, busy switch ---
     void FormCreate();
@@ -173,8 +174,8 @@ private:
     void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
     // Repaints the status line at once (throttled).
     void UpdateNow();
-    // Scrolls so that row FFolderIndex stands about a third down the visible rows.
-    void ScrollToFolderIndex();
+    // Scrolls so that row Index stands about a third down the visible rows.
+    void ScrollToFolderIndex(int index);
     void clearRows();
 
     // --- Source folder (TForm1Folders.cpp) ---
@@ -222,9 +223,12 @@ private:
     // --- A copy run or a differential copy on its thread (TForm1CopyRun.cpp, TForm1Run.cpp) ---
     // The history file dialog, starting in the history folder.
     FileDialogRequest LogOpenDialog(FileDialogRequest::Mode mode) const;
-    // Starts the run of the checked rows with Rules; its end comes to RunEnded.
-    void StartRun(const SpanRules& rules, const QStringList& pickedHistories = {});
-    RunPlan PlanOfRun(const SpanRules& rules, const QStringList& pickedHistories) const;
+    // Starts the run of the checked rows with Rules, begun at StartTick, with its history
+    // file or the picked ones; its end comes to RunEnded.
+    void StartRun(const SpanRules& rules, quint32 startTick, const QString& historyFile,
+                  const QStringList& pickedHistories = {});
+    RunPlan PlanOfRun(const SpanRules& rules, quint32 startTick, const QString& historyFile,
+                      const QStringList& pickedHistories) const;
     // The run has ended: the notification, then the end of the busy state (the copy run),
     // or the other way round (the differential copy).
     void RunEnded(const RunResult& result, bool differential);
@@ -232,7 +236,11 @@ private:
     void NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then);
     // Tells what was skipped, restores the caption and status line and leaves the busy state.
     void EndRun(const RunResult& result);
-    // What the run shows and asks.
+    // What the run shows and asks, called on the run's thread: the abort and the waits are
+    // answered there by m_run; the rest goes to the window's thread, the status line, the bar
+    // and the rows' states at most a few dozen times a second, everything else in order.
+    bool Wanted() override;
+    void WaitForMedium(int ms) override;
     void ShowStatus(const QString& text) override;
     void ShowProgress(const ProgressView& progress) override;
     void ShowCaption(const QString& caption) override;
@@ -240,18 +248,13 @@ private:
     void MediumChanged(const RemovableDrive& drive) override;
     void AskForNextMedium(const ExchangeRequest& request,
                           std::function<void(ExchangeAnswer)> answered) override;
-    void ShowMessage(const QString& text) override;
+    void ShowMessage(const QString& text, std::function<void()> seen) override;
 
     // --- State shared by the commands ---
     QStringList FMaskList;
     qint64 FFreeSpace = 0;
-    bool FRunning = false;
-    qint32 FFolderIndex = 0;
     bool FSizeStop = false;
     bool FSized = false;
-    qint32 FMediaNo = 0;
-    quint32 FStartTick = 0;
-    QString FLogFile;
     ProgramSettings m_program; // FLogFolder, the folder sort, verify; the bounds as last applied
     SoundSettings m_sound;     // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
     QByteArray FFromFolder;    // the bytes of LFromFolder's text
@@ -291,7 +294,8 @@ private:
     bool m_copying = false;     // a copy run or differential copy holds the busy switch
     bool m_sizing = false;      // a size calculation holds it
     RepaintThrottle m_throttle;
-    RunThread m_run{*this};     // last: a run under way ends before the window goes
+    std::shared_ptr<const CopyRun> m_copyRun; // the last copy run: the list keeps its row in view
+    JobThread m_run;            // last: a run under way ends before the window goes
 };
 
 // The status line's text during the folder walk: the folder without its final "/" (a mount

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QScopeGuard>
-#include <utility>
 
 FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
 {
@@ -21,24 +20,21 @@ FileDialogRequest TForm1::LogOpenDialog(FileDialogRequest::Mode mode) const
 
 void TForm1::MExecuteCopyClick()
 {
-    FRunning = true;
     SetBusy(true);
     auto notStarted = qScopeGuard([this] { EndRun(RunResult()); }); // an error before the run starts
-    FMediaNo = 1;
-    FStartTick = port().GetTickCount();
+    const quint32 startTick = port().GetTickCount();
 
-    FLogFile.clear();
+    QString logFile; // the history file
     if (!m_program.FLogFolder.isEmpty()) {
-        FLogFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
+        logFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
         // On the medium it would go with the first exchange, and the run with it.
         if (const std::optional<RemovableDrive> drive = ChosenDrive();
-            !FLogFile.isEmpty() && drive && LiesOnDevice(QFile::encodeName(FLogFile), drive->fsDevice))
-            throw AppError(QStringLiteral("履歴ﾌｧｲﾙ %1 はｺﾋﾟｰ先のﾒﾃﾞｨｱにあるので使えません")
-                               .arg(std::exchange(FLogFile, QString())));
-        if (!FLogFile.isEmpty() && !CreateEmptyRegularFile(FLogFile))
-            throw AppError(std::exchange(FLogFile, QString()) + QStringLiteral(" が使えません"));
+            !logFile.isEmpty() && drive && LiesOnDevice(QFile::encodeName(logFile), drive->fsDevice))
+            throw AppError(QStringLiteral("履歴ﾌｧｲﾙ %1 はｺﾋﾟｰ先のﾒﾃﾞｨｱにあるので使えません").arg(logFile));
+        if (!logFile.isEmpty() && !CreateEmptyRegularFile(logFile))
+            throw AppError(logFile + QStringLiteral(" が使えません"));
     }
-    StartRun(SpanRules::CopyRun());
+    StartRun(SpanRules::CopyRun(), startTick, logFile);
     notStarted.dismiss();
 }
 
@@ -47,8 +43,6 @@ void TForm1::MRDiffCopyClick()
     const QStringList picked = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::ExistingFiles));
     if (picked.isEmpty())
         return;
-    FRunning = true;
     SetBusy(true);
-    FLogFile.clear();
-    StartRun(SpanRules::DiffCopy(), picked);
+    StartRun(SpanRules::DiffCopy(), port().GetTickCount(), QString(), picked);
 }

@@ -28,7 +28,7 @@ void TForm1::CBCopyToChange()
 
 void TForm1::MRunClick()
 {
-    // An aborted run holds the busy switch until it has ended, though FRunning is false.
+    // An aborted run holds the busy switch until it has ended.
     const bool copying = IsBusy(BusyKind::Copy);
     const bool drive = ChosenDrive().has_value();
     const bool rows = RowCount() > 0;
@@ -44,7 +44,7 @@ void TForm1::MountTableChange()
     // A run's drive and the rows it counts on stay as they are until it ends.
     if (IsBusy()) {
         m_drivesStale = true;
-        m_run.MountsChanged(); // a run that waits for a medium looks again
+        m_run.Wake(); // a run that waits for a medium looks again
         return;
     }
     ListDrives();

@@ -5,7 +5,7 @@
 
 void TForm1::MFRecordClick()
 {
-    FRecord->setFolder(MediaRecord::Folder());
+    FRecord->setFolder(m_context.recordFolder);
     FRecord->ShowModal();
     FRecord->setFolder({}); // a long record is not kept while the window is closed
 }

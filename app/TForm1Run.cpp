@@ -1,4 +1,4 @@
-// A copy run or a differential copy under way: the window as its view.
+// A copy run or a differential copy under way: the window as its host.
 #include "app/TForm1.h"
 #include "dialogs/TFDiskEject.h"
 #include "engine/CopyRun.h"
@@ -9,9 +9,12 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Brindlemar to Removable Media");
+// The keys of what the run shows latest-only: the status line, the bar, then each row.
+enum LatestKey { StatusKey, ProgressKey, FirstRowKey };
 }
 
-RunPlan TForm1::PlanOfRun(const SpanRules& rules, const QStringList& pickedHistories) const
+RunPlan TForm1::PlanOfRun(const SpanRules& rules, quint32 startTick, const QString& historyFile,
+                          const QStringList& pickedHistories) const
 {
     RunPlan plan;
     plan.sourceFolder = FFromFolder;
@@ -23,38 +26,38 @@ RunPlan TForm1::PlanOfRun(const SpanRules& rules, const QStringList& pickedHisto
         plan.rows.append(planned);
     }
     plan.masks = FMaskList; // the number of masks is taken once
-    plan.historyFile = FLogFile;
+    plan.historyFile = historyFile;
+    plan.recordFolder = m_context.recordFolder;
     plan.pickedHistories = pickedHistories;
     plan.rules = rules;
     plan.drive = ChosenDrive().value_or(RemovableDrive());
     plan.bytesPerMedium = FFreeSpace;
     plan.mediaWaitMs = m_context.mediaWaitMs;
-    plan.startTick = FStartTick;
+    plan.startTick = startTick;
     plan.verify = m_program.verify;
     return plan;
 }
 
-void TForm1::StartRun(const SpanRules& rules, const QStringList& pickedHistories)
+void TForm1::StartRun(const SpanRules& rules, quint32 startTick, const QString& historyFile,
+                      const QStringList& pickedHistories)
 {
     const bool differential = !pickedHistories.isEmpty();
-    m_run.Start(
-        [plan = PlanOfRun(rules, pickedHistories), &port = port(), differential](RunHost& host) {
-            CopyRun run(port, host, plan);
-            return differential ? run.ExecuteDiffCopy() : run.ExecuteCopy();
-        },
-        [this, differential](const RunResult& result) { guarded([&] { RunEnded(result, differential); }); });
+    RunHost& host = *this;
+    auto run = std::make_shared<CopyRun>(port(), host, PlanOfRun(rules, startTick, historyFile, pickedHistories));
+    if (!differential)
+        m_copyRun = run;
+    auto result = std::make_shared<RunResult>();
+    m_run.Start([run, result, differential] { *result = differential ? run->ExecuteDiffCopy() : run->ExecuteCopy(); },
+                [this, result, differential] { guarded([&] { RunEnded(*result, differential); }); });
 }
 
 void TForm1::RunEnded(const RunResult& result, bool differential)
 {
-    FMediaNo = result.mediaNo;
-    if (!differential)
-        FFolderIndex = result.folderIndex;
     if (!result.error.isEmpty()) {
         // The error ends the run without the notification, reported once the window is idle.
         EndRun(result);
         prompts().Error(this, result.error);
-    } else if (result.aborted || !FRunning) {
+    } else if (result.aborted || !m_run.Wanted()) { // aborted after its last step
         EndRun(result);
     } else if (differential) {
         EndRun(result);
@@ -72,64 +75,80 @@ void TForm1::EndRun(const RunResult& result)
     SetStatus(QString());
     setWindowTitle(kCaption);
     CopyProgress->hide();
-    FRunning = false;
     SetBusy(false);
+}
+
+bool TForm1::Wanted()
+{
+    return m_run.Wanted();
+}
+
+void TForm1::WaitForMedium(int ms)
+{
+    m_run.Wait(ms);
 }
 
 void TForm1::ShowStatus(const QString& text)
 {
-    SetStatus(text);
+    m_run.PostLatest(StatusKey, [this, text] { SetStatus(text); });
 }
 
 void TForm1::ShowProgress(const ProgressView& progress)
 {
-    if (CopyProgress->isHidden()) {
-        CopyProgress->setRange(0, 10000);
-        CopyProgress->show();
-    }
-    CopyProgress->setValue(progress.permyriad);
-    CopyProgress->setFormat(progress.text);
-    CopyProgress->setToolTip(progress.toolTip);
+    m_run.PostLatest(ProgressKey, [this, progress] {
+        if (CopyProgress->isHidden()) {
+            CopyProgress->setRange(0, 10000);
+            CopyProgress->show();
+        }
+        CopyProgress->setValue(progress.permyriad);
+        CopyProgress->setFormat(progress.text);
+        CopyProgress->setToolTip(progress.toolTip);
+    });
 }
 
 void TForm1::ShowCaption(const QString& caption)
 {
-    setWindowTitle(caption);
+    m_run.Post([this, caption] { setWindowTitle(caption); });
 }
 
 void TForm1::RowChanged(int row, RowState state)
 {
-    if (row < 0 || row >= RowCount())
-        return;
-    FFolderIndex = row;
-    switch (state) {
-    case RowState::Copying:
-        ScrollToFolderIndex();
-        Row(row)->setCheckState(Qt::PartiallyChecked);
-        break;
-    case RowState::Done:
-        Row(row)->setCheckState(Qt::Unchecked);
-        break;
-    }
+    m_run.PostLatest(FirstRowKey + row, [this, row, state] {
+        if (row < 0 || row >= RowCount())
+            return;
+        switch (state) {
+        case RowState::Copying:
+            ScrollToFolderIndex(row);
+            Row(row)->setCheckState(Qt::PartiallyChecked);
+            break;
+        case RowState::Done:
+            Row(row)->setCheckState(Qt::Unchecked);
+            break;
+        }
+    });
 }
 
 void TForm1::MediumChanged(const RemovableDrive& drive)
 {
-    ShowChosenDrive(drive);
+    m_run.Post([this, drive] { ShowChosenDrive(drive); });
 }
 
 void TForm1::AskForNextMedium(const ExchangeRequest& request, std::function<void(ExchangeAnswer)> answered)
 {
-    FMediaNo = request.mediumNo;
-    // The notification first: the dialog shows once it has sounded.
-    NotifyDone([this, request, answered] {
-        int result = ModalDialog::ResultAbort; // what an error in showing it means
-        guarded([&] { result = FDiskEject->Ask(request.text, request.cause); });
-        answered(ExchangeAnswer(result));
+    m_run.Post([this, request, answered = std::move(answered)] {
+        // The notification first: the dialog shows once it has sounded.
+        NotifyDone([this, request, answered] {
+            int result = ModalDialog::ResultAbort; // what an error in showing it means
+            guarded([&] { result = FDiskEject->Ask(request.text, request.cause); });
+            answered(ExchangeAnswer(result));
+        });
     });
 }
 
-void TForm1::ShowMessage(const QString& text)
+void TForm1::ShowMessage(const QString& text, std::function<void()> seen)
 {
-    prompts().Message(this, text);
+    m_run.Post([this, text, seen = std::move(seen)] {
+        prompts().Message(this, text);
+        seen();
+    });
 }

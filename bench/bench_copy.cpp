@@ -6,7 +6,8 @@
 #include "bench/BenchForms.h"
 #include "bench/ProcessMemory.h"
 #include "bench/StallClock.h"
-#include "tests/harness/FormState.h"
+#include "engine/MediaRecordReader.h"
+#include "support/ProgramFiles.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -46,12 +47,15 @@ int main(int argc, char** argv)
     for (QDirIterator it(QFile::decodeName(medium), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++files;
     const long peak = statusKiB("VmHWM");
+    // The media the run used, as its record tells them.
+    const QList<RecordedRun> runs = ReadMediaRecords(MediaRecordFolder());
+    const int media = runs.isEmpty() ? 0 : int(runs.first().media.size());
     std::printf("%.3f %.1f %.1f\n", seconds, stalls.longestMs(), (peak - residentBefore) / 1024.0);
     std::fprintf(stderr, "%d files on the medium, %d exchange dialogs, copy run %.3f s, flush after it %.3f s\n",
-                 files, FormState(*forms.window).FMediaNo - 1, copySeconds, seconds - copySeconds);
+                 files, media - 1, copySeconds, seconds - copySeconds);
     for (const QString& text : forms.prompts.messages + forms.prompts.errors)
         std::fprintf(stderr, "reported: %s\n", qPrintable(text));
-    const bool clean = flushed && FormState(*forms.window).FMediaNo == 1 && files > 0 && forms.prompts.messages.isEmpty()
+    const bool clean = flushed && media == 1 && files > 0 && forms.prompts.messages.isEmpty()
         && forms.prompts.errors.isEmpty() && forms.prompts.unexpected == 0;
     return clean ? 0 : 1;
 }

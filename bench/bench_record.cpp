@@ -7,7 +7,6 @@
 #include "bench/BenchForms.h"
 #include "bench/ProcessMemory.h"
 #include "bench/StallClock.h"
-#include "tests/harness/FormState.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

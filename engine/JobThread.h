@@ -39,7 +39,8 @@ public:
     void Wake();
 
     // --- On the job's thread ---
-    // Whether the job is still wanted.
+    // Whether the job is still wanted (on the owner's thread too: false from Stop until the
+    // next Start).
     bool Wanted() const { return m_wanted; }
     // Waits up to Ms; returns early when woken or stopped.
     void Wait(int ms);

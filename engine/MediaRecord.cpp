@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,11 +89,6 @@ QByteArray UnescapeRecordField(const QByteArray& field)
         }
     }
     return out;
-}
-
-QString MediaRecord::Folder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/brindlemar");
 }
 
 MediaRecord::MediaRecord(FileHandle file, QString fileName)

@@ -6,11 +6,11 @@
 #include <QString>
 
 // The record of the media: which medium of a copy run or a differential copy holds each file.
-// One plain-text file per run in $XDG_DATA_HOME/brindlemar/, named by the run's start in UTC
-// and its kind, so that the names sort by time ("2026-12-20_15-30-55_copy.txt"; a second run
-// in the same second gets "2026-12-20_15-30-55~02_copy.txt", and so on). It is written as the
-// run goes, one line at a time, and kept after an abort. Each line ends with a line feed;
-// fields are separated by tabs:
+// One plain-text file per run in the run's record folder ($XDG_DATA_HOME/brindlemar/ for the
+// window), named by the run's start in UTC and its kind, so that the names sort by time
+// ("2026-12-20_15-30-55_copy.txt"; a second run in the same second gets
+// "2026-12-20_15-30-55~02_copy.txt", and so on). It is written as the run goes, one line at a
+// time, and kept after an abort. Each line ends with a line feed; fields are separated by tabs:
 //
 //   # brindlemar media record 1
 //   # file lines: medium, path on the medium, size in bytes, last write (UTC), verified ...
@@ -41,8 +41,6 @@ public:
     // Starts the record of a run of Kind that began at StartUtc (seconds since 1970), in a
     // new file in Folder, which is made when missing; the file and its name are durable.
     static MediaRecord Open(const QString& folder, RecordKind kind, qint64 startUtc);
-    // Where the records lie: $XDG_DATA_HOME/brindlemar (~/.local/share/brindlemar).
-    static QString Folder();
 
     // Whether the record is still being written.
     bool writing() const { return m_file.valid(); }

@@ -28,14 +28,18 @@ struct ProgressView {
 // they are.
 enum class RowState { Copying, Done };
 
-// What the run shows and asks, on the run's own thread; each call returns once it is done.
+// What a run shows and asks of whoever runs it, called on the run's own thread. A host that
+// shows things elsewhere (the window, on its own thread) hands them over and returns; what
+// the user answers later (the exchange dialog, a message) comes back through the callback,
+// from any thread, now or later, and the run waits for it while it is still wanted.
 class RunHost {
 public:
     virtual ~RunHost() = default;
     // Whether the run is still wanted: false once the user aborted.
     virtual bool Wanted() = 0;
-    // Lets the caller's loop run: between files and between the entries of a folder search.
-    virtual void LetLoopRun() = 0;
+    // Waits up to Ms for a medium to come; returns early when the mount table changes or the
+    // run is no longer wanted.
+    virtual void WaitForMedium(int ms) = 0;
     virtual void ShowStatus(const QString& text) = 0;
     virtual void ShowProgress(const ProgressView& progress) = 0;
     // The window's caption: when the next exchange is due.
@@ -44,27 +48,8 @@ public:
     // The chosen drive now holds Drive: its medium mounted elsewhere, or another drive that
     // took the next medium.
     virtual void MediumChanged(const RemovableDrive& drive) = 0;
-    // Asks for the next medium; the user's answer.
-    virtual ExchangeAnswer AskForNextMedium(const ExchangeRequest& request) = 0;
-    // Waits up to Ms for a medium to come; returns early when the mount table changes or the
-    // run is no longer wanted.
-    virtual void WaitForMedium(int ms) = 0;
-    // A message the user sees before the run goes on.
-    virtual void ShowMessage(const QString& text) = 0;
-};
-
-// What the window shows and asks for a run that goes on another thread: the same as RunHost
-// less what the thread answers itself, on the window's own thread. The answer to an
-// exchange may come later, from the window's loop.
-class RunView {
-public:
-    virtual ~RunView() = default;
-    virtual void ShowStatus(const QString& text) = 0;
-    virtual void ShowProgress(const ProgressView& progress) = 0;
-    virtual void ShowCaption(const QString& caption) = 0;
-    virtual void RowChanged(int row, RowState state) = 0;
-    virtual void MediumChanged(const RemovableDrive& drive) = 0;
-    virtual void AskForNextMedium(const ExchangeRequest& request,
-                                  std::function<void(ExchangeAnswer)> answered) = 0;
-    virtual void ShowMessage(const QString& text) = 0;
+    // Asks for the next medium; Answered gets the user's answer.
+    virtual void AskForNextMedium(const ExchangeRequest& request, std::function<void(ExchangeAnswer)> answered) = 0;
+    // A message the user sees before the run goes on; Seen once it was seen.
+    virtual void ShowMessage(const QString& text, std::function<void()> seen) = 0;
 };

@@ -46,6 +46,7 @@ struct RunPlan {
     QList<PlannedRow> rows;         // the folder list, in its order
     QStringList masks;              // the file masks, in their order
     QString historyFile;            // the copy run's history file, created empty; none when empty
+    QString recordFolder;           // where the run leaves its record of the media
     QStringList pickedHistories;    // the differential copy's history files, in the order picked
     SpanRules rules = SpanRules::CopyRun();
     RemovableDrive drive;           // the chosen drive, as its row holds it

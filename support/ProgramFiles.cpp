@@ -28,6 +28,11 @@ bool systemFolder(const QString& folder)
 }
 }
 
+QString MediaRecordFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/brindlemar");
+}
+
 SettingsFiles SettingsFilesOf(const QString& programFile)
 {
     const QFileInfo program(programFile);

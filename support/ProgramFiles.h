@@ -13,6 +13,10 @@ struct SettingsFiles {
 };
 SettingsFiles SettingsFilesOf(const QString& programFile);
 
+// Where the runs leave their records of the media: $XDG_DATA_HOME/brindlemar
+// (~/.local/share/brindlemar).
+QString MediaRecordFolder();
+
 // The help text beside the program file, else where an install puts it:
 // <prefix>/share/doc/brindlemar/ for a program in <prefix>/bin/.
 QString HelpFilePath(const QString& programFile);

@@ -3,6 +3,7 @@
 // retry after OK, the medium count, the batch commits and the history lines), the rows, the
 // status line and the bar. (The waits for the next medium are tst_nextmedium's.)
 #include "engine/CopyRun.h"
+#include "engine/MediaRecordReader.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/NoReadOverride.h"
@@ -198,6 +199,29 @@ private slots:
             QCOMPARE(result.mediaNo, 2);
             QCOMPARE(run.host.captions.size(), 1);
         }
+    }
+
+    // The run tells the time by the port's wall clock: the start and end in its record, and
+    // when the next exchange is due (the time the last medium took, from now).
+    void timesComeFromThePortsClock()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a.txt"_s, "new a");
+        QVERIFY(medium.write(u"a.txt"_s, "old")); // the first attempt asks for the next medium
+        const QDateTime now(QDate(2026, 12, 20), QTime(10, 0, 5));
+        run.port.now = now;
+        run.host.answer(ExchangeAnswer::OK);
+        const RunResult result = run.copy(run.plan(false));
+        QVERIFY(!result.aborted);
+        QCOMPARE(run.host.captions, QStringList{u"次のﾒﾃﾞｨｱ交換予定は 10:00 です"_s});
+        const QList<RecordedRun> runs = ReadMediaRecords(run.recordFolder());
+        QCOMPARE(runs.size(), 1);
+        const QByteArray utc = now.toUTC().toString(u"yyyy/MM/dd-hh:mm:ss"_s).toLatin1();
+        QCOMPARE(runs.first().start, utc);
+        QCOMPARE(runs.first().end, RecordEnd::Ended);
+        QCOMPARE(runs.first().endTime, utc);
+        QCOMPARE(QFileInfo(runs.first().file).fileName(), now.toUTC().toString(u"yyyy-MM-dd_hh-mm-ss"_s) + u"_copy.txt"_s);
     }
 
     // Files edited while the user is asked for the next medium land as they are after the
@@ -679,20 +703,14 @@ private slots:
         QCOMPARE(result.mediaNo, int(shelf.size()));
     }
 
-    // A large file on a slow medium: the host's loop runs at every chunk, and the bar rises
-    // through the file, never back.
+    // A large file on a slow medium: the bar rises through the file, never back.
     void progressRisesThroughALargeFile()
     {
         RunFixture run;
         TestMedium& medium = run.addMedium(u"m"_s, 64 * 1024);
         run.writeFile(u"src/big.bin"_s, Content(16 << 20, 3));
         run.port.chunkPauseMs = 20; // 16 chunks take over 300 ms
-        int loops = 0;
-        bool copying = false;
-        run.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { copying = true; };
-        run.host.onLoop = [&] { loops += copying; };
         const RunResult result = run.copy(run.plan(false));
-        QVERIFY2(loops >= 16, qPrintable(QString::number(loops)));
         QList<int> values;
         for (const ProgressView& view : std::as_const(run.host.progress))
             values << view.permyriad;

@@ -57,11 +57,8 @@ private slots:
         QCOMPARE(run.medium->files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
         QVERIFY(QFileInfo(QFile::decodeName(run.medium->path()) + QStringLiteral("/empty")).isDir());
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
-        QCOMPARE(app.state().FFolderIndex, 4);
-        QCOMPARE(app.state().FMediaNo, 1);
         QCOMPARE(app.status(), QString());
         QCOMPARE(app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
-        QVERIFY(!app.state().FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QCOMPARE(ReadHistoryLines(run.log).size(), 3); // the file the dialog chose
@@ -91,7 +88,7 @@ private slots:
         run.copy();
         QCOMPARE(app.modals.labels(), (QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s, u"3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QCOMPARE(app.modals.unexpected(), 0);
-        QCOMPARE(app.state().FMediaNo, 3);
+        QCOMPARE(RecordedMedia(app.dataDir() + QStringLiteral("/brindlemar")), 3); // the record of the run names three media
         QCOMPARE(captions.size(), 2);
         QCOMPARE(captions.first(), QStringLiteral("Brindlemar to Removable Media"));
         QVERIFY2(QRegularExpression(QStringLiteral("^次のﾒﾃﾞｨｱ交換予定は \\d\\d:\\d\\d です$")).match(captions.last()).hasMatch(),
@@ -120,9 +117,9 @@ private slots:
         run.copy();
         QCOMPARE(app.rowStates(), (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}));
         QVERIFY(!QFile::exists(run.log));
-        QCOMPARE(app.state().FLogFile, run.log);
+        QCOMPARE(app.prompts.dialogs.last().title, QStringLiteral("履歴ﾌｧｲﾙ指定")); // it was asked for
         QVERIFY(app.port.callsOf(QStringLiteral("beep")).isEmpty());
-        QVERIFY(!app.state().FRunning);
+        QVERIFY(!app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         // The grayed row is skipped by the next run until the user checks it.
         app.port.beforeCopy = {};
@@ -143,7 +140,6 @@ private slots:
         QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
         QCOMPARE(app.prompts.dialogs.size(), 1); // the source folder's only
         QCOMPARE(app.prompts.unexpected, 0);
-        QCOMPARE(app.state().FLogFile, QString());
         QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
     }
 
@@ -358,7 +354,6 @@ private slots:
         app.prompts.cancel();
         run.copy(false);
         QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
-        QCOMPARE(app.state().FLogFile, QString());
         QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
     }
 
@@ -373,7 +368,6 @@ private slots:
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY(app.prompts.errors.first().contains(QStringLiteral("/no/such/folder/run.log")));
         QVERIFY(run.medium->files().isEmpty());
-        QVERIFY(!app.state().FRunning);
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::Checked});

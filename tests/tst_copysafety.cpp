@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(app.prompts.errors.size(), 1);
         QVERIFY2(app.prompts.errors.first().contains(QFile::decodeName(fifo)), qPrintable(app.prompts.errors.first()));
         QVERIFY(run.medium->files().isEmpty());
-        QVERIFY(!app.state().FRunning);
+        QVERIFY(!app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
     }
 

@@ -1,6 +1,7 @@
 // The differential copy through the window: the history files it asks for, the rows it
 // leaves as they are, the exchange dialog, the errors it shows, the menus and the sound.
 // (What the differential copy compares and copies is the engine's test, tst_diffengine.)
+#include "tests/harness/CopyChecks.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -80,11 +81,9 @@ private slots:
         s.diff({s.fullLog});
         QVERIFY(s.medium->files().isEmpty());
         QCOMPARE(s.app.modals.shown(), 0);
-        QCOMPARE(s.app.state().FMediaNo, 1);
-        QCOMPARE(s.app.state().FLogFile, QString());
         QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
         QCOMPARE(s.app.status(), QString());
-        QVERIFY(!s.app.state().FRunning);
+        QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));
         QCOMPARE(s.app.prompts.dialogs.last().mode, FileDialogRequest::ExistingFiles);
         // The rows keep their check states; the history file is only read.
@@ -104,7 +103,7 @@ private slots:
         QCOMPARE(s.app.modals.unexpected(), 0);
         QCOMPARE(s.app.modals.labels(), (QStringList{u"追加分 2枚目のﾒﾃﾞｨｱを挿入してください"_s,
                                                      u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
-        QCOMPARE(s.app.state().FMediaNo, 3);
+        QCOMPARE(RecordedMedia(s.app.dataDir() + QStringLiteral("/brindlemar")), 3); // the record of the run names three media
         QCOMPARE(s.app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
     }
 
@@ -126,7 +125,7 @@ private slots:
         QCOMPARE(s.app.modals.labels(), (QStringList{u"追加分 2枚目のﾒﾃﾞｨｱを挿入してください"_s,
                                                      u"追加分 3枚目のﾒﾃﾞｨｱを挿入してください"_s}));
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).size() == 2); // the two dialogs, no end sound
-        QVERIFY(!s.app.state().FRunning);
+        QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
     }
 
     void unreadableHistoryFile_data()
@@ -150,7 +149,6 @@ private slots:
         QVERIFY(s.app.prompts.errors.first().contains(bad));
         QVERIFY(s.medium->files().isEmpty());
         QCOMPARE(s.app.status(), QString());
-        QVERIFY(!s.app.state().FRunning);
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!s.app.action("MEAbort")->isEnabled());
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
@@ -169,7 +167,7 @@ private slots:
         s.diff({s.app.dir() + QStringLiteral("/logs/empty.log")});
         QCOMPARE(copies, 2); // taken between files
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
-        QVERIFY(!s.app.state().FRunning);
+        QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         QCOMPARE(s.app.status(), QString());
     }
@@ -181,7 +179,7 @@ private slots:
         s.app.prompts.cancel();
         s.app.choose("MRDiffCopy");
         QVERIFY(s.medium->files().isEmpty());
-        QVERIFY(!s.app.state().FRunning);
+        QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         s.app.choose("MRCopy"); // still offered
         QVERIFY(!s.medium->files().isEmpty());

@@ -282,9 +282,9 @@ private slots:
             for (int f = 0; f < 100; ++f)
                 run.writeFile(u"src/d%1/f%2.txt"_s.arg(r).arg(f), "x");
         const QString empty = QFile::decodeName(run.writeFile(u"logs/empty.log"_s, QByteArray()));
-        int loops = 0;
-        run.host.onLoop = [&] {
-            if (++loops == 50)
+        int steps = 0;
+        run.host.onStep = [&] {
+            if (++steps == 50)
                 run.host.wanted = false;
         };
         int copies = 0;

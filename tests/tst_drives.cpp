@@ -1,5 +1,4 @@
 // The destination drive (the room per medium) and the Run menu's enabling.
-#include "tests/harness/FormState.h"
 #include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -116,22 +115,17 @@ private slots:
         FormFixture app(settings(0, true));
         if (!startReadyToCopy(app))
             QSKIP("cannot mount media here");
-        TForm1* f = app.form();
-
         QList<RunMenu> during;
         bool abortOffered = false;
-        bool running = true;
         app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
             during << openRunMenu(app);
             abortOffered = app.action("MEAbort")->isEnabled();
             app.choose("MEAbort");
-            running = FormState(*f).FRunning;
             during << openRunMenu(app); // the run still winds down
         };
         app.choose("MRCopy");
         QCOMPARE(during, (QList<RunMenu>{{false, false, false, false}, {false, false, false, false}}));
         QVERIFY(abortOffered);
-        QVERIFY(!running);
         // The run has ended.
         QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, true}));
     }

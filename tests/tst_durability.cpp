@@ -160,7 +160,7 @@ private slots:
             if (!whole(path.mid(run.source().size())))
                 missing << "history: " + line;
         }
-        const QList<RecordedRun> records = ReadMediaRecords(MediaRecord::Folder());
+        const QList<RecordedRun> records = ReadMediaRecords(run.recordFolder());
         QCOMPARE(records.size(), 1);
         for (const RecordedFile& file : records.first().files)
             if (file.medium != 1 || !whole(file.path))

@@ -48,8 +48,6 @@ private slots:
                  qPrintable(app.prompts.errors.first()));
         QVERIFY(!QFile::exists(history)); // not made
         QCOMPARE(run.medium->files(), QStringList());
-        QVERIFY(!app.state().FRunning);
-        QCOMPARE(app.state().FLogFile, QString());
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>{Qt::Checked});

@@ -73,13 +73,14 @@ Q_DECLARE_METATYPE(RecordEnd)
 class MediaRecordTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    // Where the records of these tests lie.
+    QString folder() const { return m_dir.path() + u"/brindlemar"_s; }
 
 private slots:
     void init()
     {
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path()));
     }
 
     // What is written is read back: every medium and file, whatever bytes its name holds,
@@ -128,7 +129,7 @@ private slots:
         QFETCH(bool, aborted);
         QFETCH(bool, ended);
         QFETCH(RecordEnd, end);
-        const QString path = writeRun(MediaRecord::Folder(), kind, media, aborted, ended);
+        const QString path = writeRun(folder(), kind, media, aborted, ended);
         QVERIFY(path.startsWith(m_dir.path() + u"/brindlemar/"_s));
 
         const std::optional<RecordedRun> run = ReadMediaRecord(path);
@@ -168,7 +169,7 @@ private slots:
         const Media media{{u"MY\tSTICK"_s, u"1234-ABCD"_s, 7'516'192'768, true,
                            {file(1, "/photos/a\tb.jpg", 123456), file(1, "/\x83\x65.txt", 2, false)}},
                           {QString(), QString(), std::nullopt, false, {}}};
-        QFile f(writeRun(MediaRecord::Folder(), RecordKind::Copy, media, true, true));
+        QFile f(writeRun(folder(), RecordKind::Copy, media, true, true));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArrayList lines = f.readAll().split('\n');
         QCOMPARE(lines.takeLast(), QByteArray()); // every line ends with a line feed
@@ -249,7 +250,7 @@ private slots:
     // first and skips what is no record.
     void namesSortByTime()
     {
-        const QString folder = MediaRecord::Folder();
+        const QString folder = this->folder();
         const QString first = MediaRecord::Open(folder, RecordKind::Copy, kStart).fileName();
         const QString second = MediaRecord::Open(folder, RecordKind::Copy, kStart).fileName();
         const QString third = MediaRecord::Open(folder, RecordKind::Copy, kStart).fileName();
@@ -279,7 +280,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"media record's folder .* cannot be made"_s));
-        MediaRecord record = MediaRecord::Open(MediaRecord::Folder(), RecordKind::Copy, kStart);
+        MediaRecord record = MediaRecord::Open(folder(), RecordKind::Copy, kStart);
         QVERIFY(!record.writing());
         QVERIFY(record.fileName().isEmpty());
         record.MediumStarted(1, RemovableDrive());
@@ -297,7 +298,7 @@ private slots:
             QSKIP("no private mount namespace: no small medium for the record");
         TestMedium data(m_dir.path() + u"/brindlemar"_s, 16);
         QVERIFY(data.mounted());
-        MediaRecord record = MediaRecord::Open(MediaRecord::Folder(), RecordKind::Copy, kStart);
+        MediaRecord record = MediaRecord::Open(folder(), RecordKind::Copy, kStart);
         QVERIFY(record.writing());
         record.MediumStarted(1, RemovableDrive());
         int recorded = 0;
@@ -376,7 +377,7 @@ private slots:
         const RunResult result = run.copy(run.plan());
         TakeMedium(medium, shelf);
         QVERIFY(shelf.size() >= 3);
-        const QList<RecordedRun> runs = ReadMediaRecords(MediaRecord::Folder());
+        const QList<RecordedRun> runs = ReadMediaRecords(run.recordFolder());
         QCOMPARE(runs.size(), 1);
         const RecordedRun& record = runs.first();
         QCOMPARE(record.kind, RecordKind::Copy);

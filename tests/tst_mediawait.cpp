@@ -88,7 +88,7 @@ private slots:
         copy(app);
         QCOMPARE(watch.waits, 1);
         QCOMPARE(app.modals.shown(), 1); // no dialog after the wait
-        QVERIFY(!app.state().FRunning);
+        QVERIFY(!app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(!QFile::exists(app.dir() + QStringLiteral("/logs/run.log")));
         QCOMPARE(app.status(), QString());
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());

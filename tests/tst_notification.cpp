@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), 1);
         QVERIFY(w.app.prompts.errors.isEmpty());
         QVERIFY(w.app.prompts.messages.isEmpty());
-        QVERIFY(!w.app.state().FRunning);
+        QVERIFY(!w.app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(SendDesktopNotification(bus(), kCopyDone, QStringLiteral("body")));
         QVERIFY(!SendDesktopNotification(QDBusConnection(QStringLiteral("never connected")), kCopyDone, QString()));
     }

@@ -1,6 +1,6 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "support/WindowBounds.h"
-#include "tests/harness/FormState.h"
+#include "tests/harness/CopyFixture.h"
 #include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -336,31 +336,42 @@ private slots:
     {
         FormFixture app;
         app.start();
-        app.state().FRunning = true;
         app.action("MEAbort")->setEnabled(true);
-        app.choose("MEAbort");
-        QVERIFY(!app.state().FRunning);
+        app.choose("MEAbort"); // no run under way: nothing to end
         app.choose("MFExit");
         QVERIFY(!app.form()->isVisible());
     }
 
+    // The row the last copy run reached: none before a run, the one after the row an abort
+    // ended in, past the end after a whole run.
     void resizeKeepsRowAThirdDown_data()
     {
+        QTest::addColumn<int>("abortIn"); // the row whose copy is aborted; -1: no abort, -2: no run
         QTest::addColumn<int>("index");
-        QTest::newRow("start") << 0;
-        QTest::newRow("small index") << 3;
-        QTest::newRow("middle") << 100;
-        QTest::newRow("past the end") << 300;
+        QTest::newRow("start") << -2 << 0;
+        QTest::newRow("small index") << 2 << 3;
+        QTest::newRow("middle") << 99 << 100;
+        QTest::newRow("past the end") << -1 << 301;
     }
     void resizeKeepsRowAThirdDown()
     {
+        QFETCH(int, abortIn);
         QFETCH(int, index);
-        FormFixture app;
-        app.start();
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        CopyFixture run(4096, false);
+        FormFixture& app = run.app;
+        for (int i = 0; i < 300; ++i) // rows "/", "/d000/" ... "/d299/"
+            app.writeFile(u"src/d%1/f.txt"_s.arg(i, 3, 10, QLatin1Char('0')), "f");
+        run.start();
         TForm1* f = app.form();
-        for (int i = 0; i < 300; ++i)
-            ControlOf<QListWidget>(f, "CLBFolderList")->addItem(new FolderRow("/d" + QByteArray::number(i) + "/"));
-        FormState(*f).FFolderIndex = index;
+        QCOMPARE(app.rowTexts().size(), 301);
+        app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) { // row r is "/d(r - 1)/"
+            if (src.endsWith(u"/d%1/f.txt"_s.arg(abortIn - 1, 3, 10, QLatin1Char('0')).toUtf8()))
+                app.choose("MEAbort");
+        };
+        if (abortIn != -2)
+            run.copy(false);
         f->resize(560, 420);
         QCoreApplication::processEvents();
         const int visible = ControlOf<QListWidget>(f, "CLBFolderList")->height() / ControlOf<QListWidget>(f, "CLBFolderList")->sizeHintForRow(0);

@@ -94,7 +94,7 @@ private slots:
         const QByteArrayList lines = ReadHistoryLines(run.log());
         QCOMPARE(lines.size(), sources.size());
         // The record names each file on the medium that holds it: the stick is medium 1.
-        const QList<RecordedRun> runs = ReadMediaRecords(MediaRecord::Folder());
+        const QList<RecordedRun> runs = ReadMediaRecords(run.recordFolder());
         QCOMPARE(runs.size(), 1);
         QByteArrayList recordedWrong;
         for (const RecordedFile& file : runs.first().files) {

@@ -178,6 +178,11 @@ std::optional<FindData> LinuxPort::FindFirstFile(const QByteArray& path)
     return FindDataOf(path.mid(path.lastIndexOf('/') + 1), st);
 }
 
+QDateTime LinuxPort::Now()
+{
+    return QDateTime::currentDateTime();
+}
+
 quint32 LinuxPort::GetTickCount()
 {
     using namespace std::chrono;

@@ -41,6 +41,7 @@ public:
     std::unique_ptr<CopySession> OpenSession(const RemovableDrive& drive) override;
     std::optional<FindData> FindFirstFile(const QByteArray& path) override;
     quint32 GetTickCount() override;
+    QDateTime Now() override;
     void Sleep(qint64 ms) override;
     void After(qint64 ms, QObject* context, std::function<void()> then) override;
     void Beep(int frequency, int ms) override;

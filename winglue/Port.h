@@ -2,6 +2,7 @@
 #include "winglue/LongPath.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <deque>
@@ -103,6 +104,8 @@ public:
     [[nodiscard]] virtual std::optional<FindData> FindFirstFile(const QByteArray& path) = 0;
     // Milliseconds of a steady clock, modulo 2^32.
     virtual quint32 GetTickCount() = 0;
+    // The wall clock: the local date and time now.
+    virtual QDateTime Now() = 0;
     // A plain blocking wait; a negative count waits 0.
     virtual void Sleep(qint64 ms) = 0;
     // Calls Then from the calling thread's event loop after Ms milliseconds (a negative count

@@ -1,4 +1,5 @@
 #include "tests/harness/CopyChecks.h"
+#include "engine/MediaRecordReader.h"
 #include "support/History.h"
 
 #include <QDir>
@@ -56,4 +57,10 @@ void TakeMedium(TestMedium& medium, Shelf& shelf)
         files.insert(f, medium.read(f));
     shelf.append(files);
     medium.clear();
+}
+
+int RecordedMedia(const QString& folder)
+{
+    const QList<RecordedRun> runs = ReadMediaRecords(folder);
+    return runs.isEmpty() ? 0 : int(runs.first().media.size());
 }

@@ -19,6 +19,9 @@ QByteArrayList ReadHistoryLines(const QString& file);
 // heading.
 QStringList ReportedUnder(const QStringList& messages, const QString& heading);
 
+// The media that the newest record in Folder names; 0 when there is none.
+int RecordedMedia(const QString& folder);
+
 // What the user took out of the drive at each exchange: relative path -> content.
 using Shelf = QList<QMap<QString, QByteArray>>;
 // Takes the files off the medium onto the shelf and empties it.

@@ -2,7 +2,6 @@
 #include "app/Forms.h"
 #include "tests/harness/Controls.h"
 #include "tests/harness/FakeSystem.h"
-#include "tests/harness/FormState.h"
 #include "tests/harness/Media.h"
 #include "tests/harness/ModalAnswerer.h"
 #include "tests/harness/ScriptedPrompts.h"
@@ -43,8 +42,6 @@ public:
     // Where the program file lies (its folder decides where the settings live); before start().
     void setProgramFile(const QString& path) { m_programFile = path; }
     TForm1* form() const { return m_form.get(); }
-    // What it keeps of a run under way.
-    FormState state() const { return FormState(*m_form); }
     // Its control named Name.
     template <class Control> Control* widget(const char* name) const { return ControlOf<Control>(m_form.get(), name); }
     // The dialog of the window named Name ("FSound", ...).

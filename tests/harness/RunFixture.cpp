@@ -14,8 +14,6 @@ RunFixture::RunFixture(const QDBusConnection& bus, Drives drives)
       port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
                                      : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
-    // The user's data folder, where runs leave their records, is the fixture's own.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir() + QStringLiteral("/share")));
     QDir().mkpath(dir() + QStringLiteral("/src"));
     QDir().mkpath(dir() + QStringLiteral("/logs"));
 }
@@ -81,6 +79,7 @@ RunPlan RunFixture::plan(bool withHistory)
     }
     if (!m_media.empty())
         plan.drive = driveOf(*m_media.front());
+    plan.recordFolder = recordFolder();
     plan.startTick = port.GetTickCount();
     return plan;
 }

@@ -33,6 +33,8 @@ public:
     QByteArray writeFile(const QString& relative, const QByteArray& content);
     // The history file of the plans: logs/run.log.
     QString log() const { return dir() + QStringLiteral("/logs/run.log"); }
+    // Where the plans' runs leave their records of the media.
+    QString recordFolder() const { return dir() + QStringLiteral("/share/brindlemar"); }
 
     // A removable medium of SizeKiB, mounted and listed in the drive table.
     TestMedium& addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind = TestMedium::Tmpfs);

@@ -39,13 +39,20 @@ QStringList ScriptedRunHost::askedCauses() const
     return causes;
 }
 
-void ScriptedRunHost::LetLoopRun()
+bool ScriptedRunHost::Wanted()
 {
-    if (onLoop)
-        onLoop();
+    if (onStep)
+        onStep();
+    return wanted;
 }
 
-ExchangeAnswer ScriptedRunHost::AskForNextMedium(const ExchangeRequest& request)
+void ScriptedRunHost::ShowMessage(const QString& text, std::function<void()> seen)
+{
+    messages.append(text);
+    seen();
+}
+
+void ScriptedRunHost::AskForNextMedium(const ExchangeRequest& request, std::function<void(ExchangeAnswer)> answered)
 {
     asked.append(request);
     std::optional<Step> step;
@@ -55,11 +62,12 @@ ExchangeAnswer ScriptedRunHost::AskForNextMedium(const ExchangeRequest& request)
         step = m_always;
     if (!step) {
         ++unexpected;
-        return ExchangeAnswer::Abort;
+        answered(ExchangeAnswer::Abort);
+        return;
     }
     if (step->before)
         step->before(request);
-    return step->answer;
+    answered(step->answer);
 }
 
 void ScriptedRunHost::WaitForMedium(int ms)

@@ -8,8 +8,8 @@
 #include <utility>
 
 // A stand-in for whoever runs a copy: it records what the run shows and answers each
-// exchange from a script, as a user at the window would. An exchange with no step left
-// counts as unexpected and is aborted.
+// exchange from a script at once, as a user at the window would. An exchange with no step
+// left counts as unexpected and is aborted.
 class ScriptedRunHost : public RunHost {
 public:
     using Action = std::function<void(const ExchangeRequest& request)>;
@@ -34,23 +34,22 @@ public:
     QStringList askedTexts() const;
     QStringList askedCauses() const;
 
-    // Runs at each pass of the caller's loop: between files, between folder entries.
-    std::function<void()> onLoop;
+    // Runs each time the run asks whether it is still wanted: at each of its steps.
+    std::function<void()> onStep;
     // Runs at each wait for a medium of Ms; by default the wait passes at once.
     std::function<void(int ms)> onWait;
     // Whether the user still wants the run: false aborts it at its next step.
     bool wanted = true;
 
-    bool Wanted() override { return wanted; }
-    void LetLoopRun() override;
+    bool Wanted() override;
     void ShowStatus(const QString& text) override { statuses.append(text); }
     void ShowProgress(const ProgressView& view) override { progress.append(view); }
     void ShowCaption(const QString& caption) override { captions.append(caption); }
     void RowChanged(int row, RowState state) override { rows.append({row, state}); }
     void MediumChanged(const RemovableDrive& drive) override { media.append(drive); }
-    ExchangeAnswer AskForNextMedium(const ExchangeRequest& request) override;
+    void AskForNextMedium(const ExchangeRequest& request, std::function<void(ExchangeAnswer)> answered) override;
     void WaitForMedium(int ms) override;
-    void ShowMessage(const QString& text) override { messages.append(text); }
+    void ShowMessage(const QString& text, std::function<void()> seen) override;
 
 private:
     struct Step {

@@ -91,6 +91,9 @@ public:
     }
 
     void Sleep(qint64 ms) override { record(QStringLiteral("sleep %1").arg(ms)); }
+    // The wall clock, when set; else the real one.
+    std::optional<QDateTime> now;
+    QDateTime Now() override { return now ? *now : LinuxPort::Now(); }
     // The wait is recorded as a sleep and Then runs at once.
     void After(qint64 ms, QObject*, std::function<void()> then) override
     {

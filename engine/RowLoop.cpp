@@ -1,0 +1,106 @@
+// The row loop of the copy run, and the steps of each file of a run.
+#include "engine/RowLoop.h"
+#include "support/FolderSizes.h"
+
+RowLoop::RowLoop(Port& port, RunState& state, RunLedger& ledger, CommitPipeline& pipeline, MediaSpanner& spanner)
+    : m_port(port), m_state(state), m_plan(state.plan()), m_ledger(ledger), m_pipeline(pipeline), m_spanner(spanner)
+{
+}
+
+void RowLoop::FindRowFiles(const PlannedRow& row, FileList& files)
+{
+    const QByteArray folder = JoinPath(m_plan.sourceFolder, row.path);
+    bool readable = true;
+    for (const QString& mask : std::as_const(m_plan.masks))
+        readable = FindFiles(m_plan.sourceFolder, row.path, mask, kFileSelection, files) && readable;
+    if (!readable)
+        m_ledger.Skip(folder, SkipReason::FolderUnreadable);
+}
+
+qint64 RowLoop::CheckedRowBytes()
+{
+    qint64 bytes = 0;
+    for (const PlannedRow& row : std::as_const(m_plan.rows)) {
+        if (!row.checked)
+            continue;
+        // The size calculation's records, when they are current.
+        bytes += row.bytes ? *row.bytes : FolderBytes(JoinPath(m_plan.sourceFolder, row.path), m_plan.masks);
+    }
+    return bytes;
+}
+
+void RowLoop::CopyRows()
+{
+    m_state.StartProgress(CheckedRowBytes());
+    FileList files;
+    const int rows = static_cast<int>(m_plan.rows.size());
+    for (m_state.FFolderIndex = 0; m_state.Running() && m_state.FFolderIndex < rows; ++m_state.FFolderIndex) {
+        const int index = m_state.FFolderIndex;
+        const PlannedRow& row = m_plan.rows[index];
+        if (!row.checked)
+            continue;
+        m_state.host().RowChanged(index, RowState::Copying);
+        m_spanner.MakeRowFolder(m_spanner.Chosen(), row.path);
+        m_state.SetStatus(DisplayPath(row.path) + QStringLiteral(" ﾌｧｲﾙ検索中"));
+        FindRowFiles(row, files);
+        CopyFiles(files.paths());
+        files.clear();
+        if (m_state.Running())
+            m_state.host().RowChanged(index, RowState::Done);
+    }
+    FinishCopies();
+    // An aborted run leaves no history file.
+    if (!m_state.Running())
+        m_ledger.RemoveHistoryFile();
+}
+
+CopyOutcome RowLoop::CopyEntry(const QByteArray& source, int index, int count, int row,
+                               std::span<const QByteArray> next)
+{
+    m_state.SetStatus(QStringLiteral("(%1/%2) %3 ｺﾋﾟｰ中").arg(index + 1).arg(count).arg(DisplayPath(ExtractFileName(source))));
+    const CopyOutcome outcome = m_spanner.CopySpanning(source, row, next);
+    if (outcome != CopyOutcome::Copied) {
+        const OutcomeMeaning meaning = MeaningOf(outcome);
+        if (meaning.effect == OutcomeMeaning::Skip) // a folder that cannot be read is named, not its files
+            m_ledger.Skip(outcome == CopyOutcome::SourceFolderUnreadable ? ExtractFilePath(source) : source,
+                          meaning.reason);
+        m_ledger.FileDropped(row);
+        // No longer part of the run's bytes.
+        if (const std::optional<FindData> entry = m_port.FindFirstFile(source))
+            m_state.Progress().fileGivenUp(qint64(entry->size));
+    }
+    m_pipeline.CommitWhenDue();
+    return outcome;
+}
+
+void RowLoop::CopyTakenBack(int index, int count)
+{
+    while (m_state.Running() && m_pipeline.HasTakenBack()) {
+        const CommitPipeline::TakenBack file = m_pipeline.TakeBack();
+        // It was on a medium once: when the user gives up, it is named as not written.
+        if (CopyEntry(file.source, index, count, file.row) != CopyOutcome::Copied && !m_state.Running())
+            m_ledger.Skip(file.source, SkipReason::NotWritten);
+    }
+}
+
+void RowLoop::FinishCopies()
+{
+    // Until everything is durable, also what a commit before the last exchange lost, or the
+    // user gives up.
+    while ((!m_pipeline.CommitBatch() || m_pipeline.HasTakenBack()) && m_state.Running())
+        CopyTakenBack(0, 1);
+    m_pipeline.DropTakenBack();
+}
+
+void RowLoop::CopyFiles(const QByteArrayList& files)
+{
+    const int row = m_ledger.OpenRow();
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; m_state.Running() && i < count; ++i) {
+        CopyTakenBack(i, count);
+        m_ledger.FileInFlight(row);
+        CopyEntry(files[i], i, count, row, std::span(files).subspan(size_t(i) + 1));
+    }
+    // Its lines are written with the next flush that finds all its files durable.
+    m_ledger.CloseRow(row);
+}

@@ -1,0 +1,95 @@
+// The ledger of a run: history lines, record lines, the tally and the skips.
+#include "engine/RunLedger.h"
+#include "support/History.h"
+#include "support/RegularFile.h"
+#include "winglue/Logging.h"
+
+#include <QFile>
+
+RunLedger::RunLedger(Port& port, RunState& state)
+    : m_port(port), m_state(state), m_tally(state.plan().startTick)
+{
+}
+
+void RunLedger::Begin(RecordKind kind)
+{
+    m_tally = RunTally(m_state.plan().startTick);
+    m_tally.verifying = m_state.plan().verify;
+    m_record = MediaRecord::Open(m_state.plan().recordFolder, kind, m_port.Now().toSecsSinceEpoch());
+}
+
+void RunLedger::MediumStarted(const RemovableDrive& medium)
+{
+    m_record.MediumStarted(m_state.FMediaNo, medium);
+    m_recordedMedium = m_state.FMediaNo;
+}
+
+void RunLedger::MediumDone()
+{
+    if (m_recordedMedium == 0)
+        return;
+    m_record.MediumFinished(m_recordedMedium, m_state.plan().verify, m_port.Now().toSecsSinceEpoch());
+    (void)m_record.Flush();
+    m_recordedMedium = 0;
+}
+
+void RunLedger::End()
+{
+    MediumDone();
+    const qint64 now = m_port.Now().toSecsSinceEpoch();
+    if (!m_state.FRunning)
+        m_record.Aborted(now);
+    m_record.Ended(now);
+}
+
+void RunLedger::Skip(const QByteArray& path, SkipReason reason)
+{
+    m_skipped.append({path, reason});
+}
+
+void RunLedger::FileCommitted(const PendingCopy& copy)
+{
+    m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
+    m_tally.addCopied(qint64(copy.result.copied.size), m_state.FMediaNo, copy.verify);
+    m_record.FileCopied(m_state.FMediaNo, copy.destination.relative, copy.result.copied, copy.verify);
+}
+
+void RunLedger::CommitTaken(bool committed)
+{
+    if (m_history.hasReady() && !m_state.FLogFile.isEmpty())
+        WriteHistory(m_history.takeReady());
+    if (committed) // as durable as the history lines
+        (void)m_record.Flush();
+}
+
+void RunLedger::RemoveHistoryFile()
+{
+    const QString& log = m_state.FLogFile;
+    if (!log.isEmpty() && !QFile::remove(log))
+        qCWarning(lcBrindlemar) << "the history file of the aborted run" << log << "could not be removed";
+}
+
+void RunLedger::WriteHistory(const QList<CopiedFile>& files)
+{
+    m_state.SetStatus(QStringLiteral("ﾛｸﾞﾌｧｲﾙ記録中"));
+    if (!m_state.Running())
+        return;
+    QByteArrayList lines;
+    QByteArrayList paths;
+    for (const CopiedFile& file : files) {
+        // A line break in the name would cut the line in two when it is read back.
+        if (file.path.contains('\r') || file.path.contains('\n')) {
+            m_skipped.append({file.path, SkipReason::NotRecorded});
+            continue;
+        }
+        lines += FormatLogLine(file.path, file.entry) + "\r\n";
+        paths += file.path;
+    }
+    // The file must exist (the run created it empty) and be a regular file: a FIFO would
+    // wait for a reader. What it could not take is named in the report.
+    const Appended appended = AppendWholeLines(m_state.FLogFile, lines);
+    for (qsizetype i = appended.lines; i < paths.size(); ++i)
+        m_skipped.append({paths[i], SkipReason::HistoryNotWritten});
+    if (!appended.ok)
+        m_state.ShowMessage(m_state.FLogFile + QStringLiteral(" が使えません"));
+}

@@ -1,12 +1,15 @@
 #pragma once
 #include "dialogs/Prompts.h"
+#include "engine/BeepPlayer.h"
+#include "engine/FolderWalk.h"
+#include "engine/JobRun.h"
 #include "engine/RunHost.h"
 #include "engine/RunPlan.h"
 #include "engine/RunResult.h"
 #include "engine/RunThread.h"
+#include "engine/SizeCalculation.h"
 #include "support/FileDir.h"
 #include "support/ProgramFiles.h"
-#include "support/RepaintThrottle.h"
 #include "support/Settings.h"
 #include "winglue/Port.h"
 
@@ -47,6 +50,8 @@ public:
 class FolderRow : public QListWidgetItem {
 public:
     explicit FolderRow(const QByteArray& path);
+    // The same, shown as Text (DisplayPath of the path).
+    FolderRow(const QByteArray& path, const QString& text);
     const QByteArray& path() const { return m_path; }
     std::unique_ptr<TFolderItem> item;
 
@@ -64,14 +69,15 @@ struct FormContext {
 
 // The main window and all state that the commands share. It creates its dialogs after
 // itself. A copy run or a differential copy goes on a thread of its own; the window shows
-// it and answers it as its view.
+// it and answers it as its view. The folder walk, the size calculation and a beep script go
+// on threads of their own too: the window only shows what they find.
 class TForm1 : public QMainWindow, private RunView {
     Q_OBJECT
 public:
     explicit TForm1(const FormContext& context, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    enum class BusyKind { Copy, Size };
+    enum class BusyKind { Copy, Size, Walk };
 
     // --- Start-up, window state, busy switch ---
     void FormCreate();
@@ -79,12 +85,10 @@ public:
     // The busy switch: only this sets or clears the busy state.
     void SetBusy(bool busy, BusyKind kind = BusyKind::Copy);
     // Whether a command holds the busy switch (of Kind).
-    bool IsBusy() const { return m_copying || m_sizing; }
-    bool IsBusy(BusyKind kind) const { return kind == BusyKind::Copy ? m_copying : m_sizing; }
+    bool IsBusy() const { return m_copying || m_sizing || m_walking; }
+    bool IsBusy(BusyKind kind) const;
     void MFExitClick();
     void MEAbortClick();
-    // Lets the message loop run (throttled, so long scans stay fast).
-    void PumpMessages();
     // The status line.
     void SetStatus(const QString& text);
     QString Status() const;
@@ -105,7 +109,10 @@ public:
     // The delay, then the notification sound; Then runs after it. The window takes input
     // meanwhile.
     void NotifyDone(std::function<void()> then = {});
-    void PlaySoundSpec(const QString& text);
+    // Plays Text, a wave file (at once, asynchronously) or a beep script (on the sound's
+    // thread, after the scripts before it); Played runs once it has played, with the error
+    // text of a script's number that could not be read (empty when none).
+    void PlaySoundSpec(const QString& text, std::function<void(const QString& error)> played = {});
 
     // --- Folder list commands ---
     void MECheckAllClick();
@@ -169,8 +176,9 @@ private:
                      void (TForm1::*handler)());
     // Moves and sizes the window within the available area of its screen.
     void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
-    // Repaints the status line at once (throttled).
-    void UpdateNow();
+    // The status line of a walk or a calculation, painted at once (a few dozen times a
+    // second at most).
+    void ShowJobStatus(const QString& text);
     // Scrolls so that row FFolderIndex stands about a third down the visible rows.
     void ScrollToFolderIndex();
     void clearRows();
@@ -178,20 +186,18 @@ private:
     // --- Source folder (TForm1Folders.cpp) ---
     // Loads the folder's mask file, shows the folder and rebuilds the list from it.
     void UseSourceFolder(const QByteArray& folder);
+    // Walks Root on the jobs' thread; the rows then come in slices (FillRows).
     void RebuildFolderList(const QByteArray& root);
-    // The per-entry procedure of the folder walk: the status line follows it (throttled).
-    void ShowFolderSearch(const QByteArray& folder);
-    void MakeRelative(QByteArrayList& list) const;
+    // The walk has ended: the rows replace those of the list.
+    void ShowWalk(const WalkResult& walk);
+    // Adds the next slice of the walk's rows, short enough for the window to stay responsive,
+    // and ends the rebuild after the last.
+    void FillRows();
     void LoadMaskFile(const QByteArray& path);
 
     // --- Sizes (TForm1Sizes.cpp) ---
-    // Collects the files of Folder, open at Dir, for every mask, each file once. False when
-    // stopped.
-    bool CollectFiles(int dir, const QByteArray& folder, FileList& files, bool* unreadable);
-    // Sums the sizes of the files of Folder, open at Dir, until the stop item is chosen.
-    qint64 SumSizes(int dir, const QByteArray& folder, const FileList& files);
-    // Gives every row a fresh record, up to a stop.
-    void MeasureRows();
+    // The calculation has ended: the rows get their records, then the summary or the stop.
+    void SizesMeasured(const SizeResult& result);
 
     // --- Folder list commands (TForm1FolderList.cpp) ---
     // The selected row's folder and every folder below it.
@@ -291,10 +297,12 @@ private:
     bool m_placed = false;      // placed again once shown, when its frame is known
     bool m_copying = false;     // a copy run or differential copy holds the busy switch
     bool m_sizing = false;      // a size calculation holds it
-    RepaintThrottle m_throttle;
+    bool m_walking = false;     // a folder walk, or the rows it found coming into the list
+    WalkResult m_walk;          // the rows of the last walk, shown up to m_rowsFilled
+    qsizetype m_rowsFilled = 0;
+    bool m_rowsSorted = false;  // the list's sorting switch, off while the rows come
+    BeepPlayer m_beeps{port()};
+    JobRun m_jobs{[this](const QString& text) { ShowJobStatus(text); }}; // the walk, the calculation
     RunThread m_run{*this};     // last: a run under way ends before the window goes
 };
 
-// The status line's text during the folder walk: the folder without its final "/" (a mount
-// point keeps it), then "  検索中".
-QString FolderSearchText(const QByteArray& folder);

@@ -2,6 +2,7 @@
 #include "engine/CopyRun.h"
 #include "support/AppError.h"
 #include "support/FolderSizes.h"
+#include "support/RowFiles.h"
 #include "winglue/Logging.h"
 
 #include <QFile>
@@ -29,14 +30,9 @@ void CopyRun::SetStatus(const QString& text)
 
 void CopyRun::FindRowFiles(const PlannedRow& row, FileList& files)
 {
-    const QByteArray folder = JoinPath(m_plan.sourceFolder, row.path);
-    bool readable = true;
-    for (const QString& mask : std::as_const(m_plan.masks))
-        readable = FindFiles(m_plan.sourceFolder, row.path, mask, kFileSelection, files,
-                             [this](const QByteArray&) { m_host.LetLoopRun(); })
-            && readable;
-    if (!readable)
-        m_skipped.append({folder, SkipReason::FolderUnreadable});
+    if (!RowFiles(m_plan.sourceFolder, row.path, m_plan.masks, files,
+                  [this](const QByteArray&) { m_host.LetLoopRun(); }))
+        m_skipped.append({JoinPath(m_plan.sourceFolder, row.path), SkipReason::FolderUnreadable});
 }
 
 qint64 CopyRun::CheckedRowBytes()
@@ -47,7 +43,7 @@ qint64 CopyRun::CheckedRowBytes()
             continue;
         // The size calculation's records, when they are current.
         bytes += row.bytes ? *row.bytes
-                           : FolderBytes(JoinPath(m_plan.sourceFolder, row.path), m_plan.masks,
+                           : FolderBytes(m_plan.sourceFolder, row.path, m_plan.masks,
                                          [this](const QByteArray&) { m_host.LetLoopRun(); });
     }
     return bytes;

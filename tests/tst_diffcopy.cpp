@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(s.app.modals.shown(), 0);
         QCOMPARE(s.app.state().FMediaNo, 1);
         QCOMPARE(s.app.state().FLogFile, QString());
-        QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
+        // The sound plays once the window is idle again.
+        QTRY_COMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
         QCOMPARE(s.app.status(), QString());
         QVERIFY(!s.app.state().FRunning);
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));

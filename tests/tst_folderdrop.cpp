@@ -42,7 +42,8 @@ bool dragEnter(QWidget* target, const QList<QUrl>& urls)
     return enter.isAccepted();
 }
 
-// Drops URLs at Point on Target, after the drag has entered it; true when it was taken.
+// Drops URLs at Point on Target, after the drag has entered it; true when it was taken. A
+// folder walk the drop starts on the main window has ended when it returns.
 bool drop(QWidget* target, const QList<QUrl>& urls, QPoint point = QPoint(30, 40))
 {
     dragEnter(target, urls);
@@ -51,6 +52,9 @@ bool drop(QWidget* target, const QList<QUrl>& urls, QPoint point = QPoint(30, 40
     QDropEvent event(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     event.ignore();
     QCoreApplication::sendEvent(target, &event);
+    if (auto* form = qobject_cast<TForm1*>(target))
+        while (form->IsBusy(TForm1::BusyKind::Walk))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return event.isAccepted();
 }
 

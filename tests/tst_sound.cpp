@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -125,20 +126,19 @@ private slots:
         app.start();
         TForm1* f = app.form();
 
-        bool raised = false;
-        try {
-            f->PlaySoundSpec(text);
-        } catch (const AppError& error) {
-            raised = true;
-            QVERIFY(!error.message().isEmpty());
-        }
+        // The script plays on a thread of its own; Played runs on the window's once it has.
+        std::optional<QString> error;
+        f->PlaySoundSpec(text, [&](const QString& e) { error = e; });
+        QTRY_VERIFY(error.has_value());
         QCOMPARE(app.port.calls, calls);
-        QCOMPARE(raised, bad);
+        QCOMPARE(!error->isEmpty(), bad);
 
         app.port.calls.clear();
         FormState(*f).FPlayBeep = true;
         FormState(*f).FBeepText = text;
-        f->NotifyDone();
+        bool done = false;
+        f->NotifyDone([&] { done = true; });
+        QTRY_VERIFY(done);
         QCOMPARE(app.port.calls, QStringList{u"sleep 0"_s} + calls);
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -204,7 +204,9 @@ private slots:
         FormState(*f).FBeepText = beep;
         FormState(*f).FWaveFile = wave;
         FormState(*f).FDelaySecond = delay;
-        f->NotifyDone();
+        bool done = false;
+        f->NotifyDone([&] { done = true; });
+        QTRY_VERIFY(done);
         QCOMPARE(app.port.calls, calls);
         QVERIFY(app.prompts.errors.isEmpty());
     }
@@ -561,7 +563,11 @@ private slots:
             click(d, "BSoundTest");
         });
         app.choose("MSSound");
-        // No delay, and nothing applied or stored.
+        // No delay, and nothing applied or stored; a script plays on a thread of its own, its
+        // bad number reported once the tones before it have played.
+        QTRY_COMPARE(app.port.calls, calls);
+        QTRY_COMPARE(app.prompts.errors.size(), error ? 1 : 0);
+        QTest::qWait(50); // nothing more comes
         QCOMPARE(app.port.calls, calls);
         QCOMPARE(app.prompts.errors.size(), error ? 1 : 0);
         QCOMPARE(FormState(*f).FBeepText, QStringLiteral("s100:100"));

@@ -12,7 +12,7 @@
 
 namespace {
 // How long one slice of new rows may hold the window's loop, in milliseconds.
-constexpr qint64 kFillSliceMs = 8;
+constexpr qint64 kFillSliceMs = 5;
 // Rows added between two looks at the clock.
 constexpr qsizetype kRowsBetweenLooks = 128;
 }
@@ -56,13 +56,15 @@ void TForm1::ShowWalk(const WalkResult& walk)
         SetBusy(false, BusyKind::Walk);
         return;
     }
-    // The rows come sorted from the walk when the list sorts them.
+    // The rows come sorted from the walk when the list sorts them. The list is laid out and
+    // painted once they are all in, not after every slice.
     m_rowsSorted = CLBFolderList->isSortingEnabled();
     CLBFolderList->setSortingEnabled(false);
+    CLBFolderList->setUpdatesEnabled(false);
     clearRows();
     m_walk = walk;
     m_rowsFilled = 0;
-    FillRows();
+    QTimer::singleShot(0, this, [this] { guarded([this] { FillRows(); }); });
 }
 
 void TForm1::FillRows()
@@ -81,6 +83,7 @@ void TForm1::FillRows()
         }
     }
     m_walk = {};
+    CLBFolderList->setUpdatesEnabled(true);
     CLBFolderList->setSortingEnabled(m_rowsSorted); // turning it back on does not sort
     SetStatus(QString());
     CLBFolderList->setCurrentRow(-1);

@@ -168,6 +168,25 @@ private slots:
         QCOMPARE(host.statuses.value(0), QFile::decodeName(tree.root()) + u"  検索中"_s);
     }
 
+    // A tree wide enough to be walked by several threads at once lists its folders in the
+    // order of CollectFolders all the same.
+    void wideWalkKeepsTheOrder()
+    {
+        Tree tree;
+        for (int a = 0; a < 12; ++a)
+            for (int b = 0; b < 30; ++b)
+                tree.write(u"g%1/p%2/%3/f"_s.arg(a).arg(29 - b).arg(b % 3 ? u"x"_s : u"y z"_s), "f");
+        QByteArrayList expected;
+        CollectFolders(tree.root() + '/', expected);
+        for (QByteArray& path : expected)
+            path.remove(0, tree.root().size());
+        QCOMPARE(expected.size(), 1 + 12 + 12 * 30 * 2);
+        ScriptedJobHost host;
+        const WalkResult result = WalkFolders({tree.root() + '/', tree.root(), false}, host);
+        QCOMPARE(result.rows, expected);
+        QVERIFY(!result.stopped);
+    }
+
     void walkStopped()
     {
         Tree tree;

@@ -27,12 +27,17 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-FolderRow::FolderRow(const QByteArray& path) : FolderRow(path, DisplayPath(path)) {}
-
-FolderRow::FolderRow(const QByteArray& path, const QString& text) : QListWidgetItem(text), m_path(path)
+FolderRow::FolderRow(const QByteArray& path) : m_path(path)
 {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     setCheckState(Qt::Unchecked);
+}
+
+QVariant FolderRow::data(int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return DisplayPath(m_path);
+    return QListWidgetItem::data(role);
 }
 
 TForm1::TForm1(const FormContext& context, QWidget* parent)

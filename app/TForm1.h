@@ -50,9 +50,10 @@ public:
 class FolderRow : public QListWidgetItem {
 public:
     explicit FolderRow(const QByteArray& path);
-    // The same, shown as Text (DisplayPath of the path).
-    FolderRow(const QByteArray& path, const QString& text);
     const QByteArray& path() const { return m_path; }
+    // Its text is its path decoded (DisplayPath), made when asked for: a list of a hundred
+    // thousand rows keeps only their bytes.
+    QVariant data(int role) const override;
     std::unique_ptr<TFolderItem> item;
 
 private:

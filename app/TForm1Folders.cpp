@@ -73,7 +73,7 @@ void TForm1::FillRows()
     slice.start();
     const qsizetype rows = m_walk.rows.size();
     while (m_rowsFilled < rows) {
-        auto* row = new FolderRow(m_walk.rows.at(m_rowsFilled), m_walk.texts.at(m_rowsFilled));
+        auto* row = new FolderRow(m_walk.rows.at(m_rowsFilled));
         row->setCheckState(Qt::Checked);
         CLBFolderList->addItem(row);
         ++m_rowsFilled;

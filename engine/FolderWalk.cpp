@@ -62,10 +62,10 @@ std::vector<Unit> firstLevels(const QByteArray& root, const EntryProc& visit)
     return units;
 }
 
-// Collects the subtrees of Units on a few threads; the host is asked and told only on this
+// Collects the subtrees of Units on a few threads, each folder without its first Cut bytes; the host is asked and told only on this
 // thread, between looks at how far they are. False when no longer wanted.
-bool collectSubtrees(const std::vector<Unit>& units, std::vector<QByteArrayList>& collected, JobHost& host,
-                     RepaintThrottle& throttle)
+bool collectSubtrees(const std::vector<Unit>& units, qsizetype cut, std::vector<QByteArrayList>& collected,
+                     JobHost& host, RepaintThrottle& throttle)
 {
     std::atomic<size_t> claimed{0};
     std::atomic<bool> stopped{false};
@@ -87,7 +87,7 @@ bool collectSubtrees(const std::vector<Unit>& units, std::vector<QByteArrayList>
                     std::lock_guard lock(mutex);
                     latest = units[i].folder;
                 }
-                CollectFolders(units[i].folder, collected[i], checkStop);
+                CollectFolders(units[i].folder, collected[i], checkStop, cut);
             }
         } catch (const WalkStopped&) {
         }
@@ -162,7 +162,9 @@ WalkResult WalkFolders(const WalkPlan& plan, JobHost& host)
         return result;
     }
     std::vector<QByteArrayList> collected(units.size());
-    if (!collectSubtrees(units, collected, host, throttle)) {
+    // The rows are made relative as they are found, each at its own size.
+    const qsizetype cut = plan.label.size();
+    if (!collectSubtrees(units, cut, collected, host, throttle)) {
         result.stopped = true;
         return result;
     }
@@ -175,32 +177,24 @@ WalkResult WalkFolders(const WalkPlan& plan, JobHost& host)
         if (units[i].subtree)
             walk.append(std::move(collected[i]));
         else
-            walk.append(units[i].folder);
-    }
-
-    const qsizetype cut = plan.label.size();
-    QStringList texts;
-    texts.reserve(walk.size());
-    for (QByteArray& path : walk) {
-        path.remove(0, cut);
-        texts.append(DisplayPath(path));
+            walk.append(units[i].folder.sliced(cut));
     }
     if (!plan.sorted) {
         result.rows = std::move(walk);
-        result.texts = std::move(texts);
         return result;
     }
     // As the list sorts its rows: by their texts, compared code unit by code unit.
+    QStringList texts;
+    texts.reserve(walk.size());
+    for (const QByteArray& path : std::as_const(walk))
+        texts.append(DisplayPath(path));
     std::vector<qsizetype> order(size_t(walk.size()));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         return texts.at(a).compare(texts.at(b)) < 0;
     });
     result.rows.reserve(walk.size());
-    result.texts.reserve(walk.size());
-    for (const qsizetype i : order) {
+    for (const qsizetype i : order)
         result.rows.append(walk.at(i));
-        result.texts.append(texts.at(i));
-    }
     return result;
 }

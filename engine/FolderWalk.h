@@ -13,10 +13,9 @@ struct WalkPlan {
 };
 
 struct WalkResult {
-    // The source folder and every folder below it, relative to it ("/", "/a/", ...), and
-    // their texts as shown; in the order of the walk, or of the texts when sorted.
+    // The source folder and every folder below it, relative to it ("/", "/a/", ...), in
+    // the order of the walk, or of their texts as shown (DisplayPath) when sorted.
     QByteArrayList rows;
-    QStringList texts;
     bool stopped = false; // no longer wanted: the rows are not all there
 };
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Runs a folder walk or a size calculation on a thread of its own and is its host there. The
 // status line reaches the thread that made this object (the window's) latest-only; the result
@@ -17,9 +18,15 @@ public:
     template <class Result>
     void Start(std::function<Result(JobHost&)> job, std::function<void(const Result&)> ended)
     {
+        // The job's thread keeps what it ran until the next job: what the job held (its plan)
+        // and what it found go as soon as they have served.
         auto result = std::make_shared<Result>();
-        m_job.Start([this, job = std::move(job), result] { *result = job(*this); },
-                    [ended = std::move(ended), result] { ended(*result); });
+        m_job.Start(
+            [this, job = std::move(job), result]() mutable {
+                *result = job(*this);
+                job = {};
+            },
+            [ended = std::move(ended), result] { ended(std::exchange(*result, Result())); });
     }
     // The job is no longer wanted: it ends at its next step.
     void Stop() { m_job.Stop(); }

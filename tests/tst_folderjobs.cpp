@@ -161,9 +161,6 @@ private slots:
         ScriptedJobHost host;
         const WalkResult result = WalkFolders({tree.root() + '/', tree.root(), sorted}, host);
         QCOMPARE(result.rows, rows);
-        QCOMPARE(result.texts.size(), rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            QCOMPARE(result.texts.value(i), QString::fromUtf8(rows[i]));
         QVERIFY(!result.stopped);
         QCOMPARE(host.statuses.value(0), QFile::decodeName(tree.root()) + u"  検索中"_s);
     }

@@ -28,10 +28,17 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-FolderRow::FolderRow(const QByteArray& path) : QListWidgetItem(DisplayPath(path)), m_path(path)
+FolderRow::FolderRow(const QByteArray& path) : m_path(path)
 {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     setCheckState(Qt::Unchecked);
+}
+
+QVariant FolderRow::data(int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return DisplayPath(m_path);
+    return QListWidgetItem::data(role);
 }
 
 TForm1::TForm1(const FormContext& context, QWidget* parent)
@@ -71,8 +78,14 @@ void TForm1::createDialogs()
                 FDiskEject->EjectFailed(failure);
         });
     });
-    connect(FSound, &TFSound::soundTestRequested, this,
-            [this](const QString& sound) { Guarded(prompts(), FSound, [&] { PlaySoundSpec(sound); }); });
+    connect(FSound, &TFSound::soundTestRequested, this, [this](const QString& sound) {
+        Guarded(prompts(), FSound, [&] {
+            PlaySoundSpec(sound, [this](const QString& error) {
+                if (!error.isEmpty())
+                    prompts().Error(FSound, error); // once the tones before it have played
+            });
+        });
+    });
 }
 
 void TForm1::buildControls()
@@ -291,17 +304,38 @@ void TForm1::SetBusy(bool busy, BusyKind kind)
         MEAbort->setEnabled(busy);
         CBCopyTo->setEnabled(!busy);
         CLBFolderList->setEnabled(!busy);
-    } else {
+    } else if (kind == BusyKind::Size) {
         m_sizing = busy;
         MEFileSize->setVisible(!busy);
         MEFileSizeStop->setVisible(busy);
         MRCopy->setEnabled(!busy);
         MEEject->setEnabled(!busy);
+    } else {
+        // The rows are not all there: nothing may count on them until they are.
+        m_walking = busy;
+        MEFileSize->setEnabled(!busy);
+        MRCopy->setEnabled(!busy);
+        MRDiffCopy->setEnabled(!busy);
+        MEEject->setEnabled(!busy);
+        CBCopyTo->setEnabled(!busy);
+        CLBFolderList->setEnabled(!busy);
     }
     EnableSysClose(this, !busy);
     if (!busy && m_drivesStale)
         MountTableChange();
-    QCoreApplication::processEvents();
+}
+
+bool TForm1::IsBusy(BusyKind kind) const
+{
+    switch (kind) {
+    case BusyKind::Copy:
+        return m_copying;
+    case BusyKind::Size:
+        return m_sizing;
+    case BusyKind::Walk:
+        return m_walking;
+    }
+    return false;
 }
 
 void TForm1::MFExitClick()
@@ -314,21 +348,15 @@ void TForm1::MEAbortClick()
     m_run.Stop();
 }
 
-void TForm1::PumpMessages()
-{
-    if (m_throttle.due(RepaintThrottle::MessageLoop))
-        QCoreApplication::processEvents();
-}
-
-void TForm1::UpdateNow()
-{
-    if (m_throttle.due(RepaintThrottle::StatusLine))
-        StatusText->repaint();
-}
-
 void TForm1::SetStatus(const QString& text)
 {
     StatusText->setText(text);
+}
+
+void TForm1::ShowJobStatus(const QString& text)
+{
+    SetStatus(text);
+    StatusText->repaint();
 }
 
 QString TForm1::Status() const

@@ -1,12 +1,15 @@
 #pragma once
 #include "dialogs/Prompts.h"
+#include "engine/BeepPlayer.h"
+#include "engine/FolderWalk.h"
+#include "engine/JobRun.h"
 #include "engine/RunHost.h"
 #include "engine/RunPlan.h"
 #include "engine/RunResult.h"
 #include "engine/JobThread.h"
+#include "engine/SizeCalculation.h"
 #include "support/FileDir.h"
 #include "support/ProgramFiles.h"
-#include "support/RepaintThrottle.h"
 #include "support/Settings.h"
 #include "winglue/Port.h"
 
@@ -49,6 +52,9 @@ class FolderRow : public QListWidgetItem {
 public:
     explicit FolderRow(const QByteArray& path);
     const QByteArray& path() const { return m_path; }
+    // Its text is its path decoded (DisplayPath), made when asked for: a list of a hundred
+    // thousand rows keeps only their bytes.
+    QVariant data(int role) const override;
     std::unique_ptr<TFolderItem> item;
 
 private:
@@ -67,18 +73,19 @@ struct FormContext {
 
 // The main window and all state that the commands share. It creates its dialogs after
 // itself. A copy run or a differential copy goes on a thread of its own; the window is its
-// host, and shows and answers it on its own thread.
+// host, and shows and answers it on its own thread. The folder walk, the size calculation and
+// a beep script go on threads of their own too: the window only shows what they find.
 class TForm1 : public QMainWindow, private RunHost {
     Q_OBJECT
 public:
     explicit TForm1(const FormContext& context, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    enum class BusyKind { Copy, Size };
+    enum class BusyKind { Copy, Size, Walk };
 
     // Whether a command holds the busy switch (of Kind).
-    bool IsBusy() const { return m_copying || m_sizing; }
-    bool IsBusy(BusyKind kind) const { return kind == BusyKind::Copy ? m_copying : m_sizing; }
+    bool IsBusy() const { return m_copying || m_sizing || m_walking; }
+    bool IsBusy(BusyKind kind) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -93,8 +100,6 @@ private:
     void SetBusy(bool busy, BusyKind kind = BusyKind::Copy);
     void MFExitClick();
     void MEAbortClick();
-    // Lets the message loop run (throttled, so long scans stay fast).
-    void PumpMessages();
     // The status line.
     void SetStatus(const QString& text);
     QString Status() const;
@@ -115,7 +120,10 @@ private:
     // The delay, then the notification sound; Then runs after it. The window takes input
     // meanwhile.
     void NotifyDone(std::function<void()> then = {});
-    void PlaySoundSpec(const QString& text);
+    // Plays Text, a wave file (at once, asynchronously) or a beep script (on the sound's
+    // thread, after the scripts before it); Played runs once it has played, with the error
+    // text of a script's number that could not be read (empty when none).
+    void PlaySoundSpec(const QString& text, std::function<void(const QString& error)> played = {});
 
     // --- Folder list commands ---
     void MECheckAllClick();
@@ -172,8 +180,9 @@ private:
                      void (TForm1::*handler)());
     // Moves and sizes the window within the available area of its screen.
     void PlaceOnScreen(qint32 left, qint32 top, qint32 width, qint32 height);
-    // Repaints the status line at once (throttled).
-    void UpdateNow();
+    // The status line of a walk or a calculation, painted at once (a few dozen times a
+    // second at most).
+    void ShowJobStatus(const QString& text);
     // Scrolls so that row Index stands about a third down the visible rows.
     void ScrollToFolderIndex(int index);
     void clearRows();
@@ -181,20 +190,18 @@ private:
     // --- Source folder (TForm1Folders.cpp) ---
     // Loads the folder's mask file, shows the folder and rebuilds the list from it.
     void UseSourceFolder(const QByteArray& folder);
+    // Walks Root on the jobs' thread; the rows then come in slices (FillRows).
     void RebuildFolderList(const QByteArray& root);
-    // The per-entry procedure of the folder walk: the status line follows it (throttled).
-    void ShowFolderSearch(const QByteArray& folder);
-    void MakeRelative(QByteArrayList& list) const;
+    // The walk has ended: the rows replace those of the list.
+    void ShowWalk(const WalkResult& walk);
+    // Adds the next slice of the walk's rows, short enough for the window to stay responsive,
+    // and ends the rebuild after the last.
+    void FillRows();
     void LoadMaskFile(const QByteArray& path);
 
     // --- Sizes (TForm1Sizes.cpp) ---
-    // Collects the files of Folder, open at Dir, for every mask, each file once. False when
-    // stopped.
-    bool CollectFiles(int dir, const QByteArray& folder, FileList& files, bool* unreadable);
-    // Sums the sizes of the files of Folder, open at Dir, until the stop item is chosen.
-    qint64 SumSizes(int dir, const QByteArray& folder, const FileList& files);
-    // Gives every row a fresh record, up to a stop.
-    void MeasureRows();
+    // The calculation has ended: the rows get their records, then the summary or the stop.
+    void SizesMeasured(const SizeResult& result);
 
     // --- Folder list commands (TForm1FolderList.cpp) ---
     // The selected row's folder and every folder below it.
@@ -293,11 +300,13 @@ private:
     bool m_placed = false;      // placed again once shown, when its frame is known
     bool m_copying = false;     // a copy run or differential copy holds the busy switch
     bool m_sizing = false;      // a size calculation holds it
-    RepaintThrottle m_throttle;
+    bool m_walking = false;     // a folder walk, or the rows it found coming into the list
+    WalkResult m_walk;          // the rows of the last walk, shown up to m_rowsFilled
+    qsizetype m_rowsFilled = 0;
+    bool m_rowsSorted = false;  // the list's sorting switch, off while the rows come
+    BeepPlayer m_beeps{port()};
+    JobRun m_jobs{[this](const QString& text) { ShowJobStatus(text); }}; // the walk, the calculation
     std::shared_ptr<const CopyRun> m_copyRun; // the last copy run: the list keeps its row in view
     JobThread m_run;            // last: a run under way ends before the window goes
 };
 
-// The status line's text during the folder walk: the folder without its final "/" (a mount
-// point keeps it), then "  検索中".
-QString FolderSearchText(const QByteArray& folder);

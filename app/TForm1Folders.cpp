@@ -4,31 +4,17 @@
 #include "support/CommaText.h"
 #include "support/MaskFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 
 namespace {
-// The label's text for a folder given without its final "/": a mount point is a drive
-// root and keeps its final "/".
-QByteArray sourceLabel(const QByteArray& folder)
-{
-    return IsMountPoint(folder) && !folder.endsWith('/') ? folder + '/' : folder;
-}
-}
-
-QString FolderSearchText(const QByteArray& folder)
-{
-    return DisplayPath(sourceLabel(WithoutFinalSlash(folder))) + QStringLiteral("  検索中");
-}
-
-void TForm1::ShowFolderSearch(const QByteArray& folder)
-{
-    // The walk may visit tens of thousands of folders.
-    if (!m_throttle.due(RepaintThrottle::StatusLine))
-        return;
-    SetStatus(FolderSearchText(folder));
-    StatusText->repaint();
+// How long one slice of new rows may hold the window's loop, in milliseconds.
+constexpr qint64 kFillSliceMs = 5;
+// Rows added between two looks at the clock.
+constexpr qsizetype kRowsBetweenLooks = 128;
 }
 
 void TForm1::MFFromFolderClick()
@@ -50,7 +36,7 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
     // or a copy would join the new folder to the old folder's rows.
     if (const QByteArray maskFile = MaskFileIn(root); !maskFile.isEmpty())
         LoadMaskFile(maskFile);
-    FFromFolder = sourceLabel(folder);
+    FFromFolder = SourceLabel(folder);
     LFromFolder->setText(DisplayPath(FFromFolder));
     LFromFolder->setAccessibleDescription(LFromFolder->text());
     RebuildFolderList(root);
@@ -58,34 +44,51 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
 
 void TForm1::RebuildFolderList(const QByteArray& root)
 {
-    QByteArrayList walk;
-    m_throttle.reset(RepaintThrottle::StatusLine); // the walk's first folder is always shown
-    CollectFolders(root, walk, [this](const QByteArray& folder) { ShowFolderSearch(folder); });
-    MakeRelative(walk);
-
-    // Sorted once, after all rows are in; turning sorting back on does not sort.
-    const bool sorted = m_program.folderSort;
-    CLBFolderList->setSortingEnabled(false);
-    clearRows();
-    SetStatus(QString());
-    for (const QByteArray& path : std::as_const(walk)) {
-        auto* row = new FolderRow(path);
-        row->setCheckState(Qt::Checked);
-        CLBFolderList->addItem(row);
-    }
-    if (sorted) {
-        CLBFolderList->sortItems();
-        CLBFolderList->setSortingEnabled(true);
-    }
-    CLBFolderList->setCurrentRow(-1);
-    FSized = false;
+    SetBusy(true, BusyKind::Walk);
+    const WalkPlan plan{root, FFromFolder, m_program.folderSort};
+    m_jobs.Start<WalkResult>([plan](JobHost& host) { return WalkFolders(plan, host); },
+                             [this](const WalkResult& walk) { guarded([&] { ShowWalk(walk); }); });
 }
 
-void TForm1::MakeRelative(QByteArrayList& list) const
+void TForm1::ShowWalk(const WalkResult& walk)
 {
-    const qsizetype n = FFromFolder.size();
-    for (QByteArray& entry : list)
-        entry.remove(0, n);
+    if (walk.stopped) {
+        SetBusy(false, BusyKind::Walk);
+        return;
+    }
+    // The rows come sorted from the walk when the list sorts them. The list is laid out and
+    // painted once they are all in, not after every slice.
+    m_rowsSorted = CLBFolderList->isSortingEnabled();
+    CLBFolderList->setSortingEnabled(false);
+    CLBFolderList->setUpdatesEnabled(false);
+    clearRows();
+    m_walk = walk;
+    m_rowsFilled = 0;
+    QTimer::singleShot(0, this, [this] { guarded([this] { FillRows(); }); });
+}
+
+void TForm1::FillRows()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const qsizetype rows = m_walk.rows.size();
+    while (m_rowsFilled < rows) {
+        auto* row = new FolderRow(m_walk.rows.at(m_rowsFilled));
+        row->setCheckState(Qt::Checked);
+        CLBFolderList->addItem(row);
+        ++m_rowsFilled;
+        if (m_rowsFilled % kRowsBetweenLooks == 0 && m_rowsFilled < rows && slice.elapsed() >= kFillSliceMs) {
+            QTimer::singleShot(0, this, [this] { guarded([this] { FillRows(); }); });
+            return;
+        }
+    }
+    m_walk = {};
+    CLBFolderList->setUpdatesEnabled(true);
+    CLBFolderList->setSortingEnabled(m_rowsSorted); // turning it back on does not sort
+    SetStatus(QString());
+    CLBFolderList->setCurrentRow(-1);
+    FSized = false;
+    SetBusy(false, BusyKind::Walk);
 }
 
 void TForm1::LoadMaskFile(const QByteArray& path)

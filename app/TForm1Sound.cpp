@@ -2,7 +2,6 @@
 #include "app/TForm1.h"
 #include "dialogs/TFSound.h"
 #include "support/RunSummary.h"
-#include "support/AppError.h"
 #include "support/BeepScript.h"
 #include "winglue/Logging.h"
 
@@ -12,13 +11,13 @@ void TForm1::NotifyDone(std::function<void()> then)
     const qint64 delay = qint64(SettingKeys::DelaySecond.clamp(m_sound.FDelaySecond)) * 1000;
     port().After(delay, this, [this, then = std::move(then)] {
         // The sound. A script with a bad number stops there; the caller goes on regardless.
-        try {
-            PlaySoundSpec(m_sound.FPlayBeep ? m_sound.FBeepText : m_sound.FWaveFile);
-        } catch (const AppError& error) {
-            qCWarning(lcBrindlemar).noquote() << "notification sound stopped:" << error.message();
-        }
-        if (then)
-            then();
+        PlaySoundSpec(m_sound.FPlayBeep ? m_sound.FBeepText : m_sound.FWaveFile,
+                      [then](const QString& error) {
+                          if (!error.isEmpty())
+                              qCWarning(lcBrindlemar).noquote() << "notification sound stopped:" << error;
+                          if (then)
+                              then();
+                      });
     });
 }
 
@@ -32,21 +31,19 @@ void TForm1::NotifyRunEnd(const RunResult& result, bool differential, std::funct
     NotifyDone(std::move(then));
 }
 
-void TForm1::PlaySoundSpec(const QString& text)
+void TForm1::PlaySoundSpec(const QString& text, std::function<void(const QString& error)> played)
 {
     if (IsWaveFile(text)) {
         port().PlaySound(text);
+        if (played)
+            played(QString());
         return;
     }
     const BeepScript script = ParseBeepScript(text);
-    for (const BeepCommand& command : script.commands) {
-        if (command.kind == BeepCommand::Tone)
-            port().Beep(command.frequency, command.ms);
-        else
-            port().Sleep(command.ms);
-    }
-    if (!script.complete())
-        throw AppError(script.errorText());
+    m_beeps.Play(script, [played = std::move(played), error = script.complete() ? QString() : script.errorText()] {
+        if (played)
+            played(error);
+    });
 }
 
 void TForm1::MSSoundClick()

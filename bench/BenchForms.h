@@ -39,16 +39,18 @@ public:
         emit drives->activated(0);
     }
 
+    // Chooses Folder through the File menu; its rows are all in when it returns.
     void chooseSource(const QString& folder)
     {
         prompts.answer(folder);
-        ControlOf<QAction>(window.get(), "MFFromFolder")->trigger();
+        choose(ControlOf<QAction>(window.get(), "MFFromFolder"));
     }
-    // Chooses Item; a copy run or differential copy it starts has ended when it returns.
+    // Chooses Item; a command it starts (a copy run, a differential copy, a folder walk) has
+    // ended when it returns.
     void choose(QAction* item)
     {
         item->trigger();
-        while (window->IsBusy(TForm1::BusyKind::Copy))
+        while (window->IsBusy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // Seconds that choosing Item takes.

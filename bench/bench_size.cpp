@@ -1,20 +1,23 @@
 // bench_size SRC [STOPDIR]: times the size calculation of the main window over the tree at
-// SRC, and how soon the stop item ends a running calculation (over SRC, and over STOPDIR,
-// a tree with one very large folder, when given).
+// SRC, how long the window's message loop stalls meanwhile, and how soon the stop item ends
+// a running calculation (over SRC, and over STOPDIR, a tree with one very large folder, when
+// given). The window is driven through its menu items and read from its status line.
 //
 // Prints:
 //   size SECONDS FILES BYTES          the fastest of three runs, after one to warm up
+//   stall MILLISECONDS                the longest stall of the message loop in those runs
 //   stop MILLISECONDS TREE            the slowest answer to the stop item in that tree
 #include "app/Forms.h"
+#include "bench/StallClock.h"
 #include "dialogs/Prompts.h"
-#include "tests/harness/Controls.h"
 #include "winglue/LinuxPort.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -36,45 +39,69 @@ private:
     }
 };
 
-struct Totals {
-    qint64 files = 0;
-    qint64 bytes = 0;
+template <class Control> Control* control(QObject* form, const char* name)
+{
+    auto* found = form->findChild<Control*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+class Window {
+public:
+    explicit Window(TForm1& form) : m_form(form) {}
+
+    QString status() const { return control<QLabel>(&m_form, "StatusText")->text(); }
+    void trigger(const char* item) { control<QAction>(&m_form, item)->trigger(); }
+    // Lets the loop run until the command under way has ended: the File menu is usable again.
+    void awaitIdle()
+    {
+        QAction* fileMenu = control<QMenu>(&m_form, "MFile")->menuAction();
+        while (!fileMenu->isEnabled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // Chooses Folder as the source folder: every row checked, no sizes known.
+    void chooseSource(BenchPrompts& prompts, const QString& folder)
+    {
+        prompts.folder = folder;
+        trigger("MFFromFolder");
+        awaitIdle();
+    }
+
+private:
+    TForm1& m_form;
 };
 
-Totals totalsOfRows(TForm1& form)
+struct Totals {
+    qint64 files = -1;
+    qint64 bytes = -1;
+};
+
+// The summary on the status line: "N ﾌｧｲﾙ B ﾊﾞｲﾄ", the numbers with commas.
+Totals totalsShown(const QString& status)
 {
-    Totals t;
-    const auto* rows = ControlOf<QListWidget>(&form, "CLBFolderList");
-    for (int r = 0; r < rows->count(); ++r) {
-        if (const TFolderItem* item = static_cast<const FolderRow*>(rows->item(r))->item.get()) {
-            t.files += item->FileCount;
-            t.bytes += item->TotalBytes;
-        }
-    }
-    return t;
+    static const QRegularExpression summary(QStringLiteral("^([\\d,]+) ﾌｧｲﾙ ([\\d,]+) ﾊﾞｲﾄ"));
+    const QRegularExpressionMatch match = summary.match(status);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).remove(u',').toLongLong(), match.captured(2).remove(u',').toLongLong()};
 }
 
-void chooseSource(BenchPrompts& prompts, TForm1& form, const QString& folder)
+// Seconds of one complete calculation over freshly chosen rows.
+double timeCalculation(Window& window, BenchPrompts& prompts, const QString& tree, StallClock& stall,
+                       double* longestStall)
 {
-    prompts.folder = folder;
-    ControlOf<QAction>(&form, "MFFromFolder")->trigger();
-}
-
-// Whether the last calculation was stopped, as its status line tells.
-bool stopped(TForm1& form)
-{
-    return ControlOf<QLabel>(&form, "StatusText")->text() == QStringLiteral("計算中止");
-}
-
-// Seconds of one complete calculation.
-double timeCalculation(TForm1& form)
-{
+    window.chooseSource(prompts, tree);
     QElapsedTimer clock;
     clock.start();
-    ControlOf<QAction>(&form, "MEFileSize")->trigger();
+    stall.start();
+    window.trigger("MEFileSize");
+    window.awaitIdle();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (stopped(form)) {
-        std::fprintf(stderr, "bench_size: the calculation did not finish\n");
+    stall.stop();
+    *longestStall = std::max(*longestStall, stall.longestMs());
+    if (totalsShown(window.status()).files < 0) {
+        std::fprintf(stderr, "bench_size: the calculation did not finish: %s\n", qPrintable(window.status()));
         std::exit(1);
     }
     return seconds;
@@ -82,27 +109,35 @@ double timeCalculation(TForm1& form)
 
 // Milliseconds from the moment the stop item is due (a user's click waiting in the event
 // queue) to the end of the calculation.
-double stopLatency(TForm1& form, int afterMs)
+double stopLatency(Window& window, int afterMs)
 {
+    QElapsedTimer clock;
+    bool stopped = false;
     QTimer stop; // gone with this run, also when the calculation ends before it is due
     stop.setSingleShot(true);
     stop.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stop, &QTimer::timeout, &form, [&form] { ControlOf<QAction>(&form, "MEFileSizeStop")->trigger(); });
-    QElapsedTimer clock;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        stopped = true;
+        window.trigger("MEFileSizeStop");
+    });
     stop.start(afterMs);
     clock.start();
-    ControlOf<QAction>(&form, "MEFileSize")->trigger();
-    const double elapsed = clock.nsecsElapsed() / 1e6;
-    if (!stopped(form))
+    window.trigger("MEFileSize");
+    window.awaitIdle();
+    const double endedMs = clock.nsecsElapsed() / 1e6;
+    if (window.status() != QStringLiteral("計算中止") || !stopped)
         return -1; // finished before the stop was due
-    return elapsed - afterMs;
+    return endedMs - afterMs; // the timer's own lateness counts against the window
 }
 
-double worstStop(TForm1& form, std::initializer_list<int> delays)
+// The slowest of stops at Delays, each in a calculation over freshly chosen rows.
+double worstStop(Window& window, BenchPrompts& prompts, const QString& tree, std::initializer_list<int> delays)
 {
     double worst = 0;
-    for (int delay : delays)
-        worst = std::max(worst, stopLatency(form, delay));
+    for (int delay : delays) {
+        window.chooseSource(prompts, tree);
+        worst = std::max(worst, stopLatency(window, delay));
+    }
     return worst;
 }
 }
@@ -121,21 +156,23 @@ int main(int argc, char** argv)
     const QString program = home.filePath(QStringLiteral("brindlemar"));
     const std::unique_ptr<TForm1> Form1 = CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
-    TForm1& form = *Form1;
+    Window window(*Form1);
 
-    chooseSource(prompts, form, QString::fromLocal8Bit(argv[1]));
-    double best = timeCalculation(form); // warms the caches
+    const QString tree = QString::fromLocal8Bit(argv[1]);
+    StallClock stall;
+    double longestStall = 0;
+    double best = timeCalculation(window, prompts, tree, stall, &longestStall); // warms the caches
     for (int i = 0; i < 3; ++i)
-        best = std::min(best, timeCalculation(form));
-    const Totals totals = totalsOfRows(form);
+        best = std::min(best, timeCalculation(window, prompts, tree, stall, &longestStall));
+    const Totals totals = totalsShown(window.status());
     std::printf("size %.3f %lld %lld\n", best, static_cast<long long>(totals.files),
                 static_cast<long long>(totals.bytes));
+    std::printf("stall %.0f\n", longestStall);
 
-    std::printf("stop %.1f %s\n", worstStop(form, {5, 40, 120, 250, 400}), argv[1]);
-    if (argc > 2) {
-        chooseSource(prompts, form, QString::fromLocal8Bit(argv[2]));
-        std::printf("stop %.1f %s\n", worstStop(form, {5, 20, 40, 80}), argv[2]);
-    }
+    std::printf("stop %.1f %s\n", worstStop(window, prompts, tree, {5, 40, 120, 250, 400}), argv[1]);
+    if (argc > 2)
+        std::printf("stop %.1f %s\n", worstStop(window, prompts, QString::fromLocal8Bit(argv[2]), {5, 20, 40, 80}),
+                    argv[2]);
     std::fflush(stdout);
     return 0;
 }

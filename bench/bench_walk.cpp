@@ -1,16 +1,18 @@
-// bench_walk TREE [RUNS]: chooses TREE as the source folder through the main window (offscreen)
-// RUNS times after one warm-up, and prints the fastest time from the menu command to the
-// painted list, then the resident memory the list added.
+// bench_walk TREE [RUNS]: chooses TREE as the source folder through the main window's File
+// menu (offscreen) RUNS times after one warm-up, and prints the fastest time from the menu
+// command to the painted list, the resident memory the list added, and the longest stall of
+// the window's message loop while the list was built.
 #include "app/Forms.h"
+#include "bench/StallClock.h"
 #include "dialogs/Prompts.h"
 #include "winglue/LinuxPort.h"
-#include "tests/harness/Controls.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -39,6 +41,14 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
 }
+
+template <class Control> Control* control(QObject* form, const char* name)
+{
+    auto* found = form->findChild<Control*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
 }
 
 int main(int argc, char** argv)
@@ -59,32 +69,44 @@ int main(int argc, char** argv)
     const std::unique_ptr<TForm1> Form1 = CreateForms({port, prompts, SettingsFilesOf(program), program});
     Form1->show();
     QCoreApplication::processEvents();
+    auto* list = control<QListWidget>(Form1.get(), "CLBFolderList");
+    // The File menu is usable again once the list is built.
+    QAction* fileMenu = control<QMenu>(Form1.get(), "MFile")->menuAction();
 
-    auto chooseSource = [&Form1] {
+    StallClock stall;
+    double longestStall = 0;
+    auto chooseSource = [&] {
         QElapsedTimer clock;
         clock.start();
-        ControlOf<QAction>(Form1.get(), "MFFromFolder")->trigger();
-        ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->repaint();
+        stall.start();
+        control<QAction>(Form1.get(), "MFFromFolder")->trigger();
+        while (!fileMenu->isEnabled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        list->repaint();
         QCoreApplication::processEvents();
-        return clock.nsecsElapsed() / 1e9;
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        stall.stop();
+        longestStall = std::max(longestStall, stall.longestMs());
+        return seconds;
     };
 
     const long before = residentKiB();
     chooseSource(); // warm-up: caches, and the first list
     const long after = residentKiB();
-    const int rows = ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->count();
+    const int rows = list->count();
     double best = 0;
     for (int i = 0; i < runs; ++i) {
         const double t = chooseSource();
         if (i == 0 || t < best)
             best = t;
     }
-    if (ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->count() != rows) {
-        std::fprintf(stderr, "row count changed: %d then %d\n", rows, ControlOf<QListWidget>(Form1.get(), "CLBFolderList")->count());
+    if (list->count() != rows) {
+        std::fprintf(stderr, "row count changed: %d then %d\n", rows, list->count());
         return 1;
     }
     std::printf("rows %d\n", rows);
     std::printf("memory %.1f MB\n", (after - before) / 1024.0);
     std::printf("seconds %.4f\n", best);
+    std::printf("stall %.0f\n", longestStall);
     return 0;
 }

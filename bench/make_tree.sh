@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bench/make_tree.sh KIND DIR: makes the benchmark data in DIR (which must not exist yet).
-#   folders  10 x 50 x 99 nested folders (50,010 below DIR), one small file in each leaf
+#   folders  10 x 100 x 99 nested folders (100,010 below DIR), one small file in each leaf
 #   files    one folder of 100,000 empty files
 set -euo pipefail
 kind=$1
@@ -13,7 +13,7 @@ mkdir -p "$dir"
 case "$kind" in
   folders)
     for a in $(seq -w 0 9); do
-      for b in $(seq -w 0 49); do
+      for b in $(seq -w 0 99); do
         for c in $(seq -w 0 98); do
           printf '%s/group %s/part_%s/leaf-%s\0' "$dir" "$a" "$b" "$c"
         done

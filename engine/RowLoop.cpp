@@ -1,6 +1,7 @@
 // The row loop of the copy run, and the steps of each file of a run.
 #include "engine/RowLoop.h"
 #include "support/FolderSizes.h"
+#include "support/RowFiles.h"
 
 RowLoop::RowLoop(Port& port, RunState& state, RunLedger& ledger, CommitPipeline& pipeline, MediaSpanner& spanner)
     : m_port(port), m_state(state), m_plan(state.plan()), m_ledger(ledger), m_pipeline(pipeline), m_spanner(spanner)
@@ -9,12 +10,8 @@ RowLoop::RowLoop(Port& port, RunState& state, RunLedger& ledger, CommitPipeline&
 
 void RowLoop::FindRowFiles(const PlannedRow& row, FileList& files)
 {
-    const QByteArray folder = JoinPath(m_plan.sourceFolder, row.path);
-    bool readable = true;
-    for (const QString& mask : std::as_const(m_plan.masks))
-        readable = FindFiles(m_plan.sourceFolder, row.path, mask, kFileSelection, files) && readable;
-    if (!readable)
-        m_ledger.Skip(folder, SkipReason::FolderUnreadable);
+    if (!RowFiles(m_plan.sourceFolder, row.path, m_plan.masks, files))
+        m_ledger.Skip(JoinPath(m_plan.sourceFolder, row.path), SkipReason::FolderUnreadable);
 }
 
 qint64 RowLoop::CheckedRowBytes()
@@ -24,7 +21,7 @@ qint64 RowLoop::CheckedRowBytes()
         if (!row.checked)
             continue;
         // The size calculation's records, when they are current.
-        bytes += row.bytes ? *row.bytes : FolderBytes(JoinPath(m_plan.sourceFolder, row.path), m_plan.masks);
+        bytes += row.bytes ? *row.bytes : FolderBytes(m_plan.sourceFolder, row.path, m_plan.masks);
     }
     return bytes;
 }

@@ -2,6 +2,7 @@
 #include "support/FileDir.h"
 #include "support/FolderEntries.h"
 #include "support/History.h"
+#include "support/RowFiles.h"
 
 #include <algorithm>
 #include <exception>
@@ -99,8 +100,7 @@ RowSearch::Row RowSearch::search(const QByteArray& folder) const
 {
     Row row;
     FileList found;
-    for (const QString& mask : m_masks)
-        row.readable = FindFiles(m_source, folder, mask, kFileSelection, found) && row.readable;
+    row.readable = RowFiles(m_source, folder, m_masks, found);
     FolderEntries entries;
     row.m_files.reserve(size_t(found.size()));
     qsizetype pathBytes = 0;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,41 +156,57 @@ FileHandle OpenFolderHandle(const QByteArray& root, const QByteArray& folder)
 
 bool FindSubFolders(const QByteArray& folder, QByteArrayList& list)
 {
-    DirHandle dir = openFolder(folder);
-    if (!dir)
+    const FileHandle dir(OpenLongPath(folder, O_RDONLY | O_DIRECTORY));
+    if (!dir.valid())
         return false;
-    QByteArrayList names;
+    // The entries are read into a buffer on the stack, and the paths made at their size: a
+    // walk of many folders on several threads leaves no litter of its own between the paths
+    // it keeps (a buffer of a few kilobytes per folder on the heap would be cut up by them).
+    std::vector<std::string> names;
+    alignas(dirent64) char buffer[16384];
     bool failed = false;
-    while (dirent* entry = nextEntry(dir.get(), &failed)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.')
-            continue; // ".", ".." and hidden folders
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isDir = fstatat(dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISDIR(st.st_mode);
+    for (;;) {
+        const ssize_t n = getdents64(dir.fd(), buffer, sizeof buffer);
+        if (n <= 0) {
+            failed = n < 0;
+            break;
         }
-        if (isDir)
-            names.append(QByteArray(name));
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.')
+                continue; // ".", ".." and hidden folders
+            bool isDir = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st;
+                isDir = fstatat(dir.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (isDir)
+                names.emplace_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
-    for (const QByteArray& name : std::as_const(names))
-        list.append(folder + name + '/');
+    for (const std::string& name : names) {
+        QByteArray path;
+        path.reserve(folder.size() + qsizetype(name.size()) + 1);
+        path.append(folder).append(name.data(), qsizetype(name.size())).append('/');
+        list.append(std::move(path));
+    }
     return !failed;
 }
 
-void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc)
+void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc, qsizetype cut)
 {
     if (proc)
         proc(folder);
-    list.append(folder);
+    list.append(cut > 0 ? folder.sliced(cut) : folder); // a copy at its own size
     QByteArrayList subs;
     if (!FindSubFolders(folder, subs))
         qCWarning(lcBrindlemar).noquote() << "the folder" << DisplayPath(folder)
                                           << "could not be read: what lies below it is not listed";
     for (const QByteArray& sub : std::as_const(subs))
-        CollectFolders(sub, list, proc);
+        CollectFolders(sub, list, proc, cut);
 }
 
 bool IsFolder(const QByteArray& path)

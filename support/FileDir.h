@@ -57,8 +57,9 @@ FileHandle OpenFolderHandle(const QByteArray& root, const QByteArray& folder);
 // Links to folders are not followed. False when the folder could not be read.
 [[nodiscard]] bool FindSubFolders(const QByteArray& folder, QByteArrayList& list);
 // Folder, then each subfolder followed at once by its own subtree; Proc sees each first. A
-// folder that cannot be read is listed without what lies below it (told in the log).
-void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {});
+// folder that cannot be read is listed without what lies below it (told in the log). Each is
+// listed without its first Cut bytes (the walk's rows are relative to the source folder).
+void CollectFolders(const QByteArray& folder, QByteArrayList& list, const EntryProc& proc = {}, qsizetype cut = 0);
 // Whether Path names an existing folder; false for a path ending with "/".
 bool IsFolder(const QByteArray& path);
 // Size in bytes, 0 when no file (a folder neither) exists there. Throws AppError when it

@@ -1,13 +1,11 @@
 #include "support/FolderSizes.h"
 #include "support/AppError.h"
 #include "support/FileDir.h"
-#include "support/Wildcard.h"
+#include "support/RowFiles.h"
 #include "winglue/LongPath.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <vector>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -60,31 +58,18 @@ qint64 FolderSizes::sizeOf(const QByteArray& path) const
     return st.st_size;
 }
 
-qint64 FolderBytes(const QByteArray& folder, const QStringList& masks,
+qint64 FolderBytes(const QByteArray& root, const QByteArray& relative, const QStringList& masks,
                    const std::function<void(const QByteArray&)>& proc)
 {
-    // One pass over the entries: a file that several masks match counts once.
-    std::vector<Wildcard> wildcards(masks.begin(), masks.end());
-    const int fd = OpenLongPath(folder, O_RDONLY | O_DIRECTORY);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return 0;
-    }
+    const QByteArray folder = JoinPath(root, relative);
+    const FileHandle dir = OpenFolderHandle(root, folder);
+    FileList files;
+    (void)RowFiles(dir.fd(), folder, masks, files, proc); // what it yielded counts
     qint64 bytes = 0;
-    QByteArray name;
-    while (const dirent* entry = readdir(dir)) {
-        name.setRawData(entry->d_name, qstrlen(entry->d_name)); // Proc keeps no name
+    for (const QByteArray& path : files.paths()) {
         struct stat st;
-        if (entry->d_type != DT_DIR
-            && std::any_of(wildcards.begin(), wildcards.end(), [&](const Wildcard& w) { return w.matches(name); })
-            && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0
-            && AttrMatches(kFileSelection, AttributeWord(name, st.st_mode)))
+        if (fstatat(dir.fd(), path.constData() + folder.size(), &st, 0) == 0 && S_ISREG(st.st_mode))
             bytes += st.st_size;
-        if (proc)
-            proc(name);
     }
-    closedir(dir);
     return bytes;
 }

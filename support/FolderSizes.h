@@ -24,7 +24,7 @@ private:
     uid_t m_owner; // whose files the mode bits alone show readable, or kNoOwner
 };
 
-// The bytes of the files of Folder that Masks select, as a copy of the folder takes them
-// (selection kFileSelection); what cannot be read counts nothing. Proc sees every entry.
-qint64 FolderBytes(const QByteArray& folder, const QStringList& masks,
+// The bytes of the files of the row Relative below Root that a run takes (RowFiles); what
+// cannot be read counts nothing. Proc sees every entry.
+qint64 FolderBytes(const QByteArray& root, const QByteArray& relative, const QStringList& masks,
                    const std::function<void(const QByteArray&)>& proc = {});

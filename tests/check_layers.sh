@@ -13,9 +13,11 @@
 # Besides: no library below the window, nor the engine's tests, links Qt Widgets, even
 # through another; dialogs/
 # includes nothing of app/ (the window uses its dialogs, not the other way round); app/ and
-# dialogs/ make no system calls of their own (no POSIX headers) and copy no file themselves
-# (no copy session of the port, no CopyBatch: copying is the engine's); and every source file of
-# the five folders is in a library's list.
+# dialogs/ make no system calls of their own (no POSIX headers), copy no file themselves
+# (no copy session of the port, no CopyBatch: copying is the engine's), and neither pump the
+# window's loop nor sleep on its thread (no processEvents, PumpMessages, Sleep, sleep_for,
+# usleep, msleep...: long work goes to a job's thread); and every source file of the five
+# folders is in a library's list.
 set -uo pipefail
 src=$1 layers=$2 qt=$3
 status=0
@@ -48,7 +50,7 @@ linked() { # LAYER
   done
 }
 # The engine's tests: these, and any other the build recorded as one (ENGINE_TESTS).
-engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_durability tst_mediafaults tst_mediarecord tst_mediasafety tst_nextmedium tst_runprogress"
+engine_tests="tst_copyengine tst_diffengine tst_driveslot tst_durability tst_folderjobs tst_mediafaults tst_mediarecord tst_mediasafety tst_nextmedium tst_runprogress"
 for name in "${!links_of[@]}"; do
   [[ $name == tst_* && " $engine_tests " != *" $name "* ]] && engine_tests+=" $name"
 done
@@ -122,6 +124,9 @@ for file in $(find winglue support engine dialogs app -name '*.cpp' -o -name '*.
     while IFS= read -r hit; do
       fail "$file:${hit%%:*}: copying belongs to the engine"
     done < <(grep -nE '\b(CopyFile|CopyBatch|CopySession|OpenSession)\b' "$file")
+    while IFS= read -r hit; do
+      fail "$file:${hit%%:*}: the window's thread only shows: no pumping of its loop, no sleep"
+    done < <(grep -nE '\b(processEvents|PumpMessages|sleep_for|sleep_until|usleep|nanosleep|msleep)\b|\b([Ss]leep|QThread::u?sleep)[[:space:]]*\(' "$file")
   fi
 done
 [ $status -eq 0 ] && echo "include rules hold"

@@ -81,7 +81,8 @@ private slots:
         s.diff({s.fullLog});
         QVERIFY(s.medium->files().isEmpty());
         QCOMPARE(s.app.modals.shown(), 0);
-        QCOMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
+        // The sound plays once the window is idle again.
+        QTRY_COMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
         QCOMPARE(s.app.status(), QString());
         QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));

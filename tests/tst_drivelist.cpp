@@ -1,7 +1,6 @@
 // The destination list follows the mount table: media mounted after the start are offered,
 // unmounted ones leave, and a busy window keeps its list until it is idle again; the run
 // copies onto the drive chosen there.
-#include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -213,11 +212,10 @@ private slots:
         };
         app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { change(); };
         if (command == QLatin1String("MEFileSize")) {
-            EveryPass watch([&] {
-                if (app.status().endsWith(QStringLiteral("容量計算中")))
-                    change();
-            });
-            app.choose("MEFileSize");
+            // The calculation goes on its own thread: the window is sizing until its end is told.
+            app.action("MEFileSize")->trigger();
+            change();
+            app.awaitIdle();
         } else {
             app.choose("MRCopy");
         }

@@ -1,5 +1,4 @@
 // The destination drive (the room per medium) and the Run menu's enabling.
-#include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -136,19 +135,11 @@ private slots:
         FormFixture app(settings(0, true));
         if (!startReadyToCopy(app))
             QSKIP("cannot mount media here");
-        QList<RunMenu> during;
-        bool stopShown = false;
-        {
-            EveryPass watch([&] {
-                if (app.status().endsWith(QStringLiteral("容量計算中")) && during.isEmpty()) {
-                    during.append(openRunMenu(app));
-                    stopShown = app.action("MEFileSizeStop")->isVisible();
-                }
-            });
-            app.choose("MEFileSize");
-        }
-        QCOMPARE(during, (QList<RunMenu>{{false, false, false, false}}));
-        QVERIFY(stopShown);
+        // The calculation goes on its own thread: the window is sizing until its end is told.
+        app.action("MEFileSize")->trigger();
+        QCOMPARE(openRunMenu(app), (RunMenu{false, false, false, false}));
+        QVERIFY(app.action("MEFileSizeStop")->isVisible());
+        app.awaitIdle();
         QVERIFY(app.sizesKnown());
         QCOMPARE(openRunMenu(app), (RunMenu{true, true, true, false}));
         // A new source folder makes the sizes unknown again.

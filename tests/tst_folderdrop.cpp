@@ -1,6 +1,5 @@
 // Dropping folders on the main window: real drag and drop events with file URLs, the drop
 // target and the window's handling of what is dropped.
-#include "tests/harness/EveryPass.h"
 #include "tests/harness/FolderTree.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
@@ -42,7 +41,8 @@ bool dragEnter(QWidget* target, const QList<QUrl>& urls)
     return enter.isAccepted();
 }
 
-// Drops URLs at Point on Target, after the drag has entered it; true when it was taken.
+// Drops URLs at Point on Target, after the drag has entered it; true when it was taken. A
+// folder walk the drop starts on the main window has ended when it returns.
 bool drop(QWidget* target, const QList<QUrl>& urls, QPoint point = QPoint(30, 40))
 {
     dragEnter(target, urls);
@@ -51,6 +51,9 @@ bool drop(QWidget* target, const QList<QUrl>& urls, QPoint point = QPoint(30, 40
     QDropEvent event(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     event.ignore();
     QCoreApplication::sendEvent(target, &event);
+    if (auto* form = qobject_cast<TForm1*>(target))
+        while (form->IsBusy(TForm1::BusyKind::Walk))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return event.isAccepted();
 }
 
@@ -203,11 +206,10 @@ private slots:
             fx.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { dropNow(); };
             fx.app.choose("MRCopy");
         } else {
-            EveryPass watch([&] {
-                if (fx.app.status().endsWith(u"容量計算中"_s))
-                    dropNow();
-            });
-            fx.app.choose("MEFileSize");
+            // The calculation goes on its own thread: the window is sizing until its end is told.
+            fx.app.action("MEFileSize")->trigger();
+            dropNow();
+            fx.app.awaitIdle();
         }
         QVERIFY(dropped);
         QVERIFY(unchanged);

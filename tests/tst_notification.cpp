@@ -282,6 +282,8 @@ private slots:
             }
         };
         differential ? w.diff() : w.copy();
+        // The differential copy's sound plays once the window is idle again.
+        QTRY_COMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
         QCOMPARE(w.app.prompts.messages.size(), 1);
         // The copy run sounds, then tells and ends; the differential copy ends, telling what
         // it skipped, and then sounds.

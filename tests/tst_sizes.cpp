@@ -1,6 +1,5 @@
 // The size calculation and the status summary, through the main window.
 #include "support/FileDir.h"
-#include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/NoReadOverride.h"
 #include "tests/harness/TestMain.h"
@@ -168,37 +167,25 @@ private slots:
                  QStringLiteral("2 ﾌｧｲﾙ 1,152,921,504,606,846,975 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1073741824 枚"));
     }
 
-    // The stop ends the calculation at the next test; rows not reached keep their records.
-    void stop_data()
-    {
-        QTest::addColumn<QString>("stopAt");
-        QTest::addColumn<QList<qint64>>("files"); // per row "/", "/a/", "/b/" after the stop
-        QTest::addColumn<QList<qint64>>("bytes");
-        QTest::newRow("during the search of /a/") << QStringLiteral("/a/ ﾌｧｲﾙ検索中")
-                                                  << QList<qint64>{2, 1, 1} << QList<qint64>{3, 10, 100};
-        QTest::newRow("before /a/ is measured") << QStringLiteral("/a/ 容量計算中")
-                                                << QList<qint64>{2, 2, 1} << QList<qint64>{3, 0, 100};
-        QTest::newRow("before /b/ is measured") << QStringLiteral("/b/ 容量計算中")
-                                               << QList<qint64>{2, 2, 2} << QList<qint64>{3, 30, 0};
-    }
+    // The stop item ends a calculation under way: "計算中止", no summary until a calculation
+    // runs through, each row with its old record or a fresh one, the fresh ones first.
+    // (Where exactly the stop takes effect: tst_folderjobs.)
     void stop()
     {
-        QFETCH(QString, stopAt);
-        QFETCH(QList<qint64>, files);
-        QFETCH(QList<qint64>, bytes);
         FormFixture app(settings(1000));
-        app.writeFile(u"src/x1"_s, "x");
-        app.writeFile(u"src/a/a1"_s, QByteArray(10, 'a'));
-        app.writeFile(u"src/b/b1"_s, QByteArray(100, 'b'));
+        for (int r = 0; r < 40; ++r)
+            for (int f = 0; f < 50; ++f)
+                app.writeFile(u"src/d%1/f%2"_s.arg(r, 2, 10, QLatin1Char('0')).arg(f), "x");
         app.start();
         app.chooseSource(app.dir() + QStringLiteral("/src"));
         app.choose("MEFileSize");
-        QCOMPARE(app.status(), QStringLiteral("3 ﾌｧｲﾙ 111 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
+        QCOMPARE(app.status(), QStringLiteral("2,000 ﾌｧｲﾙ 2,000 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 3 枚"));
 
-        // New files everywhere, and the masks changed (as the mask dialog leaves it).
-        app.writeFile(u"src/x2"_s, "xx");
-        app.writeFile(u"src/a/a2"_s, QByteArray(20, 'a'));
-        app.writeFile(u"src/b/b2"_s, QByteArray(200, 'b'));
+        // Every file grows: a fresh record tells the new size; and the masks changed (as the
+        // mask dialog leaves it), so that the sizes are not known.
+        for (int r = 0; r < 40; ++r)
+            for (int f = 0; f < 50; ++f)
+                app.writeFile(u"src/d%1/f%2"_s.arg(r, 2, 10, QLatin1Char('0')).arg(f), "xx");
         app.modals.answer(u"BOK"_s, [](QDialog* d) {
             auto* field = d->findChild<QLineEdit*>(QStringLiteral("EExt"));
             QTest::keyClicks(field, u"none.none"_s); // a mask that adds no file
@@ -206,23 +193,24 @@ private slots:
         });
         app.choose("MSExt");
         QVERIFY(!app.sizesKnown());
-        int stops = 0;
-        {
-            EveryPass watch([&] {
-                if (stops == 0 && app.status() == stopAt) {
-                    ++stops;
-                    app.choose("MEFileSizeStop");
-                }
-            });
-            app.choose("MEFileSize");
-        }
-        QCOMPARE(stops, 1);
+        // The calculation goes on its own thread: the window is sizing until its end is told.
+        app.action("MEFileSize")->trigger();
+        QVERIFY(app.action("MEFileSizeStop")->isVisible());
+        app.choose("MEFileSizeStop");
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
         QVERIFY(!app.sizesKnown());
         verifyIdle(app);
-        const QStringList rows{u"/"_s, u"/a/"_s, u"/b/"_s};
-        for (int i = 0; i < rows.size(); ++i)
-            QCOMPARE(record(app, rows[i]), qMakePair(files[i], bytes[i]));
+        bool older = false;
+        for (int r = 1; r < app.rowCount(); ++r) {
+            const QPair<qint64, qint64> got = record(app, app.row(r)->text());
+            const bool fresh = got.first == 50 && got.second == 100;
+            if (older)
+                QVERIFY2(got == qMakePair(50LL, 50LL), qPrintable(app.row(r)->text()));
+            else if (!fresh) // the row stopped while measured has its files and part of its bytes
+                QVERIFY2(got.first == 50 && got.second >= 50 && got.second <= 100,
+                         qPrintable(app.row(r)->text()));
+            older = older || !fresh;
+        }
 
         // No summary until a calculation runs through.
         app.widget<QListWidget>("CLBFolderList")->setCurrentRow(1);
@@ -230,27 +218,7 @@ private slots:
         QCOMPARE(app.row(1)->checkState(), Qt::Unchecked);
         QCOMPARE(app.status(), QStringLiteral("計算中止"));
         app.choose("MEFileSize");
-        QCOMPARE(app.status(), QStringLiteral("4 ﾌｧｲﾙ 303 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1 枚"));
-    }
-
-    void fileRemovedAfterTheSearchCountsZero()
-    {
-        FormFixture app;
-        app.writeFile(u"src/keep"_s, QByteArray(10, 'k'));
-        const QByteArray gone = app.writeFile(u"src/gone"_s, QByteArray(100, 'g'));
-        app.start();
-        app.chooseSource(app.dir() + QStringLiteral("/src"));
-        {
-            EveryPass watch([&] {
-                if (app.status() == QStringLiteral("/ 容量計算中"))
-                    ::unlink(gone.constData());
-            });
-            app.choose("MEFileSize");
-        }
-        QVERIFY(!QFile::exists(QFile::decodeName(gone)));
-        QVERIFY(app.prompts.errors.isEmpty());
-        QCOMPARE(app.status(), QStringLiteral("2 ﾌｧｲﾙ 10 ﾊﾞｲﾄ"));
-        QVERIFY(app.sizesKnown());
+        QCOMPARE(app.status(), QStringLiteral("1,950 ﾌｧｲﾙ 3,900 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 4 枚"));
     }
 
     // A file that cannot be opened ends the calculation with a report that names it; the

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -153,8 +154,9 @@ private slots:
             click(d, "BSoundTest");
         });
         app.choose("MSSound");
-        QCOMPARE(app.port.calls, calls);
-        QCOMPARE(app.prompts.errors.size(), bad ? 1 : 0);
+        // The script plays on a thread of its own; a bad number is told once it has.
+        QTRY_COMPARE(app.port.calls, calls);
+        QTRY_COMPARE(app.prompts.errors.size(), bad ? 1 : 0);
         if (bad)
             QVERIFY(!app.prompts.errors.first().isEmpty());
 
@@ -571,7 +573,11 @@ private slots:
             click(d, "BSoundTest");
         });
         app.choose("MSSound");
-        // No delay, and nothing applied or stored.
+        // No delay, and nothing applied or stored; a script plays on a thread of its own, its
+        // bad number reported once the tones before it have played.
+        QTRY_COMPARE(app.port.calls, calls);
+        QTRY_COMPARE(app.prompts.errors.size(), error ? 1 : 0);
+        QTest::qWait(50); // nothing more comes
         QCOMPARE(app.port.calls, calls);
         QCOMPARE(app.prompts.errors.size(), error ? 1 : 0);
         const SoundSettings kept = app.soundShown();

@@ -1,7 +1,6 @@
 // Start-up, the main window's state, the busy switch and the drive list.
 #include "support/WindowBounds.h"
 #include "tests/harness/CopyFixture.h"
-#include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 #include "winglue/MountTable.h"
@@ -314,11 +313,10 @@ private slots:
             expect(f->isVisible(), "hidden");
         };
         if (size) {
-            EveryPass watch([&] {
-                if (app.status().endsWith(u"容量計算中"_s))
-                    look();
-            });
-            app.choose("MEFileSize");
+            // The calculation goes on its own thread: the window is sizing until its end is told.
+            app.action("MEFileSize")->trigger();
+            look();
+            app.awaitIdle();
         } else {
             app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { look(); };
             app.choose("MRCopy");

@@ -79,7 +79,7 @@ void makePhotos()
 }
 
 // Chooses a menu item as a user does: its menu opens first (the Run menu enables its items then).
-// A copy run it starts has ended when it returns.
+// A command it starts (a copy run, a folder walk, a size calculation) has ended when it returns.
 void choose(TForm1& form, const char* name)
 {
     auto* item = form.findChild<QAction*>(QLatin1String(name));
@@ -89,7 +89,7 @@ void choose(TForm1& form, const char* name)
             emit m->aboutToHide();
         }
     item->trigger();
-    while (form.IsBusy(TForm1::BusyKind::Copy))
+    while (form.IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

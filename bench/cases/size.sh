@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Size calculation: 200,000 small files in 2,000 folders, ours through the main window
-# against du; then how soon the stop item ends a calculation, also in a folder of 100,000.
+# against du; the longest stall of the window's message loop meanwhile; then how soon the
+# stop item ends a calculation, also in a folder of 100,000.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
@@ -34,4 +35,5 @@ du_time=$(best_of 3 du -s --apparent-size -b "$SRC")
 grep '^stop ' <<<"$out" | while read -r _ ms tree; do
   echo "size stop answered within $ms ms ($(basename "$tree"))"
 done
+echo "size stall $(sed -n 's/^stall //p' <<<"$out") ms"
 report size "$ours" "$du_time" du

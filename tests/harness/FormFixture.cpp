@@ -129,17 +129,19 @@ void FormFixture::choose(const char* actionName)
     }
     if (item->isVisible())
         item->trigger(); // does nothing when the item is disabled
-    if (qstrcmp(actionName, "MRCopy") == 0 || qstrcmp(actionName, "MRDiffCopy") == 0)
-        awaitIdle();
+    // Not the abort: a test may choose it while the run waits for the test.
+    for (const char* command : {"MRCopy", "MRDiffCopy", "MFFromFolder", "MEFileSize", "MEFileSizeStop"})
+        if (qstrcmp(actionName, command) == 0)
+            awaitIdle();
 }
 
 void FormFixture::awaitIdle()
 {
     QElapsedTimer waited;
     waited.start();
-    while (m_form && m_form->IsBusy(TForm1::BusyKind::Copy)) {
+    while (m_form && m_form->IsBusy()) {
         if (waited.elapsed() > 300000)
-            qFatal("a run did not end within 300 s");
+            qFatal("a command did not end within 300 s");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 }

@@ -80,9 +80,10 @@ public:
     QAction* action(const char* name) const;
     QMenu* menu(const char* name) const;
     // Opens the menu that holds the action, as a user does, then chooses the action. A copy
-    // run or a differential copy that it starts has ended when it returns.
+    // run, a differential copy, a folder walk or a size calculation that it starts (or
+    // stops) has ended when it returns.
     void choose(const char* actionName);
-    // Lets the window's loop run until no copy run or differential copy holds it busy.
+    // Lets the window's loop run until no command holds it busy.
     void awaitIdle();
     // Chooses the source folder through the File menu's dialog.
     void chooseSource(const QString& folder);

@@ -120,8 +120,14 @@ public:
         record(QStringLiteral("eject ") + QString::fromUtf8(root));
         return eject ? eject(root) : LinuxPort::EjectMedia(root);
     }
+    // On the test's thread; a call made on another (a beep script's) is recorded there in
+    // turn, before whatever that thread posts after it.
     void record(const QString& call)
     {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            QMetaObject::invokeMethod(&m_recorder, [this, call] { record(call); }, Qt::QueuedConnection);
+            return;
+        }
         calls.append(call);
         if (onCall)
             onCall(call);
@@ -138,6 +144,7 @@ public:
 
 private:
     std::function<void()> m_mountsChanged;
+    QObject m_recorder; // on the test's thread: what is recorded from elsewhere goes with the port
 };
 
 CopyResult HookedSession::CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)

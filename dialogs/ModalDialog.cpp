@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>

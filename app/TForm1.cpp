@@ -16,6 +16,7 @@
 #include "app/NewCtrls.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -276,6 +277,18 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (SysCloseEnabled(this)) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    prompts().Message(this, IsBusy(BusyKind::Copy)
+                                ? QStringLiteral("ｺﾋﾟｰの実行中です。\n閉じるには、先に「実行」ﾒﾆｭｰの「中止」でｺﾋﾟｰを止めてください")
+                                : QStringLiteral("ﾌｧｲﾙｻｲｽﾞ計算中です。\n閉じるには、先に「実行」ﾒﾆｭｰの「ﾌｧｲﾙｻｲｽﾞ計算」で計算を止めてください"));
 }
 
 void TForm1::FormResize()

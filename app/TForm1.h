@@ -90,6 +90,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Refused, and the user told why, while a command holds the busy switch.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
 

@@ -1,7 +1,10 @@
 #include "dialogs/ModalDialog.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -45,12 +48,29 @@ void ModalDialog::CentreOnOwner()
     move(frame.topLeft());
 }
 
+void ModalDialog::NameByCaptions()
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (button->accessibleName().isEmpty())
+            button->setAccessibleName(WithoutMnemonic(button->text()));
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->accessibleName().isEmpty() && label->buddy())
+            label->setAccessibleName(WithoutMnemonic(label->text()));
+}
+
 void ModalDialog::keyPressEvent(QKeyEvent* event)
 {
     if (m_escape == EscapeKey::Ignored && event->matches(QKeySequence::Cancel))
         event->accept();
     else
         QDialog::keyPressEvent(event);
+}
+
+QString WithoutMnemonic(const QString& caption)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&[^&]\\)|&(.)"));
+    QString text = caption;
+    return text.replace(mnemonic, QStringLiteral("\\1"));
 }
 
 QSpinBox* UpDown(QWidget* parent, const char* name, const char* editName, int min, int max,

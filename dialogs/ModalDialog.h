@@ -36,6 +36,9 @@ protected:
     }
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Names each button, and each label of a control, that has no accessible name by its
+    // caption without the mnemonic; the end of each dialog's constructor calls it.
+    void NameByCaptions();
 
 private:
     // Places the dialog centred on the window it belongs to, within that window's screen.
@@ -43,6 +46,10 @@ private:
     Prompts& m_prompts;
     EscapeKey m_escape;
 };
+
+// Caption without its mnemonic, as assistive technology is to read it: "ｷｬﾝｾﾙ(&C)" →
+// "ｷｬﾝｾﾙ", "&Close" → "Close" ("&&" stays one "&").
+QString WithoutMnemonic(const QString& caption);
 
 // Widget, named Name: tests and assistive technology find the controls by their names.
 template <class Widget> Widget* Named(Widget* widget, const char* name)

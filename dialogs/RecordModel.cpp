@@ -1,5 +1,6 @@
 #include "dialogs/RecordModel.h"
 #include "support/FileDir.h"
+#include "support/History.h"
 #include "support/RunSummary.h"
 #include "support/stru3.h"
 
@@ -195,7 +196,7 @@ int RecordModel::columnCount(const QModelIndex&) const
 QString RecordModel::runText(const Run& run) const
 {
     const RecordedRun& r = run.run;
-    QString text = QString::fromLatin1(r.start) + QStringLiteral("  ")
+    QString text = LocalTimeText(r.start) + QStringLiteral("  ")
         + (r.kind == RecordKind::DiffCopy ? QStringLiteral("差分ｺﾋﾟｰ") : QStringLiteral("ｺﾋﾟｰ"))
         + QStringLiteral("  ﾒﾃﾞｨｱ %1 枚  ﾌｧｲﾙ %2").arg(r.media.size()).arg(r.fileCount);
     switch (r.end) {
@@ -205,7 +206,7 @@ QString RecordModel::runText(const Run& run) const
         text += QStringLiteral("  中止");
         break;
     case RecordEnd::Open:
-        text += QStringLiteral("  途中まで");
+        text += QStringLiteral("  中断");
         break;
     }
     return text;
@@ -223,7 +224,7 @@ QString RecordModel::mediumText(const RecordedMedium& medium)
     if (medium.finished.isEmpty())
         parts.append(QStringLiteral("未完了"));
     else
-        parts.append(QString::fromLatin1(medium.finished) + (medium.verified ? QStringLiteral(" 照合済") : QStringLiteral(" 未照合")));
+        parts.append(LocalTimeText(medium.finished) + QLatin1Char(' ') + VerifiedWord(medium.verified));
     return parts.join(QStringLiteral("  "));
 }
 
@@ -242,7 +243,7 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
     if (place.file >= row.files.size()) {
         if (role != Qt::DisplayRole || index.column() != PathColumn)
             return {};
-        return QStringLiteral("… ほか %1 ﾌｧｲﾙ (最初の %2 ﾌｧｲﾙだけを表示しています。ﾌｧｲﾙ名で検索すると表示されます)")
+        return QStringLiteral("… ほか %1 ﾌｧｲﾙ (最初の %2 ﾌｧｲﾙだけを表示しています。ﾊﾟｽで検索すると表示されます)")
             .arg(GroupDigits(QString::number(unshown(run, row))), GroupDigits(QString::number(kShownFiles)));
     }
     const RecordedFile& file = row.files[place.file];
@@ -256,9 +257,9 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
     case SizeColumn:
         return GroupDigits(QString::number(file.size));
     case TimeColumn:
-        return QString::fromLatin1(file.lastWrite);
+        return LocalTimeText(file.lastWrite);
     case VerifiedColumn:
-        return file.verified ? QStringLiteral("済") : QStringLiteral("未");
+        return VerifiedWord(file.verified);
     case ColumnCount:
         break;
     }
@@ -277,7 +278,7 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
     case SizeColumn:
         return QStringLiteral("ｻｲｽﾞ");
     case TimeColumn:
-        return QStringLiteral("更新日時(UTC)");
+        return QStringLiteral("更新日時");
     case VerifiedColumn:
         return QStringLiteral("照合");
     case ColumnCount:

@@ -14,7 +14,7 @@ TFAbout::TFAbout(QWidget* parent, Prompts& prompts)
     Label3 = Named(new QLabel(QStringLiteral("ｿﾌﾄの感想のﾒｰﾙをお待ちしています"), this), "Label3");
     for (QLabel* line : {Label1, Label2, Label3})
         line->setAlignment(Qt::AlignCenter);
-    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
+    BOK = Named(new QPushButton(QStringLiteral("OK(&O)"), this), "BOK");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -29,6 +29,7 @@ TFAbout::TFAbout(QWidget* parent, Prompts& prompts)
     setFixedSize(sizeHint().expandedTo(QSize(246, 143)));
 
     connect(BOK, &QPushButton::clicked, this, guarded(&TFAbout::BOKClick));
+    NameByCaptions();
 }
 
 void TFAbout::FormShow()

@@ -12,11 +12,10 @@ TFDiskEject::TFDiskEject(QWidget* parent, Prompts& prompts)
     Label1 = Named(new QLabel(QStringLiteral("ﾒﾃﾞｨｱを入れ替えてください"), this), "Label1");
     LCause = Named(new QLabel(this), "LCause");
     LCause->setTextFormat(Qt::PlainText);
-    BEject = Named(new QPushButton(QStringLiteral("ﾒﾃﾞｨｱ取り出し"), this), "BEject");
-    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
-    BAbort = Named(new QPushButton(QStringLiteral("ｺﾋﾟｰ中止"), this), "BAbort");
-    for (QPushButton* b : {BEject, BOK, BAbort})
-        b->setAutoDefault(false);
+    BEject = Named(new QPushButton(QStringLiteral("ﾒﾃﾞｨｱ取り出し(&E)"), this), "BEject");
+    BOK = Named(new QPushButton(QStringLiteral("OK(&O)"), this), "BOK");
+    BAbort = Named(new QPushButton(QStringLiteral("ｺﾋﾟｰ中止(&A)"), this), "BAbort");
+    BOK->setDefault(true); // Enter presses it, or the button that has the focus
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BEject);
@@ -34,6 +33,7 @@ TFDiskEject::TFDiskEject(QWidget* parent, Prompts& prompts)
     connect(BEject, &QPushButton::clicked, this, guarded(&TFDiskEject::BEjectClick));
     connect(BOK, &QPushButton::clicked, this, guarded(&TFDiskEject::BOKClick));
     connect(BAbort, &QPushButton::clicked, this, guarded(&TFDiskEject::BAbortClick));
+    NameByCaptions();
 }
 
 int TFDiskEject::Ask(const QString& text, const QString& cause)
@@ -51,6 +51,7 @@ void TFDiskEject::EjectFailed(const QString& failure)
 void TFDiskEject::FormShow()
 {
     BEject->setEnabled(true);
+    BOK->setFocus();
 }
 
 void TFDiskEject::BEjectClick()

@@ -4,8 +4,9 @@
 class QLabel;
 class QPushButton;
 
-// The media exchange dialog: asks for the next medium, offers eject and abort. Esc means
-// nothing here: only the buttons and the close box answer it.
+// The media exchange dialog: asks for the next medium, offers eject and abort. Enter presses
+// OK (or the button that has the focus); Esc means nothing here: only the buttons and the
+// close box answer it.
 class TFDiskEject : public ModalDialog {
     Q_OBJECT
 public:

@@ -15,13 +15,13 @@ TFExt::TFExt(QWidget* parent, Prompts& prompts)
 {
     setObjectName(QStringLiteral("FExt"));
 
-    Label1 = Named(new QLabel(QStringLiteral(" ﾏｽｸ入力"), this), "Label1");
+    Label1 = Named(new QLabel(QStringLiteral(" ﾏｽｸ入力(&M)"), this), "Label1");
     EExt = Named(new QLineEdit(this), "EExt");
     EExt->setMinimumWidth(209);
     EExt->installEventFilter(this);
     Label1->setBuddy(EExt);
 
-    Label2 = Named(new QLabel(QStringLiteral(" ﾏｽｸﾘｽﾄ"), this), "Label2");
+    Label2 = Named(new QLabel(QStringLiteral(" ﾏｽｸﾘｽﾄ(&L)"), this), "Label2");
     LBExt = Named(new QListWidget(this), "LBExt");
     LBExt->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LBExt->setUniformItemSizes(true);
@@ -30,14 +30,14 @@ TFExt::TFExt(QWidget* parent, Prompts& prompts)
 
     // Named without the captions' leading blank, which is only the design's indent.
     for (auto [label, control] : {std::pair<QLabel*, QWidget*>{Label1, EExt}, {Label2, LBExt}}) {
-        label->setAccessibleName(label->text().trimmed());
+        label->setAccessibleName(WithoutMnemonic(label->text()).trimmed());
         control->setAccessibleName(label->accessibleName());
     }
 
-    BDelete = Named(new QPushButton(QStringLiteral("削除"), this), "BDelete");
+    BDelete = Named(new QPushButton(QStringLiteral("削除(&D)"), this), "BDelete");
     BDelete->setEnabled(false);
-    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
-    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
+    BOK = Named(new QPushButton(QStringLiteral("OK(&O)"), this), "BOK");
+    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "BCancel");
     for (QPushButton* b : {BDelete, BOK, BCancel})
         b->setAutoDefault(false); // Enter belongs to the mask field
 
@@ -61,6 +61,7 @@ TFExt::TFExt(QWidget* parent, Prompts& prompts)
     connect(BDelete, &QPushButton::clicked, this, guarded(&TFExt::BDeleteClick));
     connect(BOK, &QPushButton::clicked, this, guarded(&TFExt::BOKClick));
     connect(BCancel, &QPushButton::clicked, this, guarded(&TFExt::BCancelClick));
+    NameByCaptions();
 }
 
 void TFExt::setMasks(const QStringList& masks)

@@ -31,20 +31,20 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     setObjectName(QStringLiteral("FProgramSetting"));
 
     GroupBox1 = Named(new QGroupBox(QStringLiteral("起動時位置指定"), this), "GroupBox1");
-    Label1 = Named(new QLabel(QStringLiteral("左位置"), GroupBox1), "Label1");
+    Label1 = Named(new QLabel(QStringLiteral("左位置(&L)"), GroupBox1), "Label1");
     UDLeft = UpDown(GroupBox1, "UDLeft", "ELeft", SettingKeys::Left.min, SettingKeys::Left.max, &ELeft);
-    Label2 = Named(new QLabel(QStringLiteral("上位置"), GroupBox1), "Label2");
+    Label2 = Named(new QLabel(QStringLiteral("上位置(&T)"), GroupBox1), "Label2");
     UDTop = UpDown(GroupBox1, "UDTop", "ETop", SettingKeys::Top.min, SettingKeys::Top.max, &ETop);
-    Label3 = Named(new QLabel(QStringLiteral("横幅"), GroupBox1), "Label3");
+    Label3 = Named(new QLabel(QStringLiteral("横幅(&W)"), GroupBox1), "Label3");
     UDWidth = UpDown(GroupBox1, "UDWidth", "EWidth", SettingKeys::Width.min, SettingKeys::Width.max, &EWidth);
-    Label4 = Named(new QLabel(QStringLiteral("縦幅"), GroupBox1), "Label4");
+    Label4 = Named(new QLabel(QStringLiteral("縦幅(&H)"), GroupBox1), "Label4");
     UDHeight = UpDown(GroupBox1, "UDHeight", "EHeight", SettingKeys::Height.min, SettingKeys::Height.max, &EHeight);
     // Each label names its spin box, and the field inside, which assistive technology
     // reaches on its own, by the same name.
     for (auto [label, box, edit] : {std::tuple{Label1, UDLeft, ELeft}, std::tuple{Label2, UDTop, ETop},
                                     std::tuple{Label3, UDWidth, EWidth}, std::tuple{Label4, UDHeight, EHeight}}) {
         label->setBuddy(box);
-        edit->setAccessibleName(label->text());
+        edit->setAccessibleName(WithoutMnemonic(label->text()));
     }
     auto* grid = new QGridLayout(GroupBox1);
     grid->addWidget(Label1, 0, 0);
@@ -56,30 +56,29 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     grid->addWidget(Label4, 1, 2);
     grid->addWidget(UDHeight, 1, 3);
 
-    CBFolderSort = Named(new QCheckBox(QStringLiteral("ﾌｫﾙﾀﾞをｿｰﾄする"), this), "CBFolderSort");
-    CBVerify = Named(new QCheckBox(QStringLiteral("ｺﾋﾟｰ後に照合する"), this), "CBVerify");
+    CBFolderSort = Named(new QCheckBox(QStringLiteral("ﾌｫﾙﾀﾞをｿｰﾄする(&S)"), this), "CBFolderSort");
+    CBVerify = Named(new QCheckBox(QStringLiteral("ｺﾋﾟｰ後に照合する(&V)"), this), "CBVerify");
     CBVerify->setToolTip(QStringLiteral("ｺﾋﾟｰしたﾌｧｲﾙをﾒﾃﾞｨｱから読み戻して元のﾌｧｲﾙと比べます"));
     CBVerify->setAccessibleDescription(CBVerify->toolTip());
 
-    Label5 = Named(new QLabel(QStringLiteral("履歴ﾌｫﾙﾀﾞ名"), this), "Label5");
+    Label5 = Named(new QLabel(QStringLiteral("履歴ﾌｫﾙﾀﾞ名(&F)"), this), "Label5");
     ELogFolder = Named(new QLineEdit(this), "ELogFolder");
     ELogFolder->setReadOnly(true);
     ELogFolder->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     ELogFolder->installEventFilter(this);
     Label5->setBuddy(ELogFolder);
-    BLogFolder = Named(new QPushButton(QStringLiteral("..."), this), "BLogFolder");
+    BLogFolder = Named(new QPushButton(QStringLiteral("...(&B)"), this), "BLogFolder");
     BLogFolder->setAccessibleName(QStringLiteral("履歴ﾌｫﾙﾀﾞ指定")); // its caption "..." says nothing
     BLogFolder->setAccessibleDescription(QStringLiteral("履歴ﾌｫﾙﾀﾞを選びます"));
-    BLogFolder->setFixedWidth(BLogFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    BLogFolder->setFixedWidth(BLogFolder->fontMetrics().horizontalAdvance(QStringLiteral("...(B)")) + 16);
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(Label5);
     logRow->addWidget(ELogFolder, 1);
     logRow->addWidget(BLogFolder);
 
-    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
-    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
-    for (QPushButton* b : {BLogFolder, BOK, BCancel})
-        b->setAutoDefault(false); // Enter means nothing dialog-wide
+    BOK = Named(new QPushButton(QStringLiteral("OK(&O)"), this), "BOK");
+    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "BCancel");
+    BOK->setDefault(true); // Enter presses it, or the button that has the focus
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BOK);
@@ -98,6 +97,7 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     connect(BLogFolder, &QPushButton::clicked, this, guarded(&TFProgramSetting::BLogFolderClick));
     connect(BOK, &QPushButton::clicked, this, guarded(&TFProgramSetting::BOKClick));
     connect(BCancel, &QPushButton::clicked, this, guarded(&TFProgramSetting::BCancelClick));
+    NameByCaptions();
 }
 
 void TFProgramSetting::setSettings(const ProgramSettings& settings)

@@ -16,12 +16,14 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
 {
     setObjectName(QStringLiteral("FRecord"));
 
-    Label1 = Named(new QLabel(QStringLiteral("ﾌｧｲﾙ名で検索(&F):"), this), "Label1");
+    Label1 = Named(new QLabel(QStringLiteral("ﾊﾟｽで検索(&F):"), this), "Label1");
     EFilter = Named(new QLineEdit(this), "EFilter");
+    EFilter->setPlaceholderText(QStringLiteral("ﾌｫﾙﾀﾞ名やﾌｧｲﾙ名の一部"));
     Label1->setBuddy(EFilter);
-    Label1->setAccessibleName(QStringLiteral("ﾌｧｲﾙ名で検索"));
+    Label1->setAccessibleName(QStringLiteral("ﾊﾟｽで検索"));
     EFilter->setAccessibleName(Label1->accessibleName());
-    EFilter->setAccessibleDescription(QStringLiteral("名前の一部を含むﾌｧｲﾙと、それがあるﾒﾃﾞｨｱだけを表示します"));
+    EFilter->setAccessibleDescription(
+        QStringLiteral("ﾒﾃﾞｨｱ上のﾊﾟｽ (ﾌｫﾙﾀﾞ名とﾌｧｲﾙ名) に入力した文字を含むﾌｧｲﾙと、それがあるﾒﾃﾞｨｱだけを表示します"));
 
     m_model = new RecordModel(this);
     TVRecord = Named(new QTreeView(this), "TVRecord");
@@ -39,10 +41,13 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     header->resizeSection(RecordModel::MediumColumn,
                           2 * TVRecord->indentation() + fontMetrics().horizontalAdvance(QStringLiteral("ﾒﾃﾞｨｱ ")));
     TVRecord->setAccessibleName(QStringLiteral("ｺﾋﾟｰ記録"));
+    Label2 = Named(new QLabel(QStringLiteral("記録(&R):"), this), "Label2");
+    Label2->setBuddy(TVRecord);
+    Label2->setAccessibleName(TVRecord->accessibleName());
     TVRecord->setAccessibleDescription(QStringLiteral("ｺﾋﾟｰの回ごとのﾒﾃﾞｨｱと、各ﾒﾃﾞｨｱのﾌｧｲﾙ"));
 
     LState = Named(new QLabel(this), "LState");
-    BClose = Named(new QPushButton(QStringLiteral("閉じる"), this), "BClose");
+    BClose = Named(new QPushButton(QStringLiteral("閉じる(&C)"), this), "BClose");
     BClose->setAutoDefault(false);
 
     auto* filterRow = new QHBoxLayout;
@@ -53,6 +58,7 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     buttons->addWidget(BClose);
     auto* column = new QVBoxLayout(this);
     column->addLayout(filterRow);
+    column->addWidget(Label2);
     column->addWidget(TVRecord, 1);
     column->addLayout(buttons);
     resize(520, 300); // within the main window, centred on it; larger as the user drags it
@@ -66,6 +72,7 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
         if (index.parent().isValid() && !index.parent().parent().isValid())
             m_model->dropFiles(index.parent().row(), index.row());
     });
+    NameByCaptions();
 }
 
 void TFRecord::setFolder(const QString& folder)

@@ -28,6 +28,7 @@ public:
 
     QLabel* Label1;
     QLineEdit* EFilter;
+    QLabel* Label2; // names the tree
     QTreeView* TVRecord;
     QLabel* LState;
     QPushButton* BClose;

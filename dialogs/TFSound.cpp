@@ -15,25 +15,24 @@ TFSound::TFSound(QWidget* parent, Prompts& prompts)
 {
     setObjectName(QStringLiteral("FSound"));
 
-    RBBeep = Named(new QRadioButton(QStringLiteral("ﾋﾞｰﾌﾟ音設定"), this), "RBBeep");
+    RBBeep = Named(new QRadioButton(QStringLiteral("ﾋﾞｰﾌﾟ音設定(&B)"), this), "RBBeep");
     RBBeep->setChecked(true);
     EBeep = Named(new QLineEdit(this), "EBeep");
     EBeep->setMinimumWidth(313);
-    RBWave = Named(new QRadioButton(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定"), this), "RBWave");
+    RBWave = Named(new QRadioButton(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙ設定(&W)"), this), "RBWave");
     EWave = Named(new QLineEdit(this), "EWave");
     EWave->setReadOnly(true);
     EWave->setFocusPolicy(Qt::ClickFocus); // not on the Tab chain
     EWave->setMinimumWidth(265);
-    BWave = Named(new QPushButton(QStringLiteral("設定..."), this), "BWave");
-    Label1 = Named(new QLabel(QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)"), this), "Label1");
+    BWave = Named(new QPushButton(QStringLiteral("設定(&F)..."), this), "BWave");
+    Label1 = Named(new QLabel(QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)(&D)"), this), "Label1");
     UDSleepSecond = UpDown(this, "UDSleepSecond", "ESleepSecond", SettingKeys::DelaySecond.min,
                            SettingKeys::DelaySecond.max, &ESleepSecond);
     Label1->setBuddy(UDSleepSecond);
-    BSoundTest = Named(new QPushButton(QStringLiteral("ｻｳﾝﾄﾞﾃｽﾄ"), this), "BSoundTest");
-    BOK = Named(new QPushButton(QStringLiteral("OK"), this), "BOK");
-    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "BCancel");
-    for (QPushButton* b : {BWave, BSoundTest, BOK, BCancel})
-        b->setAutoDefault(false); // no default button: Enter in a field presses nothing
+    BSoundTest = Named(new QPushButton(QStringLiteral("ｻｳﾝﾄﾞﾃｽﾄ(&T)"), this), "BSoundTest");
+    BOK = Named(new QPushButton(QStringLiteral("OK(&O)"), this), "BOK");
+    BCancel = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "BCancel");
+    BOK->setDefault(true); // Enter presses it, or the button that has the focus
 
     // For assistive technology: the radio buttons above the fields do not name them, and
     // the delay's label names its spin box but not the field inside.
@@ -43,7 +42,7 @@ TFSound::TFSound(QWidget* parent, Prompts& prompts)
     EWave->setAccessibleDescription(QStringLiteral("「設定...」で選びます"));
     BWave->setAccessibleDescription(QStringLiteral("ｳｪｰﾌﾞﾌｧｲﾙを選びます"));
     for (QWidget* delay : std::initializer_list<QWidget*>{UDSleepSecond, ESleepSecond}) {
-        delay->setAccessibleName(Label1->text());
+        delay->setAccessibleName(WithoutMnemonic(Label1->text()));
         delay->setAccessibleDescription(QStringLiteral("%1 から %2 秒")
                                             .arg(SettingKeys::DelaySecond.min)
                                             .arg(SettingKeys::DelaySecond.max));
@@ -87,6 +86,7 @@ TFSound::TFSound(QWidget* parent, Prompts& prompts)
     connect(BSoundTest, &QPushButton::clicked, this, guarded(&TFSound::BSoundTestClick));
     connect(BOK, &QPushButton::clicked, this, guarded(&TFSound::BOKClick));
     connect(BCancel, &QPushButton::clicked, this, guarded(&TFSound::BCancelClick));
+    NameByCaptions();
 }
 
 void TFSound::setSettings(const SoundSettings& settings)

@@ -1,6 +1,7 @@
 #include "support/History.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -111,4 +112,23 @@ QByteArray FormatLogLine(const QByteArray& path, const FindData& entry)
 QString ExchangeTime(const QDateTime& now, quint32 elapsedMs)
 {
     return now.addMSecs(elapsedMs).toString(QStringLiteral("hh:mm"));
+}
+
+QString LocalTimeText(QByteArrayView utc)
+{
+    const QString text = QString::fromLatin1(utc);
+    const QDateTime time(QDate::fromString(text.left(10), QStringLiteral("yyyy/MM/dd")),
+                         QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")), Qt::UTC);
+    if (text.size() != kTimeChars || text[10] != QLatin1Char('-') || !time.isValid())
+        return text + QStringLiteral(" UTC");
+    const QDateTime local = time.toLocalTime();
+    QString zone = local.timeZoneAbbreviation();
+    if (zone.isEmpty()) {
+        const int offset = local.offsetFromUtc() / 60;
+        zone = QStringLiteral("UTC%1%2:%3")
+                   .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                   .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                   .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+    }
+    return local.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss ")) + zone;
 }

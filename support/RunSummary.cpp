@@ -38,6 +38,11 @@ QString ReadableDuration(qint64 ms)
     return QString::number(seconds / 3600) + QStringLiteral("時間") + two(seconds / 60 % 60) + QStringLiteral("分");
 }
 
+QString VerifiedWord(bool verified)
+{
+    return verified ? QStringLiteral("照合済み") : QStringLiteral("未照合");
+}
+
 QString EndNoticeSummary(bool differential)
 {
     return differential ? QStringLiteral("差分ｺﾋﾟｰが終わりました") : QStringLiteral("ｺﾋﾟｰが終わりました");
@@ -51,6 +56,6 @@ QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
         + QStringLiteral("ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚  所要時間 ")
         + ReadableDuration(elapsedMs) + QLatin1Char('\n')
         + QStringLiteral("ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ")
-        + (tally.verifying ? QStringLiteral("  照合済み ") + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
+        + (tally.verifying ? QStringLiteral("  ") + VerifiedWord(true) + QLatin1Char(' ') + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
                            : QStringLiteral("  照合なし"));
 }

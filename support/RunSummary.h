@@ -27,6 +27,9 @@ private:
 QString ReadableBytes(qint64 bytes);
 // A time taken, to the second: "45秒", "2分05秒", "1時間02分".
 QString ReadableDuration(qint64 ms);
+// The one word for a copy read back and found the same ("照合済み"), and for one that was not
+// ("未照合"), wherever the user reads it.
+QString VerifiedWord(bool verified);
 // The notification's summary: the end of a copy run, or of a differential copy.
 QString EndNoticeSummary(bool differential);
 // Its body: files and bytes copied, media used, the time taken, files skipped, and how many

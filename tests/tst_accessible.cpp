@@ -90,7 +90,9 @@ private slots:
         QTest::newRow("wave file button") << "FSound" << "BWave" << "設定..." << "ｳｪｰﾌﾞﾌｧｲﾙを選びます";
         QTest::newRow("delay") << "FSound" << "UDSleepSecond" << "ｻｳﾝﾄﾞ遅延時間(秒)" << "0 から 600 秒";
         QTest::newRow("delay's field") << "FSound" << "ESleepSecond" << "ｻｳﾝﾄﾞ遅延時間(秒)" << "0 から 600 秒";
-        QTest::newRow("record filter") << "FRecord" << "EFilter" << "ﾌｧｲﾙ名で検索" << "*";
+        QTest::newRow("record filter") << "FRecord" << "EFilter" << "ﾊﾟｽで検索" << "*";
+        QTest::newRow("exchange's OK") << "FDiskEject" << "BOK" << "OK" << "";
+        QTest::newRow("program settings' Cancel") << "FProgramSetting" << "BCancel" << "ｷｬﾝｾﾙ" << "";
         QTest::newRow("record tree") << "FRecord" << "TVRecord" << "ｺﾋﾟｰ記録" << "*";
     }
     void namesAndDescriptions()

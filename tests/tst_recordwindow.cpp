@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -106,16 +107,78 @@ void type(QLineEdit* field, const QString& text)
 }
 }
 
+// The desktop's zone: Zone ("Asia/Tokyo"), as a user's TZ names it.
+void setZone(const char* zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
 class RecordWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // The records' times are UTC; the window shows them in Japan's time unless a test says.
+    void init() { setZone("Asia/Tokyo"); }
+    void cleanupTestCase() { qunsetenv("TZ"); tzset(); }
+
+    // A run's start, a medium's finish and a file's last write in the desktop's time, each
+    // with its zone (summer time as it was at that moment); verified and not in one word
+    // each; a run with no end recorded is "中断".
+    void localTimesAndWords_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("shown"); // run row, medium row, file's time, file's check
+        QTest::newRow("Japan, a day ahead")
+            << QByteArray("Asia/Tokyo")
+            << QStringList{u"2026/12/21 00:30:55 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 2  中断"_s,
+                           u"1枚目  STICK  2026/12/21 00:35:10 JST 未照合"_s, u"2026/07/02 08:59:59 JST"_s, u"照合済み"_s,
+                           u"未照合"_s};
+        QTest::newRow("New York, summer and winter time")
+            << QByteArray("America/New_York")
+            << QStringList{u"2026/12/20 10:30:55 EST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 2  中断"_s,
+                           u"1枚目  STICK  2026/12/20 10:35:10 EST 未照合"_s, u"2026/07/01 19:59:59 EDT"_s, u"照合済み"_s,
+                           u"未照合"_s};
+        QTest::newRow("UTC") << QByteArray("UTC")
+                             << QStringList{u"2026/12/20 15:30:55 UTC  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 2  中断"_s,
+                                            u"1枚目  STICK  2026/12/20 15:35:10 UTC 未照合"_s,
+                                            u"2026/07/01 23:59:59 UTC"_s, u"照合済み"_s, u"未照合"_s};
+    }
+    void localTimesAndWords()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, shown);
+        setZone(zone.constData());
+        FormFixture app;
+        writeRecord(app, u"2026-12-20_15-30-55_copy.txt"_s,
+                    kHead + "# run\tcopy\t2026/12/20-15:30:55\n# medium\t1\tSTICK\t\t\n"
+                            "1\t/a.txt\t5\t2026/07/01-23:59:59\tyes\n1\t/b.txt\t6\t2026/12/19-00:00:00\tno\n"
+                            "# finished\t1\t2026/12/20-15:35:10\tno\n");
+        app.start();
+        QStringList rows;
+        QString timeHeader;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(shownFiles(tree).size(), 2);
+            const QAbstractItemModel* model = tree->model();
+            const QModelIndex run = model->index(0, 0);
+            const QModelIndex medium = model->index(0, 0, run);
+            rows << run.data().toString() << medium.data().toString() << model->index(0, 3, medium).data().toString()
+                 << model->index(0, 4, medium).data().toString() << model->index(1, 4, medium).data().toString();
+            timeHeader = model->headerData(3, Qt::Horizontal).toString();
+        });
+        app.choose("MFRecord");
+        QCOMPARE(rows, shown);
+        QCOMPARE(timeHeader, u"更新日時"_s);
+    }
+
     void filterFindsTheMedium_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("shown");
-        const QString diff = u"2026/09/01-10:00:00 | 1枚目  AUTUMN | 1 | "_s;
-        const QString copy1 = u"2026/08/01-09:00:00 | 1枚目  SUMMER | 1 | "_s;
-        const QString copy2 = u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | "_s;
+        const QString diff = u"2026/09/01 19:00:00 JST | 1枚目  AUTUMN | 1 | "_s;
+        const QString copy1 = u"2026/08/01 18:00:00 JST | 1枚目  SUMMER | 1 | "_s;
+        const QString copy2 = u"2026/08/01 18:00:00 JST | 2枚目  WINTER | 2 | "_s;
         QTest::newRow("nothing typed: every file, the newest run first")
             << QString()
             << QStringList{diff + u"/photos/夏休み_5.jpg"_s, diff + u"/a\tb/Tab\\name.txt"_s,
@@ -146,6 +209,8 @@ private slots:
             auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
             QVERIFY(filter && tree);
             QCOMPARE(dialog->focusWidget(), filter);
+            // What it searches, as its label says: the path.
+            QCOMPARE(dialog->findChild<QLabel*>(u"Label1"_s)->text(), u"ﾊﾟｽで検索(&F):"_s);
             type(filter, typed);
             QTRY_VERIFY(readingDone(dialog));
             QTRY_COMPARE(shownFiles(tree), shown);
@@ -167,9 +232,9 @@ private slots:
         // A run is shown while a file of it is.
         QStringList expectedRuns;
         if (!shown.isEmpty() && shown.first().startsWith(u"2026/09"_s))
-            expectedRuns.append(u"2026/09/01-10:00:00  差分ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 3  中止"_s);
+            expectedRuns.append(u"2026/09/01 19:00:00 JST  差分ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 3  中止"_s);
         if (!shown.isEmpty() && shown.last().startsWith(u"2026/08"_s))
-            expectedRuns.append(u"2026/08/01-09:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s);
+            expectedRuns.append(u"2026/08/01 18:00:00 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s);
         QCOMPARE(runs, expectedRuns);
     }
 
@@ -205,7 +270,7 @@ private slots:
             reopened = shownFiles(tree);
         });
         app.choose("MFRecord");
-        QCOMPARE(filtered, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
+        QCOMPARE(filtered, QStringList{u"2026/08/01 18:00:00 JST | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
         QCOMPARE(restored.size(), 4);
         QCOMPARE(reopened.size(), 7);
         QCOMPARE(app.modals.unexpected(), 0);
@@ -225,19 +290,19 @@ private slots:
             auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
             atShow = shownRuns(tree);
             QTRY_VERIFY(!shownRuns(tree).isEmpty());
-            QCOMPARE(shownRuns(tree).first(), u"2026/09/01-10:00:00"_s);
+            QCOMPARE(shownRuns(tree).first(), u"2026/09/01 19:00:00 JST"_s);
             QVERIFY(!readingDone(dialog)); // the large record is still being read
-            QVERIFY(!shownRuns(tree).contains(u"2026/05/01-08:00:00"_s));
+            QVERIFY(!shownRuns(tree).contains(u"2026/05/01 17:00:00 JST"_s));
             QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
             later = shownRuns(tree);
             const QModelIndex large = tree->model()->index(2, 0);
-            QCOMPARE(large.data().toString(), u"2026/05/01-08:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 3 枚  ﾌｧｲﾙ 1500000"_s);
+            QCOMPARE(large.data().toString(), u"2026/05/01 17:00:00 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 3 枚  ﾌｧｲﾙ 1500000"_s);
             QCOMPARE(tree->model()->index(1, 0, large).data().toString(), u"2枚目  BIG2  未完了"_s);
         });
         app.choose("MFRecord");
         QCOMPARE(app.modals.shown(), 1);
-        QVERIFY2(!atShow.contains(u"2026/05/01-08:00:00"_s), qPrintable(atShow.join(u", "_s)));
-        QCOMPARE(later, (QStringList{u"2026/09/01-10:00:00"_s, u"2026/08/01-09:00:00"_s, u"2026/05/01-08:00:00"_s}));
+        QVERIFY2(!atShow.contains(u"2026/05/01 17:00:00 JST"_s), qPrintable(atShow.join(u", "_s)));
+        QCOMPARE(later, (QStringList{u"2026/09/01 19:00:00 JST"_s, u"2026/08/01 18:00:00 JST"_s, u"2026/05/01 17:00:00 JST"_s}));
     }
 
     // A large record: the filter finds one file among a million; an expanded medium shows its
@@ -270,7 +335,7 @@ private slots:
 
             type(filter, u"F765432.JPG"_s);
             QTRY_VERIFY_WITH_TIMEOUT(readingDone(dialog), 30000);
-            QCOMPARE(shownFiles(tree), QStringList{u"2026/05/01-08:00:00 | 4枚目  BIG4 | 4 | /big/f765432.jpg"_s});
+            QCOMPARE(shownFiles(tree), QStringList{u"2026/05/01 17:00:00 JST | 4枚目  BIG4 | 4 | /big/f765432.jpg"_s});
             QCOMPARE(state->text(), QString());
 
             filter->setText(u"/big/"_s);
@@ -306,7 +371,7 @@ private slots:
             shown = shownFiles(tree);
         });
         app.choose("MFRecord");
-        QCOMPARE(shown, QStringList{u"2026/08/01-09:00:00 | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
+        QCOMPARE(shown, QStringList{u"2026/08/01 18:00:00 JST | 2枚目  WINTER | 2 | /docs/notes.txt"_s});
     }
 
     // A record whose lines end in CR LF shows as one with line feeds: verified is verified.
@@ -329,8 +394,8 @@ private slots:
             rows << model->index(0, 4, first).data().toString() << model->index(0, 2, first).data().toString();
         });
         app.choose("MFRecord");
-        QCOMPARE(rows, (QStringList{u"2026/08/01-09:00:00  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s,
-                                    u"1枚目  SUMMER  1.4 MB  UUID 1234-ABCD  2026/08/01-09:05:00 照合済"_s, u"済"_s,
+        QCOMPARE(rows, (QStringList{u"2026/08/01 18:00:00 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s,
+                                    u"1枚目  SUMMER  1.4 MB  UUID 1234-ABCD  2026/08/01 18:05:00 JST 照合済み"_s, u"照合済み"_s,
                                     u"1,000"_s}));
     }
 

@@ -253,15 +253,16 @@ private slots:
         app.start();
         QDialog* d = app.dialog<TFSound>("FSound");
         const QList<std::pair<const char*, QString>> captions{
-            {"RBBeep", u"ﾋﾞｰﾌﾟ音設定"_s}, {"RBWave", u"ｳｪｰﾌﾞﾌｧｲﾙ設定"_s}, {"BWave", u"設定..."_s},
-            {"BSoundTest", u"ｻｳﾝﾄﾞﾃｽﾄ"_s},   {"BOK", u"OK"_s},               {"BCancel", u"ｷｬﾝｾﾙ"_s}};
+            {"RBBeep", u"ﾋﾞｰﾌﾟ音設定(&B)"_s}, {"RBWave", u"ｳｪｰﾌﾞﾌｧｲﾙ設定(&W)"_s}, {"BWave", u"設定(&F)..."_s},
+            {"BSoundTest", u"ｻｳﾝﾄﾞﾃｽﾄ(&T)"_s},   {"BOK", u"OK(&O)"_s},               {"BCancel", u"ｷｬﾝｾﾙ(&C)"_s}};
         for (const auto& [name, caption] : captions) {
             auto* b = child<QAbstractButton>(d, name);
             QCOMPARE(b->text(), caption);
+            // OK is the default; Enter on another button presses that one.
             if (auto* p = qobject_cast<QPushButton*>(b))
-                QVERIFY2(!p->autoDefault() && !p->isDefault(), name);
+                QVERIFY2(p->autoDefault() && p->isDefault() == (qstrcmp(name, "BOK") == 0), name);
         }
-        QCOMPARE(child<QLabel>(d, "Label1")->text(), QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)"));
+        QCOMPARE(child<QLabel>(d, "Label1")->text(), QStringLiteral("ｻｳﾝﾄﾞ遅延時間(秒)(&D)"));
         QVERIFY(!child<QLineEdit>(d, "EBeep")->isReadOnly());
         QVERIFY(child<QLineEdit>(d, "EWave")->isReadOnly());
         auto* upDown = child<QSpinBox>(d, "UDSleepSecond");

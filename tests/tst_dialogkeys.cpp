@@ -3,7 +3,6 @@
 // settings, mask and exchange dialogs, and every control has a mnemonic of its own. The
 // main window's close box, while a command runs, says why it does not close.
 #include "dialogs/TFDiskEject.h"
-#include "tests/harness/EveryPass.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
@@ -287,11 +286,10 @@ private slots:
             messages = app.prompts.messages;
         };
         if (size) {
-            EveryPass watch([&] {
-                if (app.status().endsWith(u"容量計算中"_s))
-                    tryClose();
-            });
-            app.choose("MEFileSize");
+            // The calculation goes on its own thread: the window is sizing until its end is told.
+            app.action("MEFileSize")->trigger();
+            tryClose();
+            app.awaitIdle();
         } else {
             app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { tryClose(); };
             app.choose("MRCopy");

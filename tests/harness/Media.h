@@ -10,11 +10,12 @@
 bool RunSystemTool(const QString& tool, const QStringList& arguments);
 
 // A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
-// with fusefat, or an ext2 image on a loop device (a real block device, with the flushes
-// of one). "Exchanging the medium" empties it (after the test took its files).
+// with fusefat, or an ext2, exFAT or NTFS image on a loop device (a real block device, with
+// the flushes of one; exFAT mounted through exfat-fuse, NTFS through ntfs-3g). "Exchanging
+// the medium" empties it (after the test took its files).
 class TestMedium {
 public:
-    enum Kind { Tmpfs, Floppy, Ext2 };
+    enum Kind { Tmpfs, Floppy, Ext2, ExFat, Ntfs };
     // Enters a private mount namespace (as a mapped root when not root); false when the
     // system refuses, and then no medium can be made.
     static bool EnterPrivateMounts();
@@ -32,6 +33,10 @@ public:
     // lost, and reads there give zeros. Its file system's own tables lie at its start. Null
     // when loop devices are not available.
     static std::unique_ptr<TestMedium> Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB);
+    // A medium on a loop device (Ext2, ExFat or Ntfs) that stays in its drive, as a stick
+    // does, while others unmount and mount it (the port, UDisks2, wherever they mount it),
+    // until unmount() takes it out. Null when loop devices are not available.
+    static std::unique_ptr<TestMedium> Remountable(const QString& mountPoint, qint64 sizeKiB, Kind kind);
     ~TestMedium();
     TestMedium(const TestMedium&) = delete;
     TestMedium& operator=(const TestMedium&) = delete;
@@ -60,16 +65,18 @@ public:
     bool unmountKeepingDevice();
     // The image file of a Floppy or Ext2 medium.
     QByteArray image() const { return m_image; }
-    // The loop device of an Ext2 medium while it is mounted ("/dev/loop3"), else empty.
+    // The loop device of a medium on one while it is mounted ("/dev/loop3"), else empty.
     QByteArray loopDevice() const { return m_loop; }
-    // Makes the real port see an Ext2 medium's loop device as removable: a file holding "1"
+    // Makes the real port see a medium's loop device as removable: a file holding "1"
     // bind-mounted over its sysfs flag, inside the private mount namespace.
     bool markRemovable();
 
 private:
+    TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive);
     TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
                const QStringList& mkfsOptions = {});
     void makeExt2Image(const QStringList& mkfsOptions = {});
+    bool onLoop() const { return m_kind == Ext2 || m_kind == ExFat || m_kind == Ntfs; }
 
     QByteArray m_path;
     QByteArray m_image;
@@ -80,5 +87,6 @@ private:
     QByteArray m_backing; // the tmpfs that holds a failing medium's image
     QByteArray m_stick;   // where a counterfeit stick's FUSE file system is mounted
     int m_loopHold = -1; // an open descriptor of the loop device while it is kept
+    bool m_inDrive = false; // a Remountable medium: its loop device stays until unmount()
     bool m_mounted = false;
 };

@@ -1,0 +1,280 @@
+// A medium mounted afresh reads what its device holds, not what the kernel kept of it: on
+// ext2, and on exFAT and NTFS behind their FUSE drivers, whose files are read through the
+// device's page cache. The port remounts through mount(8) where no disk service serves the
+// medium, and through the real UDisks2 where it does; a busy medium is never unmounted.
+#include "tests/harness/MediaTestMain.h"
+#include "winglue/LinuxPort.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TestMedium::Kind)
+
+namespace {
+// The real UDisks2 with what it needs, started in the test's mount namespace over a /run of
+// its own: a system bus, udevd (which hears every block device of the machine, hence the
+// test's resource lock) and udisksd. Ended by their process ids.
+class RealDiskService {
+public:
+    bool start()
+    {
+        if (::mount("tmpfs", "/run", "tmpfs", 0, "size=16m,mode=0755") != 0)
+            return false;
+        QDir().mkpath(u"/run/dbus"_s);
+        QDir().mkpath(u"/run/udev"_s);
+        QProcess dbus;
+        dbus.start(u"dbus-daemon"_s, {u"--system"_s, u"--fork"_s, u"--print-pid"_s});
+        if (!dbus.waitForFinished(30000) || dbus.exitCode() != 0)
+            return false;
+        m_bus = dbus.readAllStandardOutput().trimmed().toLongLong();
+        if (!run(u"/lib/systemd/systemd-udevd"_s, {u"--daemon"_s}))
+            return false;
+        m_udevd = true;
+        if (!run(u"udevadm"_s, {u"trigger"_s, u"--action=add"_s, u"--subsystem-match=block"_s})
+            || !run(u"udevadm"_s, {u"settle"_s, u"--timeout=60"_s})
+            || !QProcess::startDetached(u"/usr/libexec/udisks2/udisksd"_s, {u"--no-debug"_s}, QString(), &m_udisks))
+            return false;
+        m_connection = QDBusConnection::connectToBus(u"unix:path=/run/dbus/system_bus_socket"_s, u"test system bus"_s);
+        for (int wait = 0; wait < 200; ++wait) {
+            if (m_connection.isConnected()
+                && m_connection.interface()->isServiceRegistered(u"org.freedesktop.UDisks2"_s).value())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    ~RealDiskService()
+    {
+        if (m_udisks > 0)
+            ::kill(pid_t(m_udisks), SIGTERM);
+        if (m_udevd)
+            run(u"udevadm"_s, {u"control"_s, u"--exit"_s});
+        if (m_bus > 0)
+            ::kill(pid_t(m_bus), SIGTERM);
+        QDBusConnection::disconnectFromBus(u"test system bus"_s);
+    }
+    QDBusConnection bus() const { return m_connection; }
+    // UDisks2 learns of a device from udev's events: it serves a new one once they are handled.
+    static bool settle() { return run(u"udevadm"_s, {u"settle"_s, u"--timeout=60"_s}); }
+
+private:
+    static bool run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        return process.waitForFinished(90000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    qint64 m_bus = 0;
+    qint64 m_udisks = 0;
+    bool m_udevd = false;
+    QDBusConnection m_connection{u"no bus yet"_s};
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray readFile(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Puts File on the medium at Path and makes it durable on the device.
+bool writeDurably(const QByteArray& path, const QByteArray& bytes)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fsync(file.handle()) != 0)
+        return false;
+    file.close();
+    ::sync();
+    return true;
+}
+
+// Changes Old, which lies once in the image under the medium's loop device, to New there: the
+// device then holds other bytes than the kernel may keep of it above the loop device (its
+// page cache, a file system's cache of a file).
+bool changeUnderneath(const QByteArray& image, const QByteArray& old, const QByteArray& replacement)
+{
+    QFile file(QFile::decodeName(image));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray all = file.readAll();
+    const qsizetype at = all.indexOf(old);
+    if (at < 0 || all.indexOf(old, at + 1) >= 0 || !file.seek(at))
+        return false;
+    return file.write(replacement) == replacement.size() && file.flush();
+}
+
+std::optional<RemovableDrive> driveAt(Port& port, const QByteArray& mountPoint)
+{
+    for (const RemovableDrive& drive : port.RemovableDrives())
+        if (drive.mountPoint == mountPoint)
+            return drive;
+    return std::nullopt;
+}
+
+const char* kindName(TestMedium::Kind kind)
+{
+    return kind == TestMedium::Ext2 ? "ext2" : kind == TestMedium::ExFat ? "exFAT (exfat-fuse)" : "NTFS (ntfs-3g)";
+}
+}
+
+class RemountTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RealDiskService> m_service;
+    int m_media = 0;
+
+    // The port, and UDisks2 serving it or none at all.
+    std::unique_ptr<LinuxPort> port(bool diskService)
+    {
+        LinuxPortConfig config;
+        config.bus = QDBusConnection(u"no disk service"_s);
+        if (diskService) {
+            if (!m_service) {
+                m_service = std::make_unique<RealDiskService>();
+                if (!m_service->start())
+                    return nullptr;
+            }
+            config.bus = m_service->bus();
+        }
+        return std::make_unique<LinuxPort>(config);
+    }
+
+    std::unique_ptr<TestMedium> medium(TestMedium::Kind kind)
+    {
+        auto made = TestMedium::Remountable(m_dir.path() + u"/medium%1"_s.arg(++m_media), 16 * 1024, kind);
+        if (made && !made->markRemovable())
+            made.reset();
+        if (made && m_service)
+            RealDiskService::settle();
+        return made;
+    }
+
+    static void addRows()
+    {
+        QTest::addColumn<TestMedium::Kind>("kind");
+        QTest::addColumn<bool>("diskService");
+        for (bool diskService : {false, true})
+            for (TestMedium::Kind kind : {TestMedium::Ext2, TestMedium::ExFat, TestMedium::Ntfs})
+                QTest::addRow("%s through %s", kindName(kind), diskService ? "UDisks2" : "mount(8)") << kind << diskService;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void remountReadsWhatTheDeviceHolds_data() { addRows(); }
+    void remountReadsWhatTheDeviceHolds()
+    {
+        QFETCH(TestMedium::Kind, kind);
+        QFETCH(bool, diskService);
+        const auto port = this->port(diskService);
+        QVERIFY2(port, "the real UDisks2 could not be started");
+        const auto stick = medium(kind);
+        QVERIFY(stick);
+        const std::optional<RemovableDrive> drive = driveAt(*port, stick->path());
+        QVERIFY2(drive, "the medium is not a removable drive of the port's list");
+
+        const QByteArray written = randomBytes(64 * 1024);
+        QVERIFY(writeDurably(drive->mountPoint + "/f.bin", written));
+        const QByteArray lost = randomBytes(4096);
+        QVERIFY(changeUnderneath(stick->image(), written.left(lost.size()), lost));
+        const QByteArray onDevice = lost + written.mid(lost.size());
+        const QByteArray before = readFile(drive->mountPoint + "/f.bin");
+        if (before == written)
+            qInfo("%s reads the file from its cache until it is mounted again", kindName(kind));
+        else
+            QCOMPARE(before, onDevice); // it reads the device itself: the remount has nothing to show
+
+        const RemountResult remounted = port->RemountMedium(*drive);
+        QCOMPARE(remounted.outcome, RemountOutcome::Remounted);
+        QCOMPARE(readFile(remounted.drive.mountPoint + "/f.bin"), onDevice);
+        QCOMPARE(driveAt(*port, remounted.drive.mountPoint), remounted.drive);
+        QCOMPARE(remounted.drive.deviceKey, drive->deviceKey);
+        QCOMPARE(remounted.drive.uuid, drive->uuid);
+        if (!diskService) {
+            // The same type, its FUSE driver started again.
+            QCOMPARE(remounted.drive.mountPoint, drive->mountPoint);
+            QCOMPARE(remounted.drive.fsType, drive->fsType);
+        } else if (remounted.drive.mountPoint == drive->mountPoint) {
+            qInfo("UDisks2 could not mount %s: mounted again where it was, by mount(8)", kindName(kind));
+        }
+        // Written through the new mount, as a run goes on after the proof.
+        QVERIFY(writeDurably(remounted.drive.mountPoint + "/g.bin", written));
+        QCOMPARE(readFile(remounted.drive.mountPoint + "/g.bin"), written);
+    }
+
+    void busyMediumIsLeftMounted_data() { addRows(); }
+    void busyMediumIsLeftMounted()
+    {
+        QFETCH(TestMedium::Kind, kind);
+        QFETCH(bool, diskService);
+        const auto port = this->port(diskService);
+        QVERIFY2(port, "the real UDisks2 could not be started");
+        const auto stick = medium(kind);
+        QVERIFY(stick);
+        const std::optional<RemovableDrive> drive = driveAt(*port, stick->path());
+        QVERIFY(drive);
+        QVERIFY(stick->write(u"open.txt"_s, "held open"));
+        QFile open(QFile::decodeName(drive->mountPoint) + u"/open.txt"_s);
+        QVERIFY(open.open(QIODevice::ReadOnly));
+
+        QCOMPARE(port->RemountMedium(*drive).outcome, RemountOutcome::Busy);
+        QCOMPARE(driveAt(*port, drive->mountPoint), drive);
+        QCOMPARE(open.readAll(), QByteArray("held open"));
+        open.close();
+        QCOMPARE(port->RemountMedium(*drive).outcome, RemountOutcome::Remounted);
+    }
+
+    // A medium that is not a removable drive, and a drive whose medium was taken out.
+    void onlyRemovableDrivesAreRemounted()
+    {
+        const auto port = this->port(false);
+        auto fixed = TestMedium::Remountable(m_dir.path() + u"/fixed"_s, 16 * 1024, TestMedium::Ext2);
+        QVERIFY(fixed);
+        struct stat st;
+        QVERIFY(::stat(fixed->path().constData(), &st) == 0);
+        RemovableDrive notListed;
+        notListed.mountPoint = fixed->path();
+        notListed.source = fixed->loopDevice();
+        notListed.fsDevice = st.st_dev;
+        QCOMPARE(port->RemountMedium(notListed).outcome, RemountOutcome::NotRemovable);
+        QCOMPARE(fixed->device(), st.st_dev);
+
+        const auto stick = medium(TestMedium::Ext2);
+        QVERIFY(stick);
+        const std::optional<RemovableDrive> drive = driveAt(*port, stick->path());
+        QVERIFY(drive);
+        QVERIFY(stick->unmount());
+        QCOMPARE(port->RemountMedium(*drive).outcome, RemountOutcome::NotRemovable);
+    }
+};
+
+BRINDLEMAR_TEST_MAIN_WITH(QCoreApplication, RemountTest)
+#include "tst_remount.moc"

@@ -46,7 +46,7 @@ public:
         m_udevd = true;
         if (!run(u"udevadm"_s, {u"trigger"_s, u"--action=add"_s, u"--subsystem-match=block"_s})
             || !run(u"udevadm"_s, {u"settle"_s, u"--timeout=60"_s})
-            || !QProcess::startDetached(u"/usr/libexec/udisks2/udisksd"_s, {u"--no-debug"_s}, QString(), &m_udisks))
+            || !startQuietly(u"/usr/libexec/udisks2/udisksd"_s, &m_udisks))
             return false;
         m_connection = QDBusConnection::connectToBus(u"unix:path=/run/dbus/system_bus_socket"_s, u"test system bus"_s);
         for (int wait = 0; wait < 200; ++wait) {
@@ -72,6 +72,14 @@ public:
     static bool settle() { return run(u"udevadm"_s, {u"settle"_s, u"--timeout=60"_s}); }
 
 private:
+    static bool startQuietly(const QString& program, qint64* pid)
+    {
+        QProcess process;
+        process.setProgram(program);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        return process.startDetached(pid);
+    }
     static bool run(const QString& program, const QStringList& arguments)
     {
         QProcess process;
@@ -222,7 +230,10 @@ private slots:
             // The same type, its FUSE driver started again.
             QCOMPARE(remounted.drive.mountPoint, drive->mountPoint);
             QCOMPARE(remounted.drive.fsType, drive->fsType);
+        } else if (kind != TestMedium::ExFat) {
+            QVERIFY2(remounted.drive.mountPoint.startsWith("/media/"), "not mounted by UDisks2");
         } else if (remounted.drive.mountPoint == drive->mountPoint) {
+            // Without exFAT in the kernel UDisks2 has no driver for it.
             qInfo("UDisks2 could not mount %s: mounted again where it was, by mount(8)", kindName(kind));
         }
         // Written through the new mount, as a run goes on after the proof.

@@ -119,7 +119,7 @@ bool writeDurably(const QByteArray& path, const QByteArray& bytes)
     return true;
 }
 
-// Changes Old, which lies once in the image under the medium's loop device, to New there: the
+// Changes Old, which lies once in the image under the medium's loop device, to Replacement: the
 // device then holds other bytes than the kernel may keep of it above the loop device (its
 // page cache, a file system's cache of a file).
 bool changeUnderneath(const QByteArray& image, const QByteArray& old, const QByteArray& replacement)
@@ -211,7 +211,10 @@ private slots:
 
         const QByteArray written = randomBytes(64 * 1024);
         QVERIFY(writeDurably(drive->mountPoint + "/f.bin", written));
-        const QByteArray lost = randomBytes(4096);
+        // A sector: the file's first block holds it whole (a file's blocks need not be
+        // neighbours on the device: ext2 of 1 KiB blocks puts them where the writer's process
+        // id points to, and skips the copies of its superblock).
+        const QByteArray lost = randomBytes(512);
         QVERIFY(changeUnderneath(stick->image(), written.left(lost.size()), lost));
         const QByteArray onDevice = lost + written.mid(lost.size());
         const QByteArray before = readFile(drive->mountPoint + "/f.bin");

@@ -27,13 +27,22 @@ Q_DECLARE_METATYPE(TestMedium::Kind)
 namespace {
 // The real UDisks2 with what it needs, started in the test's mount namespace over a /run of
 // its own: a system bus, udevd (which hears every block device of the machine, hence the
-// test's resource lock) and udisksd. Ended by their process ids.
+// test's resource lock) and udisksd. Ended by their process ids. The links udevd makes below
+// /dev land in folders of the namespace's own: left in the machine's /dev, they would name
+// the next media on the same loop devices after these.
 class RealDiskService {
 public:
     bool start()
     {
         if (::mount("tmpfs", "/run", "tmpfs", 0, "size=16m,mode=0755") != 0)
             return false;
+        for (const char* links : {"/dev/disk", "/dev/block"}) {
+            if (::mkdir(links, 0755) == 0)
+                m_madeInDev.append(QByteArray(links));
+            if (::mount("tmpfs", links, "tmpfs", 0, "size=1m,mode=0755") != 0)
+                return false;
+            m_linkFolders.append(QByteArray(links));
+        }
         QDir().mkpath(u"/run/dbus"_s);
         QDir().mkpath(u"/run/udev"_s);
         QProcess dbus;
@@ -65,6 +74,10 @@ public:
             run(u"udevadm"_s, {u"control"_s, u"--exit"_s});
         if (m_bus > 0)
             ::kill(pid_t(m_bus), SIGTERM);
+        for (const QByteArray& links : m_linkFolders)
+            ::umount2(links.constData(), MNT_DETACH);
+        for (const QByteArray& made : m_madeInDev)
+            ::rmdir(made.constData());
         QDBusConnection::disconnectFromBus(u"test system bus"_s);
     }
     QDBusConnection bus() const { return m_connection; }
@@ -91,6 +104,8 @@ private:
     qint64 m_bus = 0;
     qint64 m_udisks = 0;
     bool m_udevd = false;
+    QList<QByteArray> m_linkFolders; // mounted over
+    QList<QByteArray> m_madeInDev;   // made in the machine's /dev, to go again
     QDBusConnection m_connection{u"no bus yet"_s};
 };
 

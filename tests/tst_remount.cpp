@@ -259,6 +259,34 @@ private slots:
         QCOMPARE(readFile(remounted.drive.mountPoint + "/g.bin"), written);
     }
 
+    // Anything may hold the device open while it is remounted (a disk utility, a probe): the
+    // kernel then keeps its cache across the unmount, and a FUSE driver would read from it.
+    void remountReadsTheDeviceThoughItIsHeldOpen_data()
+    {
+        QTest::addColumn<TestMedium::Kind>("kind");
+        QTest::newRow("exFAT (exfat-fuse)") << TestMedium::ExFat;
+        QTest::newRow("NTFS (ntfs-3g)") << TestMedium::Ntfs;
+    }
+    void remountReadsTheDeviceThoughItIsHeldOpen()
+    {
+        QFETCH(TestMedium::Kind, kind);
+        const auto port = this->port(false);
+        const auto stick = medium(kind);
+        QVERIFY(stick);
+        const std::optional<RemovableDrive> drive = driveAt(*port, stick->path());
+        QVERIFY(drive);
+        const QByteArray written = randomBytes(64 * 1024);
+        QVERIFY(writeDurably(drive->mountPoint + "/f.bin", written));
+        const QByteArray lost = randomBytes(512);
+        QVERIFY(changeUnderneath(stick->image(), written.left(lost.size()), lost));
+        QFile device(QFile::decodeName(stick->loopDevice()));
+        QVERIFY(device.open(QIODevice::ReadOnly));
+
+        const RemountResult remounted = port->RemountMedium(*drive);
+        QCOMPARE(remounted.outcome, RemountOutcome::Remounted);
+        QCOMPARE(readFile(remounted.drive.mountPoint + "/f.bin"), lost + written.mid(lost.size()));
+    }
+
     void busyMediumIsLeftMounted_data() { addRows(); }
     void busyMediumIsLeftMounted()
     {

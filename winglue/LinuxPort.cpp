@@ -138,6 +138,7 @@ RemountResult LinuxPort::RemountMedium(const RemovableDrive& drive)
         return {RemountOutcome::Busy, {}};
     if (unmounted == UnmountOutcome::Refused)
         return {RemountOutcome::NoWay, {}};
+    DropDeviceCache(drive.source);
     // The disk service may have no driver for what another mounted (exfat-fuse where the
     // kernel has no exFAT): then it is mounted again as it was.
     if ((served && UDisksMount(m_config.bus, drive.source)) || (type && MountAsBefore(*entry, *type)))

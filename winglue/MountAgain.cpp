@@ -7,8 +7,11 @@
 #include <blkid.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 UnmountOutcome UnmountAt(const QByteArray& mountPoint)
 {
@@ -18,6 +21,16 @@ UnmountOutcome UnmountAt(const QByteArray& mountPoint)
         return UnmountOutcome::Busy;
     qCWarning(lcBrindlemar) << "cannot unmount" << mountPoint << ":" << strerror(errno);
     return UnmountOutcome::Refused;
+}
+
+void DropDeviceCache(const QByteArray& device)
+{
+    const int fd = ::open(device.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::ioctl(fd, BLKFLSBUF, 0) != 0 && errno != EACCES && errno != EPERM)
+        qCWarning(lcBrindlemar) << "the cache of" << device << "cannot be dropped:" << strerror(errno);
+    ::close(fd);
 }
 
 namespace {

@@ -15,6 +15,10 @@ enum class UnmountOutcome {
 
 // Unmounts the file system at MountPoint, never lazily.
 UnmountOutcome UnmountAt(const QByteArray& mountPoint);
+// Drops what the kernel keeps of the block device Device (as root; nothing otherwise): a FUSE
+// driver reads the device through that cache, which the kernel keeps while anyone holds the
+// device open, also across an unmount.
+void DropDeviceCache(const QByteArray& device);
 // The type that mount(8) mounts Entry's file system with: the mount table's, but for a FUSE
 // block file system ("fuseblk", which names no driver) the FUSE driver of the type found on
 // the device, so that its helper runs again. None when no driver is known for it.

@@ -3,20 +3,14 @@
 // device's page cache. The port remounts through mount(8) where no disk service serves the
 // medium, and through the real UDisks2 where it does; a busy medium is never unmounted.
 #include "tests/harness/MediaTestMain.h"
+#include "tests/harness/RealUDisks.h"
 #include "winglue/LinuxPort.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <csignal>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,90 +19,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(TestMedium::Kind)
 
 namespace {
-// The real UDisks2 with what it needs, started in the test's mount namespace over a /run of
-// its own: a system bus, udevd (which hears every block device of the machine, hence the
-// test's resource lock) and udisksd. Ended by their process ids. The links udevd makes below
-// /dev land in folders of the namespace's own: left in the machine's /dev, they would name
-// the next media on the same loop devices after these.
-class RealDiskService {
-public:
-    bool start()
-    {
-        if (::mount("tmpfs", "/run", "tmpfs", 0, "size=16m,mode=0755") != 0)
-            return false;
-        for (const char* links : {"/dev/disk", "/dev/block"}) {
-            if (::mkdir(links, 0755) == 0)
-                m_madeInDev.append(QByteArray(links));
-            if (::mount("tmpfs", links, "tmpfs", 0, "size=1m,mode=0755") != 0)
-                return false;
-            m_linkFolders.append(QByteArray(links));
-        }
-        QDir().mkpath(u"/run/dbus"_s);
-        QDir().mkpath(u"/run/udev"_s);
-        QProcess dbus;
-        dbus.start(u"dbus-daemon"_s, {u"--system"_s, u"--fork"_s, u"--print-pid"_s});
-        if (!dbus.waitForFinished(30000) || dbus.exitCode() != 0)
-            return false;
-        m_bus = dbus.readAllStandardOutput().trimmed().toLongLong();
-        if (!run(u"/lib/systemd/systemd-udevd"_s, {u"--daemon"_s}))
-            return false;
-        m_udevd = true;
-        if (!run(u"udevadm"_s, {u"trigger"_s, u"--action=add"_s, u"--subsystem-match=block"_s})
-            || !run(u"udevadm"_s, {u"settle"_s, u"--timeout=60"_s})
-            || !startQuietly(u"/usr/libexec/udisks2/udisksd"_s, &m_udisks))
-            return false;
-        m_connection = QDBusConnection::connectToBus(u"unix:path=/run/dbus/system_bus_socket"_s, u"test system bus"_s);
-        for (int wait = 0; wait < 200; ++wait) {
-            if (m_connection.isConnected()
-                && m_connection.interface()->isServiceRegistered(u"org.freedesktop.UDisks2"_s).value())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    ~RealDiskService()
-    {
-        if (m_udisks > 0)
-            ::kill(pid_t(m_udisks), SIGTERM);
-        if (m_udevd)
-            run(u"udevadm"_s, {u"control"_s, u"--exit"_s});
-        if (m_bus > 0)
-            ::kill(pid_t(m_bus), SIGTERM);
-        for (const QByteArray& links : m_linkFolders)
-            ::umount2(links.constData(), MNT_DETACH);
-        for (const QByteArray& made : m_madeInDev)
-            ::rmdir(made.constData());
-        QDBusConnection::disconnectFromBus(u"test system bus"_s);
-    }
-    QDBusConnection bus() const { return m_connection; }
-    // UDisks2 learns of a device from udev's events: it serves a new one once they are handled.
-    static bool settle() { return run(u"udevadm"_s, {u"settle"_s, u"--timeout=60"_s}); }
-
-private:
-    static bool startQuietly(const QString& program, qint64* pid)
-    {
-        QProcess process;
-        process.setProgram(program);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        return process.startDetached(pid);
-    }
-    static bool run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        return process.waitForFinished(90000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-    qint64 m_bus = 0;
-    qint64 m_udisks = 0;
-    bool m_udevd = false;
-    QList<QByteArray> m_linkFolders; // mounted over
-    QList<QByteArray> m_madeInDev;   // made in the machine's /dev, to go again
-    QDBusConnection m_connection{u"no bus yet"_s};
-};
-
 QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -167,7 +77,8 @@ class RemountTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<RealDiskService> m_service;
+    std::unique_ptr<RealUDisks> m_service;
+    bool m_serviceStarted = false;
     int m_media = 0;
 
     // The port, and UDisks2 serving it or none at all.
@@ -177,10 +88,11 @@ class RemountTest : public QObject {
         config.bus = QDBusConnection(u"no disk service"_s);
         if (diskService) {
             if (!m_service) {
-                m_service = std::make_unique<RealDiskService>();
-                if (!m_service->start())
-                    return nullptr;
+                m_service = std::make_unique<RealUDisks>();
+                m_serviceStarted = m_service->start();
             }
+            if (!m_serviceStarted)
+                return nullptr;
             config.bus = m_service->bus();
         }
         return std::make_unique<LinuxPort>(config);
@@ -192,7 +104,7 @@ class RemountTest : public QObject {
         if (made && !made->markRemovable())
             made.reset();
         if (made && m_service)
-            RealDiskService::settle();
+            RealUDisks::settle();
         return made;
     }
 

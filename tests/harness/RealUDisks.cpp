@@ -35,12 +35,12 @@ bool RealUDisks::start()
 {
     if (::mount("tmpfs", "/run", "tmpfs", 0, "size=16m,mode=0755") != 0)
         return false;
-    for (const char* links : {"/dev/disk", "/dev/block"}) {
-        if (::mkdir(links, 0755) == 0)
-            m_madeInDev.append(QByteArray(links));
-        if (::mount("tmpfs", links, "tmpfs", 0, "size=1m,mode=0755") != 0)
+    for (const char* folder : {"/dev/disk", "/dev/block", "/media"}) {
+        if (::mkdir(folder, 0755) == 0)
+            m_madeInMachine.append(QByteArray(folder));
+        if (::mount("tmpfs", folder, "tmpfs", 0, "size=1m,mode=0755") != 0)
             return false;
-        m_linkFolders.append(QByteArray(links));
+        m_ownFolders.append(QByteArray(folder));
     }
     QDir().mkpath(u"/run/dbus"_s);
     QDir().mkpath(u"/run/udev"_s);
@@ -74,9 +74,9 @@ RealUDisks::~RealUDisks()
         (void)run(u"udevadm"_s, {u"control"_s, u"--exit"_s});
     if (m_bus > 0)
         ::kill(pid_t(m_bus), SIGTERM);
-    for (const QByteArray& links : m_linkFolders)
-        ::umount2(links.constData(), MNT_DETACH);
-    for (const QByteArray& made : m_madeInDev)
+    for (const QByteArray& folder : m_ownFolders)
+        ::umount2(folder.constData(), MNT_DETACH);
+    for (const QByteArray& made : m_madeInMachine)
         ::rmdir(made.constData());
     QDBusConnection::disconnectFromBus(u"test system bus"_s);
 }

@@ -8,8 +8,9 @@
 // The real UDisks2 with what it needs, started in the test's mount namespace over a /run of
 // its own: a system bus, udevd (which hears every block device of the machine: a test that
 // starts it holds the CTest resource lock "udevd") and udisksd. Ended by their process ids.
-// The links udevd makes below /dev land in folders of the namespace's own: left in the
-// machine's /dev, they would name later media on the same loop devices after these.
+// What they write in the machine's folders lands in folders of the namespace's own: udevd's
+// links below /dev (left there, they would name later media on the same loop devices after
+// these) and the mount points UDisks2 makes below /media.
 class RealUDisks {
 public:
     RealUDisks() = default;
@@ -27,7 +28,7 @@ private:
     qint64 m_bus = 0;
     qint64 m_udisks = 0;
     bool m_udevd = false;
-    QList<QByteArray> m_linkFolders; // mounted over
-    QList<QByteArray> m_madeInDev;   // made in the machine's /dev, to go again
+    QList<QByteArray> m_ownFolders;     // mounted over
+    QList<QByteArray> m_madeInMachine;  // made in the machine's folders, to go again
     QDBusConnection m_connection{QStringLiteral("no bus yet")};
 };

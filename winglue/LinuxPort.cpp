@@ -4,6 +4,7 @@
 #include "winglue/FileAttributes.h"
 #include "winglue/LinuxCopySession.h"
 #include "winglue/Logging.h"
+#include "winglue/MountAgain.h"
 #include "winglue/Superblock.h"
 #include "winglue/ToneOutput.h"
 #include "winglue/UDisksCall.h"
@@ -114,6 +115,36 @@ QList<RemovableDrive> LinuxPort::UnmountedMedia()
 bool LinuxPort::MountMedium(const QByteArray& device)
 {
     return UDisksMount(m_config.bus, device);
+}
+
+RemountResult LinuxPort::RemountMedium(const RemovableDrive& drive)
+{
+    const QList<RemovableDrive> drives = m_mounts.removableDrives();
+    const bool listed = std::any_of(drives.begin(), drives.end(), [&](const RemovableDrive& d) {
+        return d.mountPoint == drive.mountPoint && d.source == drive.source && d.fsDevice == drive.fsDevice;
+    });
+    // What lies on top at the mount point is what an unmount there takes away.
+    const std::optional<MountEntry> entry = listed ? m_mounts.mountedAt(drive.mountPoint) : std::nullopt;
+    if (!entry || entry->source != drive.source || entry->device != drive.fsDevice)
+        return {RemountOutcome::NotRemovable, {}};
+    // The type is found while the device is still mounted, as it was.
+    const std::optional<QByteArray> type = geteuid() == 0 ? MountTypeOf(*entry) : std::nullopt;
+    const bool served = UDisksFilesystemOn(m_config.bus, drive.source).has_value();
+    UnmountOutcome unmounted = served ? UDisksUnmount(m_config.bus, drive.source) : UnmountOutcome::Refused;
+    if (unmounted == UnmountOutcome::Refused && type)
+        unmounted = UnmountAt(drive.mountPoint);
+    if (unmounted == UnmountOutcome::Busy)
+        return {RemountOutcome::Busy, {}};
+    if (unmounted == UnmountOutcome::Refused)
+        return {RemountOutcome::NoWay, {}};
+    DropDeviceCache(drive.source);
+    // The disk service may have no driver for what another mounted (exfat-fuse where the
+    // kernel has no exFAT): then it is mounted again as it was.
+    if ((served && UDisksMount(m_config.bus, drive.source)) || (type && MountAsBefore(*entry, *type)))
+        for (const RemovableDrive& now : m_mounts.removableDrives())
+            if (now.source == drive.source)
+                return {RemountOutcome::Remounted, Described(now)};
+    return {RemountOutcome::MountFailed, {}};
 }
 
 void LinuxPort::WatchMounts(std::function<void()> changed)

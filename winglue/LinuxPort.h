@@ -47,6 +47,7 @@ public:
     void Beep(int frequency, int ms) override;
     void PlaySound(const QString& waveFile) override;
     bool EjectMedia(const QByteArray& root) override;
+    RemountResult RemountMedium(const RemovableDrive& drive) override;
     bool HasDiskService() override;
     bool OpenDocument(const QString& path) override;
     void Notify(const QString& summary, const QString& body) override;

@@ -47,7 +47,8 @@ QList<MountEntry> ParseMountInfo(const QByteArray& text)
         if (mm.size() != 2 || !okMajor || !okMinor)
             continue;
         entries.append({UnescapeMountField(f[4]), UnescapeMountField(f[3]), f[dash + 1],
-                        UnescapeMountField(f[dash + 2]), makedev(major, minor)});
+                        UnescapeMountField(f[dash + 2]), makedev(major, minor), f[5],
+                        f.value(dash + 3)});
     }
     return entries;
 }
@@ -194,4 +195,14 @@ QList<RemovableDrive> MountTable::unmountedRemovableDevices() const
         devices.append(device);
     }
     return devices;
+}
+
+std::optional<MountEntry> MountTable::mountedAt(const QByteArray& mountPoint) const
+{
+    // The table lists mounts in the order they were made: the last one there hides the others.
+    const QList<MountEntry> entries = mounts();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (entry->mountPoint == mountPoint)
+            return *entry;
+    return std::nullopt;
 }

@@ -9,6 +9,8 @@ struct MountEntry {
     QByteArray fsType;
     QByteArray source;
     dev_t device = 0;
+    QByteArray options;      // the mount's own ("rw,nosuid,relatime")
+    QByteArray superOptions; // the file system's ("rw,errors=continue"); FUSE's own for a FUSE one
 };
 
 // Whether FsType (as the mount table names it) is FAT, in the kernel or behind FUSE.
@@ -26,6 +28,8 @@ public:
     // The removable block devices that nothing is mounted from, each with its slot and size
     // (and no mount point); whether one holds a file system, sysfs does not tell.
     QList<RemovableDrive> unmountedRemovableDevices() const;
+    // What is mounted at MountPoint now, on top of whatever lies beneath it; none when nothing is.
+    std::optional<MountEntry> mountedAt(const QByteArray& mountPoint) const;
 
 private:
     QList<MountEntry> mounts() const;

@@ -74,6 +74,20 @@ enum class CopyOutcome {
 
 class CopySession;
 
+// How a remount of a medium ended.
+enum class RemountOutcome {
+    Remounted,    // unmounted and mounted again: what is read through it now is read from the device
+    NotRemovable, // not a removable drive of the drive list as it stands: nothing was done
+    NoWay,        // neither the disk service nor this process may unmount and mount it: left as it was
+    Busy,         // a process holds a file or folder open on it: left mounted as it was
+    MountFailed,  // it was unmounted but could not be mounted again: it is mounted nowhere now
+};
+
+struct RemountResult {
+    RemountOutcome outcome = RemountOutcome::NoWay;
+    RemovableDrive drive; // Remounted: the drive as mounted afresh (its mount point may be another)
+};
+
 class Port {
 public:
     virtual ~Port() = default;
@@ -117,6 +131,12 @@ public:
     virtual void PlaySound(const QString& waveFile) = 0;
     // Unmounts and ejects the removable medium mounted at Root; false for anything else.
     [[nodiscard]] virtual bool EjectMedia(const QByteArray& root) = 0;
+    // Unmounts the medium of Drive and mounts it again, so that nothing read through the new
+    // mount comes from what the kernel kept of the old one: through the desktop's disk service
+    // where it serves the medium, else (as root) with the same device, type and options. Never
+    // unmounts a busy medium, nor anything but a removable drive of the drive list. May block
+    // for long (the unmount writes back what is cached): callers run it off the window's thread.
+    [[nodiscard]] virtual RemountResult RemountMedium(const RemovableDrive& drive) = 0;
     // Whether the desktop's disk service, which ejects and mounts media, is there to ask
     // (running, or started when asked).
     [[nodiscard]] virtual bool HasDiskService() = 0;

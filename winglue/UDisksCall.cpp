@@ -26,23 +26,28 @@ bool present(const QDBusConnection& bus)
 
 std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& path,
                                     const QString& interface, const QString& method,
-                                    const QList<QVariant>& arguments, int timeoutMs)
+                                    const QList<QVariant>& arguments, int timeoutMs,
+                                    QString* errorName)
 {
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (errorName)
+            *errorName = reply.errorName();
         return std::nullopt;
+    }
     return reply.arguments();
 }
 
 std::optional<QList<QVariant>> act(const QDBusConnection& bus, const QString& path,
-                                   const QString& interface, const QString& method)
+                                   const QString& interface, const QString& method,
+                                   QString* errorName)
 {
     const QVariantMap options{{QStringLiteral("auth.no_user_interaction"), true}};
-    return call(bus, path, interface, method, {options}, kActionTimeoutMs);
+    return call(bus, path, interface, method, {options}, kActionTimeoutMs, errorName);
 }
 
 std::optional<QString> blockObject(const QDBusConnection& bus, const QByteArray& device)

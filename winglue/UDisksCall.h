@@ -21,13 +21,16 @@ constexpr int kActionTimeoutMs = 20000;
 
 // Whether UDisks2 answers on Bus: running, or started by the bus when called.
 bool present(const QDBusConnection& bus);
-// The reply's arguments, or none when the call failed.
+// The reply's arguments, or none when the call failed (and then ErrorName, when given, is
+// told the error's D-Bus name).
 std::optional<QList<QVariant>> call(const QDBusConnection& bus, const QString& path,
                                     const QString& interface, const QString& method,
-                                    const QList<QVariant>& arguments, int timeoutMs);
+                                    const QList<QVariant>& arguments, int timeoutMs,
+                                    QString* errorName = nullptr);
 // Calls an action (Unmount, Mount, Eject, PowerOff) that must not wait for a password prompt.
 std::optional<QList<QVariant>> act(const QDBusConnection& bus, const QString& path,
-                                   const QString& interface, const QString& method);
+                                   const QString& interface, const QString& method,
+                                   QString* errorName = nullptr);
 // The block object of a device node, or none.
 std::optional<QString> blockObject(const QDBusConnection& bus, const QByteArray& device);
 // The properties of one interface of an object, or none when it has not that interface.

@@ -26,3 +26,13 @@ bool UDisksMount(const QDBusConnection& bus, const QByteArray& device)
     const std::optional<QString> block = blockObject(bus, device);
     return block && act(bus, *block, kFilesystem, QStringLiteral("Mount"));
 }
+
+UnmountOutcome UDisksUnmount(const QDBusConnection& bus, const QByteArray& device)
+{
+    const std::optional<QString> block = blockObject(bus, device);
+    QString error;
+    if (block && act(bus, *block, kFilesystem, QStringLiteral("Unmount"), &error))
+        return UnmountOutcome::Unmounted;
+    return error == QLatin1String("org.freedesktop.UDisks2.Error.DeviceBusy") ? UnmountOutcome::Busy
+                                                                              : UnmountOutcome::Refused;
+}

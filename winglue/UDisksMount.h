@@ -1,4 +1,6 @@
 #pragma once
+#include "winglue/MountAgain.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QString>
@@ -18,3 +20,6 @@ std::optional<UDisksFilesystem> UDisksFilesystemOn(const QDBusConnection& bus, c
 // Mounts the file system on Device where the desktop would, without asking the user
 // anything; false for every failure.
 [[nodiscard]] bool UDisksMount(const QDBusConnection& bus, const QByteArray& device);
+// Unmounts the file system on Device through UDisks2 on Bus, never lazily: Busy when a
+// process holds a file or folder open on it, Refused for every other failure.
+UnmountOutcome UDisksUnmount(const QDBusConnection& bus, const QByteArray& device);

@@ -1,4 +1,5 @@
 #include "tests/harness/Media.h"
+#include "winglue/MountTable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,11 +42,22 @@ bool writeFile(const char* path, const QByteArray& text)
     return ok;
 }
 
-// Mounts the ext2 Image at MountPoint through a free loop device that lets go of it with the
-// unmount, also when the namespace ends with the test program; returns the device. Only the
-// device it takes is touched: a stuck one elsewhere (mount's own loop set-up asks them all)
-// cannot hold it up.
-QByteArray mountOnLoop(const QByteArray& image, const QByteArray& mountPoint)
+// Mounts the file system on Device at MountPoint: ext2 by the kernel, exFAT and NTFS through
+// their FUSE drivers.
+bool mountDevice(const QByteArray& device, const QByteArray& mountPoint, TestMedium::Kind kind)
+{
+    if (kind == TestMedium::Ext2)
+        return ::mount(device.constData(), mountPoint.constData(), "ext2", 0, nullptr) == 0;
+    const QString type = kind == TestMedium::ExFat ? QStringLiteral("exfat-fuse") : QStringLiteral("ntfs-3g");
+    return runQuietly(QStringLiteral("mount"), {QStringLiteral("-t"), type, QFile::decodeName(device),
+                                                QFile::decodeName(mountPoint)}) == 0;
+}
+
+// Mounts the Image of Kind at MountPoint through a free loop device; returns the device.
+// Autoclear: the device lets go of the image with the unmount, also when the namespace ends
+// with the test program. Only the device it takes is touched: a stuck one elsewhere (mount's
+// own loop set-up asks them all) cannot hold it up.
+QByteArray mountOnLoop(const QByteArray& image, const QByteArray& mountPoint, TestMedium::Kind kind, bool autoclear)
 {
     const int file = ::open(image.constData(), O_RDWR | O_CLOEXEC);
     const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
@@ -62,11 +74,14 @@ QByteArray mountOnLoop(const QByteArray& image, const QByteArray& mountPoint)
         }
         loop_config config{};
         config.fd = quint32(file);
-        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        config.info.lo_flags = autoclear ? LO_FLAGS_AUTOCLEAR : 0;
         std::strncpy(reinterpret_cast<char*>(config.info.lo_file_name), image.constData(), LO_NAME_SIZE - 1);
-        if (::ioctl(loop, LOOP_CONFIGURE, &config) == 0 && ::mount(device.constData(), mountPoint.constData(), "ext2", 0, nullptr) == 0)
+        const bool configured = ::ioctl(loop, LOOP_CONFIGURE, &config) == 0;
+        const bool taken = !configured && errno == EBUSY; // by another first: the next free one
+        if (configured && mountDevice(device, mountPoint, kind))
             attached = device;
-        const bool taken = errno == EBUSY; // by another first: the next free one
+        else if (configured && !autoclear)
+            ::ioctl(loop, LOOP_CLR_FD, 0);
         ::close(loop);
         if (attached.isEmpty() && !taken)
             break;
@@ -121,7 +136,12 @@ bool RunSystemTool(const QString& tool, const QStringList& arguments)
 }
 
 TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
-    : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind)
+    : TestMedium(mountPoint, sizeKiB, kind, false)
+{
+}
+
+TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive)
+    : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind), m_inDrive(inDrive)
 {
     QDir().mkpath(mountPoint);
     if (kind == Floppy) {
@@ -132,8 +152,27 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
     } else if (kind == Ext2) {
         m_image = m_path + ".img";
         makeExt2Image();
+    } else if (kind == ExFat || kind == Ntfs) {
+        m_image = m_path + ".img";
+        QFile image(QFile::decodeName(m_image));
+        if (image.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            image.resize(m_sizeKiB * 1024); // sparse
+        image.close();
+        if (kind == ExFat)
+            runQuietly(sbin(QStringLiteral("mkfs.exfat")), {QFile::decodeName(m_image)});
+        else
+            runQuietly(sbin(QStringLiteral("mkntfs")), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"),
+                                                        QFile::decodeName(m_image)});
     }
     mount();
+}
+
+std::unique_ptr<TestMedium> TestMedium::Remountable(const QString& mountPoint, qint64 sizeKiB, Kind kind)
+{
+    if (!LoopAvailable() || !(kind == Ext2 || kind == ExFat || kind == Ntfs))
+        return nullptr;
+    auto medium = std::unique_ptr<TestMedium>(new TestMedium(mountPoint, sizeKiB, kind, true));
+    return medium->mounted() ? std::move(medium) : nullptr;
 }
 
 void TestMedium::makeExt2Image(const QStringList& mkfsOptions)
@@ -337,10 +376,12 @@ bool TestMedium::mount()
         m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
     } else if (m_kind == Ext2 && m_loopHold >= 0) {
         m_mounted = ::mount(m_loop.constData(), m_path.constData(), "ext2", 0, nullptr) == 0;
-    } else if (m_kind == Ext2) {
+    } else if (m_inDrive && !m_loop.isEmpty()) {
+        m_mounted = mountDevice(m_loop, m_path, m_kind);
+    } else if (onLoop()) {
         if (!LoopAvailable())
             return false;
-        m_loop = mountOnLoop(m_image, m_path);
+        m_loop = mountOnLoop(m_image, m_path, m_kind, !m_inDrive);
         m_mounted = !m_loop.isEmpty();
     } else {
         m_mounted = runQuietly(QStringLiteral("fusefat"),
@@ -356,6 +397,22 @@ bool TestMedium::mount()
 
 bool TestMedium::unmount()
 {
+    if (m_inDrive && !m_loop.isEmpty()) {
+        // Wherever it is mounted now, then out of its drive.
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        QList<MountEntry> entries = table.open(QIODevice::ReadOnly) ? ParseMountInfo(table.readAll()) : QList<MountEntry>();
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+            if (entry->source == m_loop && ::umount2(entry->mountPoint.constData(), 0) != 0)
+                return false;
+        m_mounted = false;
+        const int loop = ::open(m_loop.constData(), O_RDONLY | O_CLOEXEC);
+        if (loop >= 0) {
+            ::ioctl(loop, LOOP_CLR_FD, 0);
+            ::close(loop);
+        }
+        releaseLoop();
+        return true;
+    }
     if (m_loopHold >= 0) {
         // Kept in its drive: mounted by this object, by another or not at all.
         if (::umount2(m_path.constData(), 0) != 0 && errno != EINVAL)
@@ -369,7 +426,7 @@ bool TestMedium::unmount()
     if (m_kind == Floppy)
         m_mounted = runQuietly(QStringLiteral("fusermount"),
                                       {QStringLiteral("-u"), QFile::decodeName(m_path)}) != 0;
-    else if (m_kind == Ext2)
+    else if (onLoop())
         m_mounted = ::umount2(m_path.constData(), 0) != 0; // a lazy unmount would keep the loop
     else
         m_mounted = ::umount2(m_path.constData(), MNT_DETACH) != 0;

@@ -11,11 +11,12 @@
 bool RunSystemTool(const QString& tool, const QStringList& arguments);
 
 // A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
-// with fusefat, or an ext2 image on a loop device (a real block device, with the flushes
-// of one). "Exchanging the medium" empties it (after the test took its files).
+// with fusefat, or an ext2, exFAT or NTFS image on a loop device (a real block device, with
+// the flushes of one; exFAT mounted through exfat-fuse, NTFS through ntfs-3g). "Exchanging
+// the medium" empties it (after the test took its files).
 class TestMedium {
 public:
-    enum Kind { Tmpfs, Floppy, Ext2 };
+    enum Kind { Tmpfs, Floppy, Ext2, ExFat, Ntfs };
     // Enters a private mount namespace (as a mapped root when not root); false when the
     // system refuses, and then no medium can be made.
     static bool EnterPrivateMounts();
@@ -37,6 +38,10 @@ public:
     // tests' own, helper_powercut): its store keeps only what the loop device flushed to it,
     // and a cut loses the rest. Null when loop devices are not available.
     static std::unique_ptr<TestMedium> PowerCut(const QString& mountPoint, qint64 sizeKiB);
+    // A medium on a loop device (Ext2, ExFat or Ntfs) that stays in its drive, as a stick
+    // does, while others unmount and mount it (the port, UDisks2, wherever they mount it),
+    // until unmount() takes it out. Null when loop devices are not available.
+    static std::unique_ptr<TestMedium> Remountable(const QString& mountPoint, qint64 sizeKiB, Kind kind);
     ~TestMedium();
     TestMedium(const TestMedium&) = delete;
     TestMedium& operator=(const TestMedium&) = delete;
@@ -65,9 +70,9 @@ public:
     bool unmountKeepingDevice();
     // The image file of a Floppy or Ext2 medium.
     QByteArray image() const { return m_image; }
-    // The loop device of an Ext2 medium while it is mounted ("/dev/loop3"), else empty.
+    // The loop device of a medium on one while it is mounted ("/dev/loop3"), else empty.
     QByteArray loopDevice() const { return m_loop; }
-    // Makes the real port see an Ext2 medium's loop device as removable: a file holding "1"
+    // Makes the real port see a medium's loop device as removable: a file holding "1"
     // bind-mounted over its sysfs flag, inside the private mount namespace.
     bool markRemovable();
 
@@ -97,9 +102,11 @@ public:
 
 private:
     bool controlStick(const QByteArray& command);
+    TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive);
     TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
                const QStringList& mkfsOptions = {});
     void makeExt2Image(const QStringList& mkfsOptions = {});
+    bool onLoop() const { return m_kind == Ext2 || m_kind == ExFat || m_kind == Ntfs; }
 
     QByteArray m_path;
     QByteArray m_image;
@@ -111,5 +118,6 @@ private:
     QByteArray m_stick;   // where a counterfeit or power-cut stick's FUSE file system is mounted
     QByteArray m_flash;   // the store of a PowerCut stick: what it keeps
     int m_loopHold = -1; // an open descriptor of the loop device while it is kept
+    bool m_inDrive = false; // a Remountable medium: its loop device stays until unmount()
     bool m_mounted = false;
 };

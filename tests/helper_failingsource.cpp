@@ -2,8 +2,8 @@
 // read only, with faults chosen by name. A file whose name holds "eio" gives its first 4 KiB
 // and then fails every read with EIO (a failing disk, a dying card reader); one whose name
 // holds "late" reads whole once, to its end, and fails every read after that; one whose name
-// holds "denied" cannot be opened (EACCES). Its files are read past the page cache, so that
-// each read reaches it.
+// holds "denied" cannot be opened (EACCES). A "late" file is read past the page cache, so
+// that each read reaches the server; the others through it, as a disk's files are.
 // Usage: helper_failingsource BACKING MOUNTPOINT   (serves until it is unmounted)
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -67,17 +67,14 @@ int open(const char* path, fuse_file_info* fi)
     if (fd < 0)
         return -errno;
     fi->fh = uint64_t(fd);
-    fi->direct_io = 1;
+    fi->direct_io = named(path, "late"); // the others through the page cache, as a disk's
     return 0;
 }
 
 int read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
 {
-    if (named(path, "eio")) {
-        if (offset >= kGoodBytes)
-            return -EIO;
-        size = std::min<size_t>(size, size_t(kGoodBytes - offset));
-    }
+    if (named(path, "eio") && offset + off_t(size) > kGoodBytes)
+        return -EIO; // the kernel then asks for the pages before one by one
     const bool late = named(path, "late");
     if (late) {
         const std::lock_guard lock(g_mutex);

@@ -37,6 +37,8 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱに書き込めませんでした")};
     case CopyOutcome::ReadBackWrong:
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱから読み戻した内容が違います: %1")};
+    case CopyOutcome::MediumBusy:
+        return {M::NextMedium, QStringLiteral("別のｺﾋﾟｰがこのﾒﾃﾞｨｱに書き込み中です")};
     }
     Q_UNREACHABLE();
 }
@@ -57,7 +59,7 @@ QString SkipHeading(SkipReason reason)
     case SkipReason::FolderUnreadable:
         return QStringLiteral("次のﾌｫﾙﾀﾞは読めなかったのでｺﾋﾟｰしていません:");
     case SkipReason::FileUnreadable:
-        return QStringLiteral("次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:");
+        return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰ元から読めなかったのでｺﾋﾟｰしていません:");
     case SkipReason::ChangedWhileCopied:
         return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰ中に書き換えられたのでｺﾋﾟｰしていません:");
     case SkipReason::NameRefused:

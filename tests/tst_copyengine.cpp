@@ -4,15 +4,19 @@
 // status line and the bar. (The waits for the next medium are tst_nextmedium's.)
 #include "engine/CopyRun.h"
 #include "engine/MediaRecordReader.h"
+#include "support/FileDir.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/NoReadOverride.h"
 #include "tests/harness/RunFixture.h"
+#include "tests/harness/ServiceStandIn.h"
+#include "winglue/CopySession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -24,7 +28,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kTooLarge = u"次のﾌｧｲﾙはﾒﾃﾞｨｱに入りきらないのでｺﾋﾟｰしていません:"_s;
-const QString kUnreadable = u"次のﾌｧｲﾙは読めなかったのでｺﾋﾟｰしていません:"_s;
+const QString kUnreadable = u"次のﾌｧｲﾙはｺﾋﾟｰ元から読めなかったのでｺﾋﾟｰしていません:"_s;
+
+// A source disk that fails (helper_failingsource), mounted over a folder: it serves the files
+// of Backing, and fails those whose names say so.
+class FailingSource {
+public:
+    FailingSource(const QByteArray& backing, const QByteArray& mountPoint) : m_mountPoint(mountPoint)
+    {
+        struct stat folder;
+        if (stat(mountPoint.constData(), &folder) != 0
+            || !QProcess::startDetached(HelperProgram(u"helper_failingsource"_s),
+                                        {QFile::decodeName(backing), QFile::decodeName(mountPoint)}))
+            return;
+        struct stat now;
+        for (int wait = 0; wait < 250 && !m_mounted; ++wait) {
+            m_mounted = stat(mountPoint.constData(), &now) == 0 && now.st_dev != folder.st_dev;
+            if (!m_mounted)
+                QThread::msleep(20);
+        }
+    }
+    ~FailingSource()
+    {
+        if (m_mounted)
+            (void)RunSystemTool(u"fusermount"_s, {u"-u"_s, u"-z"_s, QFile::decodeName(m_mountPoint)});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_mountPoint;
+    bool m_mounted = false;
+};
 
 QByteArrayList lines(std::initializer_list<QByteArray> paths)
 {
@@ -122,6 +156,7 @@ private slots:
         QTest::newRow("taken out") << "unmounted" << "ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱがありません" << -1;
         QTest::newRow("larger than an empty medium") << "toolarge" << "" << int(SkipReason::TooLarge);
         QTest::newRow("source unreadable") << "unreadable" << "" << int(SkipReason::FileUnreadable);
+        QTest::newRow("another copy writing it") << "busy" << "別のｺﾋﾟｰがこのﾒﾃﾞｨｱに書き込み中です" << -1;
     }
     void whatAFailureMeans()
     {
@@ -144,6 +179,9 @@ private slots:
             QVERIFY(medium.unmount());
         if (fault == u"unreadable"_s)
             QVERIFY(chmod(file.constData(), 0) == 0);
+        std::unique_ptr<CopySession> other; // a copy of another instance, under way there
+        if (fault == u"busy"_s)
+            other = run.port.OpenSession(run.driveOf(medium));
         NoReadOverride asUser; // root would read it anyway
         QVERIFY(asUser.active());
         const RunResult result = run.copy(plan);
@@ -161,6 +199,71 @@ private slots:
         for (const Skipped& s : result.skipped)
             reasons.append(int(s.reason));
         QCOMPARE(reasons, skipped < 0 ? QList<int>() : QList<int>{skipped});
+    }
+
+    // A source disk that fails is the source's fault: a file whose reads fail after its first
+    // block (copied by the kernel, or read ahead), one that fails when it is read back, one
+    // that cannot be opened. Each is named under the source's heading; no medium is asked
+    // for, none is blamed, and every other file is copied whole.
+    void aFailingSourceIsTheSourcesFault_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("tmpfs, verified") << int(TestMedium::Tmpfs) << true;
+        QTest::newRow("FAT, verified") << int(TestMedium::Floppy) << true;
+        QTest::newRow("tmpfs, not verified") << int(TestMedium::Tmpfs) << false;
+    }
+    void aFailingSourceIsTheSourcesFault()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, verify);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440, TestMedium::Kind(kind));
+        if (!medium.mounted())
+            QSKIP("the medium could not be mounted");
+        const QMap<QString, QByteArray> disk{
+            {u"a/one.bin"_s, Content(100 * 1024, 1)},
+            {u"a/eio.bin"_s, Content(200 * 1024, 2)},
+            {u"a/small-eio.txt"_s, Content(10 * 1024, 3)},
+            {u"b/two.bin"_s, Content(150 * 1024, 4)},
+            {u"b/denied.bin"_s, Content(1000, 5)},
+            {u"b/late.bin"_s, Content(120 * 1024, 6)},
+            {u"b/c/three.txt"_s, Content(5000, 7)},
+        };
+        for (auto file = disk.cbegin(); file != disk.cend(); ++file)
+            run.writeFile(u"disk/"_s + file.key(), file.value());
+        const FailingSource source(run.path(u"disk"_s), run.source());
+        QVERIFY(source.mounted());
+        RunPlan plan = run.plan();
+        plan.verify = verify;
+        const RunResult result = run.copy(plan);
+
+        QCOMPARE(run.host.askedCauses(), QStringList());
+        QVERIFY(!result.aborted);
+        QStringList failing{u"a/eio.bin"_s, u"a/small-eio.txt"_s, u"b/denied.bin"_s};
+        if (verify) // read whole once: only its read-back fails
+            failing << u"b/late.bin"_s;
+        QStringList named;
+        for (const QString& file : std::as_const(failing))
+            named << DisplayPath(run.source() + '/' + file.toUtf8());
+        QStringList reported = ReportedUnder(run.told(result), kUnreadable);
+        named.sort();
+        reported.sort();
+        QCOMPARE(reported, named);
+        QCOMPARE(run.told(result).size(), 1); // the report alone, nothing of the medium
+        QStringList copied = disk.keys();
+        for (const QString& file : std::as_const(failing))
+            copied.removeOne(file);
+        QCOMPARE(medium.files(), copied);
+        QByteArrayList history;
+        for (const QString& file : std::as_const(copied)) {
+            QCOMPARE(medium.read(file), disk.value(file));
+            history << HistoryLineOf(run.source() + '/' + file.toUtf8());
+        }
+        QByteArrayList written = ReadHistoryLines(run.log());
+        std::sort(history.begin(), history.end());
+        std::sort(written.begin(), written.end());
+        QCOMPARE(written, history);
     }
 
     // After OK the copy run tries the same file again on the medium now in the drive, and

@@ -1,19 +1,28 @@
 // What media do to a run, through the engine on real media: temporaries that are no user's
-// file and no other run's, a commit lost at the last exchange, full media with room left,
-// files too large for any medium, a floppy's root folder, and a history file on a full disk.
+// file and no other run's, one run per medium, a commit lost at the last exchange, full media
+// with room left, files too large for any medium, a floppy's root folder, and a history file
+// on a full disk.
 #include "engine/CopyRun.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
+#include "tests/harness/ServiceStandIn.h"
 #include "winglue/CopySession.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -91,39 +100,166 @@ private slots:
             QCOMPARE(shelf[0].value(file), "the user's " + file.toUtf8());
     }
 
-    // Another run's temporaries wait in its locked work folder: a run that writes the same
-    // medium meanwhile leaves them alone, and the other run gives its file its name.
+    // A work folder of another instance whose lock on the medium this one cannot see (one in
+    // another mount namespace, or on another computer): while that instance holds it, its
+    // temporaries stay, though a run writes the same medium meanwhile; once no one holds it,
+    // the next run removes it as a leftover.
     void anotherRunsTemporariesStay()
     {
         RunFixture run;
         TestMedium& medium = run.addMedium(u"m"_s, 1440, TestMedium::Floppy);
-        const QByteArray pending = run.writeFile(u"other/pending.bin"_s, Content(100 * 1024, 7));
         run.writeFile(u"src/a/mine.txt"_s, "mine");
         run.writeFile(u"src/b/mine.txt"_s, "mine too");
-        const RemovableDrive drive = run.driveOf(medium);
-        const MediumPath destination{medium.path(), "a/pending.bin", drive.fsDevice};
+        QVERIFY(QDir(QFile::decodeName(medium.path())).mkdir(u"~BRM0A0B"_s));
+        QVERIFY(medium.write(u"~BRM0A0B/OWNER.BRM"_s, "Brindlemar: the temporaries of a copy under way\n"));
+        QVERIFY(medium.write(u"~BRM0A0B/~0000001.TMP"_s, Content(100 * 1024, 7)));
         {
-            const std::unique_ptr<CopySession> other = run.port.OpenSession(drive);
-            CopyResult copied = other->CopyFile(pending, destination, {});
-            QCOMPARE(int(copied.outcome), int(CopyOutcome::Copied));
-            QCOMPARE(int(copied.temporary.state()), int(Temporary::State::Written));
-            // A FAT medium makes no unnamed files: it waits in the other session's work folder.
-            const QString root = QFile::decodeName(medium.path());
-            const QStringList work = QDir(root).entryList({u"~BRM*"_s}, QDir::Dirs | QDir::Hidden);
-            QCOMPARE(work.size(), 1);
-            QCOMPARE(QDir(root + u'/' + work[0]).entryList({u"~*.TMP"_s}, QDir::Files | QDir::Hidden).size(), 1);
-
+            const FileHandle held(::open((medium.path() + "/~BRM0A0B").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QVERIFY(held.valid() && flock(held.fd(), LOCK_EX | LOCK_NB) == 0);
             const RunResult result = run.copy(run.plan());
             QVERIFY(result.skipped.isEmpty());
             QVERIFY(run.host.asked.isEmpty());
-            QCOMPARE(int(other->CommitFile(destination, copied.temporary, false)), int(CopyOutcome::Copied));
-            QCOMPARE(int(copied.temporary.state()), int(Temporary::State::Named));
+            QCOMPARE(medium.files(), (QStringList{u"a/mine.txt"_s, u"b/mine.txt"_s, u"~BRM0A0B/OWNER.BRM"_s,
+                                                  u"~BRM0A0B/~0000001.TMP"_s}));
+            QCOMPARE(medium.read(u"~BRM0A0B/~0000001.TMP"_s), Content(100 * 1024, 7));
         }
-        Shelf shelf;
-        takeOut(run, medium, shelf);
-        QCOMPARE(shelf.size(), 1);
-        QCOMPARE(shelf[0].keys(), (QStringList{u"a/mine.txt"_s, u"a/pending.bin"_s, u"b/mine.txt"_s}));
-        QCOMPARE(shelf[0].value(u"a/pending.bin"_s), Content(100 * 1024, 7));
+        QVERIFY(QFile::copy(run.log(), run.dir() + u"/logs/first.log"_s));
+        run.writeFile(u"src/c/new.txt"_s, "new");
+        const RunResult later = run.diff(run.plan(false), {run.dir() + u"/logs/first.log"_s});
+        QVERIFY(later.skipped.isEmpty());
+        QCOMPARE(medium.files(), (QStringList{u"a/mine.txt"_s, u"b/mine.txt"_s, u"c/new.txt"_s}));
+    }
+
+    // Two runs started onto one medium at once, with files of the same names: the second is
+    // told that another copy is writing it and asked for another medium, and every file each
+    // run records (its history lines, its record) lies on the medium it names, byte for byte
+    // its own.
+    void twoRunsOntoOneMedium_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("tmpfs") << int(TestMedium::Tmpfs);
+        QTest::newRow("FAT") << int(TestMedium::Floppy);
+    }
+    void twoRunsOntoOneMedium()
+    {
+        QFETCH(int, kind);
+        RunFixture first;
+        TestMedium& shared = first.addMedium(u"m"_s, 1440, TestMedium::Kind(kind));
+        RunFixture second; // the records of both go to its data folder
+        TestMedium own(second.dir() + u"/media/own"_s, 1440, TestMedium::Kind(kind));
+        if (!shared.mounted() || !own.mounted())
+            QSKIP("the media could not be mounted");
+        const QByteArray slot = first.driveOf(shared).source;
+        second.system.addUsbStick("sdb1", "usb1/1-1", shared.path(), shared.device());
+        constexpr int kFiles = 8;
+        const auto sizeOf = [](int run, int i) { return run * 20 * 1024 + i; };
+        QByteArrayList sources[2];
+        for (int i = 1; i <= kFiles; ++i) {
+            sources[0] << first.writeFile(u"src/d/f%1.bin"_s.arg(i), Content(sizeOf(1, i), i));
+            sources[1] << second.writeFile(u"src/d/f%1.bin"_s.arg(i), Content(sizeOf(2, i), 100 + i));
+        }
+        const RunPlan firstPlan = first.plan();
+        RunPlan secondPlan = second.plan();
+        secondPlan.drive = second.driveOf(shared);
+
+        // The first holds the medium, its first file under way, while the second runs (the
+        // first's hooks run on this thread, as a user's actions would, while it waits).
+        RunResult secondResult;
+        bool secondRan = false;
+        first.port.beforeCopy = [&](const QByteArray&, const QByteArray&) {
+            if (!std::exchange(secondRan, true))
+                secondResult = second.copy(secondPlan);
+        };
+        second.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            second.system.remount(slot, own.path(), own.device()); // another medium in its drive
+        });
+        RunResult firstResult;
+        std::unique_ptr<QThread> firstRun(QThread::create([&] { firstResult = first.copy(firstPlan); }));
+        QEventLoop loop;
+        connect(firstRun.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        firstRun->start();
+        loop.exec();
+        QVERIFY(secondRan);
+
+        QCOMPARE(second.host.askedCauses(), QStringList{u"別のｺﾋﾟｰがこのﾒﾃﾞｨｱに書き込み中です"_s});
+        QCOMPARE(first.host.askedCauses(), QStringList());
+        QVERIFY(!firstResult.aborted && firstResult.skipped.isEmpty());
+        QVERIFY(!secondResult.aborted && secondResult.skipped.isEmpty());
+        QStringList names;
+        for (int i = 1; i <= kFiles; ++i)
+            names << u"d/f%1.bin"_s.arg(i);
+        names.sort();
+        QCOMPARE(shared.files(), names);
+        QCOMPARE(own.files(), names);
+        for (int i = 1; i <= kFiles; ++i) {
+            QCOMPARE(shared.read(u"d/f%1.bin"_s.arg(i)), Content(sizeOf(1, i), i));
+            QCOMPARE(own.read(u"d/f%1.bin"_s.arg(i)), Content(sizeOf(2, i), 100 + i));
+        }
+        const RunFixture* runs[2] = {&first, &second};
+        for (int r = 0; r < 2; ++r) {
+            QByteArrayList expected;
+            for (const QByteArray& source : std::as_const(sources[r]))
+                expected << HistoryLineOf(source);
+            QByteArrayList lines = ReadHistoryLines(runs[r]->log());
+            std::sort(lines.begin(), lines.end());
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(lines, expected);
+        }
+        // The records, each in its run's folder: the first's files on its medium 1, the
+        // second's on its medium 2 (its medium 1 was the one refused), each of its own size.
+        for (int r = 0; r < 2; ++r) {
+            const QDir records(runs[r]->recordFolder());
+            const QStringList found = records.entryList({u"*_copy.txt"_s}, QDir::Files);
+            QCOMPARE(found.size(), 1);
+            QFile record(records.filePath(found.first()));
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            QSet<QByteArray> files;
+            for (const QByteArray& line : record.readAll().split('\n')) {
+                const QByteArrayList fields = line.split('\t');
+                if (!line.startsWith('#') && fields.size() >= 3)
+                    files.insert(fields[0] + ' ' + fields[1] + ' ' + fields[2]);
+            }
+            QSet<QByteArray> expected;
+            for (int i = 1; i <= kFiles; ++i)
+                expected.insert(QByteArray::number(r + 1) + " /d/f" + QByteArray::number(i) + ".bin "
+                                + QByteArray::number(sizeOf(r + 1, i)));
+            QCOMPARE(files, expected);
+        }
+    }
+
+    // Another instance writing the medium, in a process of its own: the run is refused the
+    // medium while that copy is under way, and takes it after OK once that instance was killed
+    // (its lock ends with it).
+    void aMediumIsFreeOnceItsWriterIsKilled()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440);
+        const QByteArray theirs = run.writeFile(u"other/theirs.bin"_s, Content(50 * 1024, 9));
+        QByteArrayList sources;
+        for (int i = 1; i <= 3; ++i)
+            sources << run.writeFile(u"src/d/f%1.txt"_s.arg(i), Content(1000, i));
+        QProcess other;
+        other.start(HelperProgram(u"helper_holdmedium"_s),
+                    {QFile::decodeName(theirs), QFile::decodeName(medium.path()), u"d/theirs.bin"_s});
+        QVERIFY(other.waitForReadyRead(10000));
+        QCOMPARE(other.readLine(), "copying\n");
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            other.kill(); // the same medium stays in the drive
+            QVERIFY(other.waitForFinished(10000));
+        });
+        const RunResult result = run.copy(run.plan());
+        QCOMPARE(run.host.askedCauses(), QStringList{u"別のｺﾋﾟｰがこのﾒﾃﾞｨｱに書き込み中です"_s});
+        QVERIFY(!result.aborted && result.skipped.isEmpty());
+        QCOMPARE(medium.files(), (QStringList{u"d/f1.txt"_s, u"d/f2.txt"_s, u"d/f3.txt"_s}));
+        QByteArrayList expected;
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(medium.read(u"d/f%1.txt"_s.arg(i)), Content(1000, i));
+            expected << HistoryLineOf(sources[i - 1]);
+        }
+        QByteArrayList lines = ReadHistoryLines(run.log());
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(lines, expected);
     }
 
     // The medium goes while the files before the last one wait to be committed: after OK on

@@ -86,8 +86,9 @@ using VerifiedCopy = std::function<void(qsizetype index, CopyOutcome outcome)>;
 using FlushMark = FileHandle;
 
 // The copying onto one medium, opened by Port::OpenSession when a run starts writing it and
-// closed when the run moves to the next medium or ends. It holds the medium's folders as the
-// copies found them and its work folder, the kernel copy methods the medium refused, the
+// closed when the run moves to the next medium or ends. It holds the medium's lock, which keeps
+// every other copy off it while the session lives, the medium's folders as the copies found
+// them and its work folder, the kernel copy methods the medium refused, the
 // writer of large files, the source folder open last, the sources read ahead, and the life of
 // every temporary it made. Closing it drops the sources read ahead, closes the folders and
 // removes the work folder with what is left in it: nothing of the medium is held any more.
@@ -108,7 +109,8 @@ public:
     [[nodiscard]] virtual bool MakeFolder(const QByteArray& relative) = 0;
     // Copies Src into a temporary for Dst, keeping its modification time and permission
     // bits. Nothing is left behind when it fails. The temporary becomes Dst by CommitFile
-    // once its data is durable.
+    // once its data is durable. MediumBusy, with nothing written, when another copy holds the
+    // medium; SourceUnreadable when Src cannot be opened or read, whatever the medium does.
     [[nodiscard]] virtual CopyResult CopyFile(const QByteArray& src, const MediumPath& dst,
                                               const CopyRequest& request) = 0;
     // A mark for a flush, taken before the first write of a batch; invalid when the medium

@@ -102,11 +102,26 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
     return CopyOutcome::Copied;
 }
 
+// Whether the source In fails to read at At, where a kernel copy failed: then the failure is
+// the source's (a failing disk, a card reader), not the medium's. Sets Error when it is.
+bool sourceFails(int in, qint64 at, int* error)
+{
+    char probe[kDirectBlock];
+    for (;;) {
+        if (::pread(in, probe, sizeof probe, at) >= 0)
+            return false;
+        if (errno != EINTR)
+            break;
+    }
+    *error = errno;
+    return true;
+}
+
 // Copies Size bytes from In to Out through the page cache: kernel copy first, plain
 // read/write where a method is refused (remembered in Methods). Write-back of a large file is
 // started chunk by chunk and waited for a window behind, so the medium keeps pace with the
-// copy and its flush is short. A source that ends early (it shrank under us) counts as
-// unreadable.
+// copy and its flush is short. A source that ends early (it shrank under us) or fails to read
+// counts as unreadable.
 CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progress,
                          CopyMethods& methods, int* error)
 {
@@ -148,6 +163,8 @@ CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progr
             return CopyOutcome::SourceUnreadable;
         if (got < 0) {
             *error = errno;
+            if (sourceFails(in, done, error))
+                return CopyOutcome::SourceUnreadable;
             return writeFailure(*error);
         }
         if (size > kChunk) {

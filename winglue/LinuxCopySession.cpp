@@ -25,7 +25,8 @@ void reserveHandles(qsizetype count)
 }
 }
 
-LinuxCopySession::LinuxCopySession(const RemovableDrive& drive) : m_drive(drive)
+LinuxCopySession::LinuxCopySession(const RemovableDrive& drive)
+    : m_drive(drive), m_lock(drive.mountPoint, drive.fsDevice)
 {
     reserveHandles(kMaxHandles);
 }
@@ -34,6 +35,8 @@ LinuxCopySession::~LinuxCopySession() = default;
 
 bool LinuxCopySession::MakeFolder(const QByteArray& relative)
 {
+    if (m_lock.state() == MediumLock::State::Busy)
+        return false;
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
     return m_folders.openFolder({m_drive.mountPoint, relative, m_drive.fsDevice}, true, &outcome, &error) != nullptr;
@@ -41,6 +44,11 @@ bool LinuxCopySession::MakeFolder(const QByteArray& relative)
 
 CopyResult LinuxCopySession::CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request)
 {
+    if (m_lock.state() == MediumLock::State::Busy) {
+        CopyResult busy;
+        busy.outcome = CopyOutcome::MediumBusy;
+        return busy;
+    }
     return CopyToTemporary(src, dst, request, m_folders, m_methods);
 }
 

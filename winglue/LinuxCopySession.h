@@ -2,10 +2,12 @@
 #include "winglue/CopySession.h"
 #include "winglue/FileCopy.h"
 #include "winglue/MediumFolders.h"
+#include "winglue/MediumLock.h"
 
-// The copy session of the Linux port: the medium's folders and work folder
-// (winglue/MediumFolders), the copy methods, writer and sources of winglue/FileCopy, and the
-// read-back of winglue/ReadBack.
+// The copy session of the Linux port: the medium's lock (winglue/MediumLock), its folders and
+// work folder (winglue/MediumFolders), the copy methods, writer and sources of
+// winglue/FileCopy, and the read-back of winglue/ReadBack. A medium that another copy is
+// writing is left alone: its copies end MediumBusy, and no folder is made on it.
 class LinuxCopySession : public CopySession {
 public:
     explicit LinuxCopySession(const RemovableDrive& drive);
@@ -26,6 +28,7 @@ public:
 
 private:
     const RemovableDrive m_drive;
+    MediumLock m_lock; // let go of last, once nothing of the medium is held
     MediumFolders m_folders;
     CopyMethods m_methods; // ends first: the sources read ahead are dropped before the folders close
 };

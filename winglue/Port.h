@@ -70,6 +70,7 @@ enum class CopyOutcome {
     WriteFailed,      // the data could not be written (full, or refused for another reason)
     MediumFailed,     // the medium failed to write or to flush (an I/O error): it is worn out
     ReadBackWrong,    // the medium gave back other bytes than were written: it is failing
+    MediumBusy,       // another copy is writing the medium
 };
 
 class CopySession;

@@ -279,7 +279,9 @@ private:
             finish(slot.file);
     }
 
-    // Copied when the source's N bytes at At are Data.
+    // Copied when the source's N bytes at At are Data. A source that no longer reads there
+    // (it shrank, or its disk fails) is the source's fault, never the medium's: its copy is
+    // taken back and copied again, and that copy tells what the source did.
     CopyOutcome compare(int source, const char* data, qint64 n, qint64 at)
     {
         if (!ReadAll(source, m_source.get(), n, at))

@@ -3,15 +3,12 @@
 // reads there give zeros, as a stick that lies about its capacity does. The file is read and
 // written past the page cache, so what a reader gets is what the stick holds.
 // Usage: helper_counterfeit MOUNTPOINT SIZE REAL   (serves until it is unmounted)
-#define FUSE_USE_VERSION 31
-#include <fuse.h>
+#include "helper_fuse.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -82,17 +79,6 @@ int truncate(const char*, off_t, fuse_file_info*)
     return 0; // its size is what it claims
 }
 
-// Once mounted, the server moves to a mount namespace of its own, without its mount. Were it
-// still in the test's when it ends, and the last one there, the end of that namespace would
-// unmount the medium on the stick, whose last writes would wait for this very server: it
-// would hang for good, and every loop device with it.
-std::string g_mountPoint;
-void* leaveTheTestsMounts(fuse_conn_info*, fuse_config*)
-{
-    if (unshare(CLONE_NEWNS) == 0)
-        (void)umount2(g_mountPoint.c_str(), MNT_DETACH);
-    return nullptr;
-}
 }
 
 int main(int argc, char** argv)
@@ -108,12 +94,5 @@ int main(int argc, char** argv)
     operations.read = read;
     operations.write = write;
     operations.truncate = truncate;
-    operations.init = leaveTheTestsMounts; // served one request at a time: no other thread yet
-    std::string program = argv[0];
-    std::string mountPoint = argv[1];
-    g_mountPoint = mountPoint;
-    char foreground[] = "-f";
-    char single[] = "-s";
-    char* args[] = {program.data(), foreground, single, mountPoint.data(), nullptr};
-    return fuse_main(4, args, &operations, nullptr);
+    return ServeFuse(argv[0], argv[1], operations);
 }

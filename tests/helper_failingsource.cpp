@@ -5,8 +5,7 @@
 // holds "denied" cannot be opened (EACCES). A "late" file is read past the page cache, so
 // that each read reaches the server; the others through it, as a disk's files are.
 // Usage: helper_failingsource BACKING MOUNTPOINT   (serves until it is unmounted)
-#define FUSE_USE_VERSION 31
-#include <fuse.h>
+#include "helper_fuse.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,16 +14,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 std::string g_backing;
-std::string g_mountPoint;
 std::mutex g_mutex;
 std::set<std::string> g_readOnce; // "late" files read to their end once
 
@@ -98,14 +94,6 @@ int release(const char*, fuse_file_info* fi)
     return 0;
 }
 
-// Once mounted, the server moves to a mount namespace of its own, without its mount: the end
-// of the test's namespace then unmounts it, and the server ends.
-void* leaveTheTestsMounts(fuse_conn_info*, fuse_config*)
-{
-    if (unshare(CLONE_NEWNS) == 0)
-        (void)umount2(g_mountPoint.c_str(), MNT_DETACH);
-    return nullptr;
-}
 }
 
 int main(int argc, char** argv)
@@ -113,18 +101,11 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     g_backing = argv[1];
-    g_mountPoint = argv[2];
     fuse_operations operations{};
     operations.getattr = getattr;
     operations.readdir = readdir;
     operations.open = open;
     operations.read = read;
     operations.release = release;
-    operations.init = leaveTheTestsMounts; // served one request at a time: no other thread yet
-    std::string program = argv[0];
-    std::string mountPoint = g_mountPoint;
-    char foreground[] = "-f";
-    char single[] = "-s";
-    char* args[] = {program.data(), foreground, single, mountPoint.data(), nullptr};
-    return fuse_main(4, args, &operations, nullptr);
+    return ServeFuse(argv[0], argv[2], operations);
 }

@@ -12,17 +12,14 @@
 // and reads "writes W flushes F cut 0|1" and a line "flushed at N1 N2 ...", the count of
 // writes and flushes at each flush: what reached the store since the server started.
 // Usage: helper_powercut MOUNTPOINT FLASH   (serves until it is unmounted)
-#define FUSE_USE_VERSION 31
-#include <fuse.h>
+#include "helper_fuse.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -193,16 +190,6 @@ int truncate(const char*, off_t, fuse_file_info*)
     return 0; // its size is the stick's
 }
 
-// Once mounted, the server moves to a mount namespace of its own, without its mount (as the
-// counterfeit stick does): were it the last in the test's namespace when that ends, the
-// unmount of the medium on it would wait for this very server.
-std::string g_mountPoint;
-void* leaveTheTestsMounts(fuse_conn_info*, fuse_config*)
-{
-    if (unshare(CLONE_NEWNS) == 0)
-        (void)umount2(g_mountPoint.c_str(), MNT_DETACH);
-    return nullptr;
-}
 }
 
 int main(int argc, char** argv)
@@ -224,12 +211,5 @@ int main(int argc, char** argv)
     operations.write = write;
     operations.fsync = fsync;
     operations.truncate = truncate;
-    operations.init = leaveTheTestsMounts; // served one request at a time: no other thread yet
-    std::string program = argv[0];
-    std::string mountPoint = argv[1];
-    g_mountPoint = mountPoint;
-    char foreground[] = "-f";
-    char single[] = "-s";
-    char* args[] = {program.data(), foreground, single, mountPoint.data(), nullptr};
-    return fuse_main(4, args, &operations, nullptr);
+    return ServeFuse(argv[0], argv[1], operations);
 }

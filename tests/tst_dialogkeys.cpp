@@ -285,15 +285,7 @@ private slots:
             closed = f->close();
             messages = app.prompts.messages;
         };
-        if (size) {
-            // The calculation goes on its own thread: the window is sizing until its end is told.
-            app.action("MEFileSize")->trigger();
-            tryClose();
-            app.awaitIdle();
-        } else {
-            app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { tryClose(); };
-            app.choose("MRCopy");
-        }
+        app.whileBusy(size, tryClose);
         QVERIFY(tried);
         QVERIFY(!closed);
         QVERIFY(f->isVisible());

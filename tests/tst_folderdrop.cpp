@@ -202,15 +202,7 @@ private slots:
             drop(fx.form(), QByteArrayList{fx.app.path(QStringLiteral("other/BRINDLEMAR.ELF"))});
             unchanged = Shown(fx.app) == shown;
         };
-        if (copying) {
-            fx.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { dropNow(); };
-            fx.app.choose("MRCopy");
-        } else {
-            // The calculation goes on its own thread: the window is sizing until its end is told.
-            fx.app.action("MEFileSize")->trigger();
-            dropNow();
-            fx.app.awaitIdle();
-        }
+        fx.app.whileBusy(!copying, dropNow);
         QVERIFY(dropped);
         QVERIFY(unchanged);
         QVERIFY(fx.app.prompts.errors.isEmpty());

@@ -312,15 +312,7 @@ private slots:
             expect(!f->close(), "closed");
             expect(f->isVisible(), "hidden");
         };
-        if (size) {
-            // The calculation goes on its own thread: the window is sizing until its end is told.
-            app.action("MEFileSize")->trigger();
-            look();
-            app.awaitIdle();
-        } else {
-            app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { look(); };
-            app.choose("MRCopy");
-        }
+        app.whileBusy(size, look);
         QVERIFY(seen);
         QCOMPARE(during, QStringList());
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());

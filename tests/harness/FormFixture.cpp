@@ -146,6 +146,19 @@ void FormFixture::awaitIdle()
     }
 }
 
+void FormFixture::whileBusy(bool size, const std::function<void()>& during)
+{
+    if (size) {
+        action("MEFileSize")->trigger();
+        during();
+        awaitIdle();
+    } else {
+        port.beforeCopy = [&during](const QByteArray&, const QByteArray&) { during(); };
+        choose("MRCopy");
+        port.beforeCopy = {};
+    }
+}
+
 void FormFixture::chooseSource(const QString& folder)
 {
     prompts.answer(folder);

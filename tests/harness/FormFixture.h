@@ -85,6 +85,10 @@ public:
     void choose(const char* actionName);
     // Lets the window's loop run until no command holds it busy.
     void awaitIdle();
+    // The command that makes the window busy, a copy run or (Size) a size calculation, with
+    // During done while it runs: as the run copies a file, or as the calculation starts (it
+    // goes on its own thread, busy until its end is told); returns once it has ended.
+    void whileBusy(bool size, const std::function<void()>& during);
     // Chooses the source folder through the File menu's dialog.
     void chooseSource(const QString& folder);
     // Chooses the drive at Index in CBCopyTo.

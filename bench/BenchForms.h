@@ -16,14 +16,15 @@
 
 class BenchForms {
 public:
-    // Medium: the folder that plays the removable medium; Settings: the settings file text.
-    BenchForms(const QByteArray& medium, const QByteArray& settings)
+    // Medium: the folder that plays the removable medium; Settings: the settings file text;
+    // DataHome: where the records of the media lie (empty: a folder of the benchmark's own).
+    BenchForms(const QByteArray& medium, const QByteArray& settings, const QByteArray& dataHome = {})
         : system(dir.path() + QStringLiteral("/system")),
           port(LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), QDBusConnection::sessionBus(),
                                QDBusConnection(QStringLiteral("no bus"))})
     {
         // The records of the runs stay with the benchmark, out of the user's data folder.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/share")));
+        qputenv("XDG_DATA_HOME", dataHome.isEmpty() ? QFile::encodeName(dir.path() + QStringLiteral("/share")) : dataHome);
         struct stat st;
         stat(medium.constData(), &st);
         system.addUsbStick("sdb1", "usb1/1-1", medium, st.st_dev);

@@ -44,8 +44,7 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     QTemporaryDir medium;
-    BenchForms forms(QFile::encodeName(medium.path()), "[Program]\r\nLogFolder=/tmp/\r\n");
-    qputenv("XDG_DATA_HOME", argv[1]);
+    BenchForms forms(QFile::encodeName(medium.path()), "[Program]\r\nLogFolder=/tmp/\r\n", argv[1]);
     const QString text = QString::fromLocal8Bit(argv[2]);
 
     enum class Step { Opening, Reading, Filtering, Done } step = Step::Opening;

@@ -202,12 +202,16 @@ private slots:
     void abortedRunIsToldAborted_data()
     {
         QTest::addColumn<bool>("differential");
-        QTest::newRow("copy run") << false;
-        QTest::newRow("differential copy") << true;
+        QTest::addColumn<bool>("inDialog"); // else the Abort item
+        QTest::newRow("copy run, Abort item") << false << false;
+        QTest::newRow("copy run, exchange dialog") << false << true;
+        QTest::newRow("differential copy, Abort item") << true << false;
+        QTest::newRow("differential copy, exchange dialog") << true << true;
     }
     void abortedRunIsToldAborted()
     {
         QFETCH(bool, differential);
+        QFETCH(bool, inDialog);
         QVERIFY(m_service->start());
         Window w(bus(), 4096);
         w.app.writeFile(QStringLiteral("src/1.txt"), "1");
@@ -215,22 +219,28 @@ private slots:
         w.start();
         if (differential)
             w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
-        w.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { w.app.choose("MEAbort"); };
+        if (inDialog) { // the medium holds the first file: the dialog asks for the next
+            QVERIFY(w.medium->write(QStringLiteral("1.txt"), "there"));
+            w.app.modals.answer(QStringLiteral("BAbort"));
+        } else {
+            w.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { w.app.choose("MEAbort"); };
+        }
         differential ? w.diff() : w.copy();
         QCOMPARE(w.medium->files().size(), 1);
+        QCOMPARE(w.app.modals.shown(), inDialog ? 1 : 0);
         const QStringList notices = w.app.port.callsOf(QStringLiteral("notify"));
-        QCOMPARE(notices.size(), 1);
-        QVERIFY2(notices.first().startsWith(u"notify "_s + (differential ? kDiffAborted : kCopyAborted) + u"\n"_s),
-                 qPrintable(notices.first()));
-        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")), QStringList());
-        QTRY_COMPARE(m_service->received().size(), 1);
-        QCOMPARE(m_service->received().first().summary, differential ? kDiffAborted : kCopyAborted);
+        QCOMPARE(notices.size(), inDialog ? 2 : 1); // the exchange's first
+        QVERIFY2(notices.last().startsWith(u"notify "_s + (differential ? kDiffAborted : kCopyAborted) + u"\n"_s),
+                 qPrintable(notices.last()));
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), inDialog ? 1 : 0); // none at the end
+        QTRY_COMPARE(m_service->received().size(), notices.size());
+        QCOMPARE(m_service->received().last().summary, differential ? kDiffAborted : kCopyAborted);
 
         w.app.port.beforeCopy = {};
         w.medium->clear();
         w.app.choose("MECheckAll");
         w.copy();
-        QTRY_COMPARE(m_service->received().size(), 2);
+        QTRY_COMPARE(m_service->received().size(), notices.size() + 1);
         QCOMPARE(m_service->received().last().summary, kCopyDone);
         QCOMPARE(bodyLines(m_service->received().last().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
     }

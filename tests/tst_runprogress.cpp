@@ -292,10 +292,12 @@ private slots:
             else if (fault == QLatin1String("readonly"))
                 QVERIFY(medium.setReadOnly(true));
         };
-        run.host.answer(ExchangeAnswer::Abort);
+        QString statusWhileAsked; // the status line while the user is asked
+        run.host.answer(ExchangeAnswer::Abort, [&](const ExchangeRequest&) { statusWhileAsked = run.host.statuses.last(); });
         const RunResult result = run.copy(run.plan(false));
         QCOMPARE(run.host.askedTexts(), QStringList{QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください")});
         QCOMPARE(run.host.askedCauses(), QStringList{cause});
+        QCOMPARE(statusWhileAsked, QStringLiteral("2枚目のﾒﾃﾞｨｱを待っています"));
         QCOMPARE(run.host.asked.first().mediumNo, 2);
         QVERIFY(result.aborted);
     }

@@ -120,8 +120,8 @@ private:
 
     // --- Sound ---
     // The delay, then the notification sound; Then runs after it. The window takes input
-    // meanwhile.
-    void NotifyDone(std::function<void()> then = {});
+    // meanwhile. No sound when Wanted, asked after the delay, says false.
+    void NotifyDone(std::function<void()> then = {}, std::function<bool()> wanted = {});
     // Plays Text, a wave file (at once, asynchronously) or a beep script (on the sound's
     // thread, after the scripts before it); Played runs once it has played, with the error
     // text of a script's number that could not be read (empty when none).
@@ -238,10 +238,10 @@ private:
                   const QStringList& pickedHistories = {});
     RunPlan PlanOfRun(const SpanRules& rules, quint32 startTick, const QString& historyFile,
                       const QStringList& pickedHistories) const;
-    // The run has ended: the notification, then the end of the busy state (the copy run),
-    // or the other way round (the differential copy).
+    // The run has ended: the notification and the sound, then the report and the end of the
+    // busy state.
     void RunEnded(const RunResult& result, bool differential);
-    // The end of a run that was not aborted: the desktop notification, then NotifyDone.
+    // The end of a run: the desktop notification, then NotifyDone (none after an abort).
     void NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then);
     // Tells what was skipped, restores the caption and status line and leaves the busy state.
     void EndRun(const RunResult& result);

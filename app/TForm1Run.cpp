@@ -57,13 +57,10 @@ void TForm1::RunEnded(const RunResult& result, bool differential)
         // The error ends the run without the notification, reported once the window is idle.
         EndRun(result);
         prompts().Error(this, result.error);
-    } else if (result.aborted || !m_run.Wanted()) { // aborted after its last step
-        EndRun(result);
-    } else if (differential) {
-        EndRun(result);
-        NotifyRunEnd(result, true, {});
     } else {
-        NotifyRunEnd(result, false, [this, result] { guarded([&] { EndRun(result); }); });
+        RunResult ended = result;
+        ended.aborted = result.aborted || !m_run.Wanted(); // aborted after its last step too
+        NotifyRunEnd(ended, differential, [this, result] { guarded([&] { EndRun(result); }); });
     }
 }
 
@@ -136,12 +133,20 @@ void TForm1::MediumChanged(const RemovableDrive& drive)
 void TForm1::AskForNextMedium(const ExchangeRequest& request, std::function<void(ExchangeAnswer)> answered)
 {
     m_run.Post([this, request, answered = std::move(answered)] {
-        // The notification first: the dialog shows once it has sounded.
-        NotifyDone([this, request, answered] {
+        // Until the user aborts this run: then it ends without the sound and the dialog.
+        const auto asking = [this, run = m_run.Started()] { return m_run.Started() == run && m_run.Wanted(); };
+        if (!asking()) {
+            answered(ExchangeAnswer::Abort);
+            return;
+        }
+        // Told on the desktop at once; the dialog shows once the delay and the sound have passed.
+        port().Notify(request.text, request.cause);
+        NotifyDone([this, request, asking, answered] {
             int result = ModalDialog::ResultAbort; // what an error in showing it means
-            guarded([&] { result = FDiskEject->Ask(request.text, request.cause); });
+            if (asking())
+                guarded([&] { result = FDiskEject->Ask(request.text, request.cause); });
             answered(ExchangeAnswer(result));
-        });
+        }, asking);
     });
 }
 

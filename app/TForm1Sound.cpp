@@ -5,11 +5,16 @@
 #include "support/BeepScript.h"
 #include "winglue/Logging.h"
 
-void TForm1::NotifyDone(std::function<void()> then)
+void TForm1::NotifyDone(std::function<void()> then, std::function<bool()> wanted)
 {
     // The delay, on a timer: the window keeps its state and takes input meanwhile.
     const qint64 delay = qint64(SettingKeys::DelaySecond.clamp(m_sound.FDelaySecond)) * 1000;
-    port().After(delay, this, [this, then = std::move(then)] {
+    port().After(delay, this, [this, then = std::move(then), wanted = std::move(wanted)] {
+        if (wanted && !wanted()) {
+            if (then)
+                then();
+            return;
+        }
         // The sound. A script with a bad number stops there; the caller goes on regardless.
         PlaySoundSpec(m_sound.FPlayBeep ? m_sound.FBeepText : m_sound.FWaveFile,
                       [then](const QString& error) {
@@ -27,8 +32,12 @@ void TForm1::NotifyRunEnd(const RunResult& result, bool differential, std::funct
     qint64 skipped = 0;
     for (const Skipped& s : result.skipped)
         skipped += !IsOnAMedium(s.reason); // else copied, only not in the history
-    port().Notify(EndNoticeSummary(differential), EndNoticeBody(result.tally, elapsed, skipped));
-    NotifyDone(std::move(then));
+    port().Notify(result.aborted ? AbortNoticeSummary(differential) : EndNoticeSummary(differential),
+                  EndNoticeBody(result.tally, elapsed, skipped));
+    if (!result.aborted)
+        NotifyDone(std::move(then));
+    else if (then) // no sound after an abort
+        then();
 }
 
 void TForm1::PlaySoundSpec(const QString& text, std::function<void(const QString& error)> played)

@@ -33,6 +33,8 @@ public:
     void Start(std::function<void()> job, std::function<void()> ended = {});
     // Whether a job was started whose end has not yet been told.
     bool Busy() const { return m_busy; }
+    // How many jobs were started: the number of the last one.
+    quint64 Started() const { return m_started; }
     // The job is no longer wanted: it ends at its next step.
     void Stop();
     // A job that waits (Wait) looks again at once.

@@ -16,12 +16,28 @@ void RowLoop::FindRowFiles(const PlannedRow& row, FileList& files)
 
 qint64 RowLoop::CheckedRowBytes()
 {
+    // The Abort item ends the scan between folders, and within one every few thousand entries.
+    struct ScanStopped {};
+    constexpr int kEntriesBetweenLooks = 4096;
+    int entries = 0;
+    const auto eachEntry = [&](const QByteArray&) {
+        if (++entries % kEntriesBetweenLooks == 0 && !m_state.Running())
+            throw ScanStopped{};
+    };
     qint64 bytes = 0;
-    for (const PlannedRow& row : std::as_const(m_plan.rows)) {
-        if (!row.checked)
-            continue;
-        // The size calculation's records, when they are current.
-        bytes += row.bytes ? *row.bytes : FolderBytes(m_plan.sourceFolder, row.path, m_plan.masks);
+    try {
+        for (const PlannedRow& row : std::as_const(m_plan.rows)) {
+            if (!row.checked)
+                continue;
+            // The size calculation's records, when they are current.
+            if (row.bytes)
+                bytes += *row.bytes;
+            else if (m_state.Running())
+                bytes += FolderBytes(m_plan.sourceFolder, row.path, m_plan.masks, eachEntry);
+            else
+                break;
+        }
+    } catch (const ScanStopped&) {
     }
     return bytes;
 }

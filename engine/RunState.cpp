@@ -55,9 +55,15 @@ void RunState::ShowProgress(bool now)
 
 ExchangeAnswer RunState::AskForNextMedium(const ExchangeRequest& request)
 {
-    return AwaitAnswer<ExchangeAnswer>(m_host, ExchangeAnswer::Abort, [&](std::function<void(ExchangeAnswer)> answered) {
-        m_host.AskForNextMedium(request, std::move(answered));
-    });
+    // While the user is asked, the status line says what the run waits for.
+    const QString before = m_status;
+    SetStatus(QStringLiteral("%1枚目のﾒﾃﾞｨｱを待っています").arg(request.mediumNo));
+    const ExchangeAnswer answer = AwaitAnswer<ExchangeAnswer>(
+        m_host, ExchangeAnswer::Abort, [&](std::function<void(ExchangeAnswer)> answered) {
+            m_host.AskForNextMedium(request, std::move(answered));
+        });
+    SetStatus(before);
+    return answer;
 }
 
 void RunState::ShowMessage(const QString& text)

@@ -28,8 +28,8 @@ public:
     // The bar shows the run's progress: a few times a second, or Now.
     void ShowProgress(bool now);
     RunProgress& Progress() { return m_progress; }
-    // Asks the host for the next medium and waits for the answer; Abort when the run is no
-    // longer wanted meanwhile.
+    // Asks the host for the next medium and waits for the answer, the status line saying so
+    // meanwhile; Abort when the run is no longer wanted meanwhile.
     ExchangeAnswer AskForNextMedium(const ExchangeRequest& request);
     // Shows the host a message and waits until the user has seen it, or the run is no longer
     // wanted.

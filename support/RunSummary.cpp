@@ -48,6 +48,11 @@ QString EndNoticeSummary(bool differential)
     return differential ? QStringLiteral("差分ｺﾋﾟｰが終わりました") : QStringLiteral("ｺﾋﾟｰが終わりました");
 }
 
+QString AbortNoticeSummary(bool differential)
+{
+    return differential ? QStringLiteral("差分ｺﾋﾟｰを中止しました") : QStringLiteral("ｺﾋﾟｰを中止しました");
+}
+
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
 {
     auto count = [](qint64 n) { return GroupDigits(QString::number(n)); };

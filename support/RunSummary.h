@@ -32,6 +32,8 @@ QString ReadableDuration(qint64 ms);
 QString VerifiedWord(bool verified);
 // The notification's summary: the end of a copy run, or of a differential copy.
 QString EndNoticeSummary(bool differential);
+// The summary when the user aborted it.
+QString AbortNoticeSummary(bool differential);
 // Its body: files and bytes copied, media used, the time taken, files skipped, and how many
 // files were read back and found the same.
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped);

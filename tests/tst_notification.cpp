@@ -1,6 +1,6 @@
-// The end of a run is seen: a desktop notification with what the run did, received by a
-// stand-in notification service on a private bus, beside the sound; its texts; the order
-// of sound and report box at the end. (What the run counts is the engine's test,
+// The end of a run, its abort and each exchange are seen: a desktop notification with what
+// the run did or asks, received by a stand-in notification service on a private bus, beside
+// the sound; its texts; the order of notice, sound, exchange dialog and report box. (What the run counts is the engine's test,
 // tst_copyengine.)
 #include "support/RunSummary.h"
 #include "tests/harness/FormFixture.h"
@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <memory>
@@ -19,6 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kCopyDone = QStringLiteral("ｺﾋﾟｰが終わりました");
 const QString kDiffDone = QStringLiteral("差分ｺﾋﾟｰが終わりました");
+const QString kCopyAborted = QStringLiteral("ｺﾋﾟｰを中止しました");
+const QString kDiffAborted = QStringLiteral("差分ｺﾋﾟｰを中止しました");
 
 // The body's lines, with the time taken (which the test cannot fix) as "T".
 QStringList bodyLines(const QString& body)
@@ -161,8 +164,8 @@ private slots:
         w.copy();
         QCOMPARE(w.app.modals.shown(), 1);
         QCOMPARE(w.app.prompts.messages.size(), 1); // the report of the file gone
-        QTRY_COMPARE(m_service->received().size(), 1);
-        const ReceivedNotification n = m_service->received().first();
+        QTRY_COMPARE(m_service->received().size(), 2); // the exchange, the end
+        const ReceivedNotification n = m_service->received().last();
         QCOMPARE(n.appName, QStringLiteral("Brindlemar"));
         QCOMPARE(n.appIcon, QStringLiteral("io.github.brindlemar.Brindlemar"));
         QCOMPARE(n.desktopEntry, QStringLiteral("io.github.brindlemar.Brindlemar"));
@@ -195,16 +198,20 @@ private slots:
         QCOMPARE(m_service->received().first().summary, kCopyDone);
     }
 
-    // An aborted run ends as silently as without its sound; the counts start afresh.
-    void abortedRunIsNotNotified_data()
+    // An aborted run is told as aborted, without the sound; the counts start afresh.
+    void abortedRunIsToldAborted_data()
     {
         QTest::addColumn<bool>("differential");
-        QTest::newRow("copy run") << false;
-        QTest::newRow("differential copy") << true;
+        QTest::addColumn<bool>("inDialog"); // else the Abort item
+        QTest::newRow("copy run, Abort item") << false << false;
+        QTest::newRow("copy run, exchange dialog") << false << true;
+        QTest::newRow("differential copy, Abort item") << true << false;
+        QTest::newRow("differential copy, exchange dialog") << true << true;
     }
-    void abortedRunIsNotNotified()
+    void abortedRunIsToldAborted()
     {
         QFETCH(bool, differential);
+        QFETCH(bool, inDialog);
         QVERIFY(m_service->start());
         Window w(bus(), 4096);
         w.app.writeFile(QStringLiteral("src/1.txt"), "1");
@@ -212,18 +219,115 @@ private slots:
         w.start();
         if (differential)
             w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
-        w.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { w.app.choose("MEAbort"); };
+        if (inDialog) { // the medium holds the first file: the dialog asks for the next
+            QVERIFY(w.medium->write(QStringLiteral("1.txt"), "there"));
+            w.app.modals.answer(QStringLiteral("BAbort"));
+        } else {
+            w.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { w.app.choose("MEAbort"); };
+        }
         differential ? w.diff() : w.copy();
         QCOMPARE(w.medium->files().size(), 1);
-        QCOMPARE(w.app.port.callsOf(QStringLiteral("notify")), QStringList());
+        QCOMPARE(w.app.modals.shown(), inDialog ? 1 : 0);
+        const QStringList notices = w.app.port.callsOf(QStringLiteral("notify"));
+        QCOMPARE(notices.size(), inDialog ? 2 : 1); // the exchange's first
+        QVERIFY2(notices.last().startsWith(u"notify "_s + (differential ? kDiffAborted : kCopyAborted) + u"\n"_s),
+                 qPrintable(notices.last()));
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), inDialog ? 1 : 0); // none at the end
+        QTRY_COMPARE(m_service->received().size(), notices.size());
+        QCOMPARE(m_service->received().last().summary, differential ? kDiffAborted : kCopyAborted);
 
         w.app.port.beforeCopy = {};
         w.medium->clear();
         w.app.choose("MECheckAll");
         w.copy();
-        QTRY_COMPARE(m_service->received().size(), 1); // the aborted run's would have come first
-        QCOMPARE(m_service->received().first().summary, kCopyDone);
-        QCOMPARE(bodyLines(m_service->received().first().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
+        QTRY_COMPARE(m_service->received().size(), notices.size() + 1);
+        QCOMPARE(m_service->received().last().summary, kCopyDone);
+        QCOMPARE(bodyLines(m_service->received().last().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
+    }
+
+    // Each exchange is told on the desktop as it is asked for, with the medium's number and
+    // the cause, before the delay and the sound; while the dialog waits, the status line says
+    // which medium the run waits for.
+    void exchangeIsNotified_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run") << false;
+        QTest::newRow("differential copy") << true;
+    }
+    void exchangeIsNotified()
+    {
+        QFETCH(bool, differential);
+        QVERIFY(m_service->start());
+        Window w(bus(), 256);
+        w.app.writeFile(QStringLiteral("src/a.bin"), QByteArray(150 * 1024, 'a'));
+        w.app.writeFile(QStringLiteral("src/d/b.bin"), QByteArray(150 * 1024, 'b'));
+        w.start();
+        if (differential)
+            w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
+        QStringList callsAtDialog;
+        QString statusAtDialog, cause;
+        w.app.modals.answer(QStringLiteral("BOK"), [&](QDialog* dialog) {
+            callsAtDialog = w.app.port.calls;
+            statusAtDialog = w.app.status();
+            cause = dialog->findChild<QLabel*>(QStringLiteral("LCause"))->text();
+            w.medium->clear();
+        });
+        differential ? w.diff() : w.copy();
+        QCOMPARE(w.app.modals.shown(), 1);
+        QCOMPARE(w.medium->files(), QStringList{u"d/b.bin"_s});
+        const QString asked = (differential ? u"追加分 "_s : QString()) + u"2枚目のﾒﾃﾞｨｱを挿入してください"_s;
+        QVERIFY(!cause.isEmpty());
+        const QString notice = u"notify "_s + asked + u"\n"_s + cause;
+        QCOMPARE(callsAtDialog.filter(QRegularExpression(u"^notify "_s)), QStringList{notice});
+        const qsizetype told = callsAtDialog.indexOf(notice);
+        QCOMPARE(callsAtDialog.mid(told + 1), (QStringList{u"sleep 0"_s, u"beep 440 10"_s}));
+        QCOMPARE(statusAtDialog, u"2枚目のﾒﾃﾞｨｱを待っています"_s);
+
+        QTRY_COMPARE(m_service->received().size(), 2);
+        QCOMPARE(m_service->received().first().summary, asked);
+        QCOMPARE(m_service->received().first().body, cause);
+        QCOMPARE(m_service->received().last().summary, differential ? kDiffDone : kCopyDone);
+    }
+
+    // The Abort item while the delay before the exchange dialog runs: the run ends, aborted,
+    // without the sound and the dialog.
+    void abortDuringExchangeDelay_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run") << false;
+        QTest::newRow("differential copy") << true;
+    }
+    void abortDuringExchangeDelay()
+    {
+        QFETCH(bool, differential);
+        Window w(bus(), 256);
+        w.app.writeFile(QStringLiteral("brindlemar.INI"),
+                        "[Program]\r\nLogFolder=" + QFile::encodeName(w.app.dir()) + "/logs/\r\n"
+                        "[Sound]\r\nDiskFullBeep=\"s440:10\"\r\nDelaySecond=5\r\n");
+        w.app.writeFile(QStringLiteral("src/a.bin"), QByteArray(150 * 1024, 'a'));
+        w.app.writeFile(QStringLiteral("src/d/b.bin"), QByteArray(150 * 1024, 'b'));
+        w.start();
+        if (differential)
+            w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
+        w.app.port.onCall = [&](const QString& call) {
+            if (call == u"sleep 5000"_s)
+                w.app.choose("MEAbort");
+        };
+        differential ? w.diff() : w.copy();
+        QCOMPARE(w.app.port.callsOf(u"sleep"_s), QStringList{u"sleep 5000"_s});
+        QCOMPARE(w.app.modals.shown(), 0);
+        QCOMPARE(w.app.modals.unexpected(), 0);
+        QCOMPARE(w.app.port.callsOf(u"beep"_s), QStringList());
+        QCOMPARE(w.medium->files(), QStringList{u"a.bin"_s});
+        const QStringList notices = w.app.port.callsOf(u"notify"_s);
+        QCOMPARE(notices.size(), 2); // the exchange, the abort
+        QVERIFY2(notices.last().startsWith(u"notify "_s + (differential ? kDiffAborted : kCopyAborted) + u"\n"_s),
+                 qPrintable(notices.last()));
+        if (!differential) {
+            QVERIFY(!QFile::exists(w.log)); // an aborted run leaves no history file
+            QCOMPARE(w.app.rowStates(), (QList<Qt::CheckState>{Qt::Unchecked, Qt::PartiallyChecked}));
+        }
+        QVERIFY(!w.app.form()->IsBusy());
     }
 
     // No notification service on the bus, or no bus: the run ends as it always did.
@@ -273,25 +377,20 @@ private slots:
             beepsAtReport = w.app.port.callsOf(QStringLiteral("beep")).size();
             noticesAtReport = w.app.port.callsOf(QStringLiteral("notify")).size();
         };
-        bool idleAtSound = false;
-        QString statusAtSound = u"unset"_s;
+        bool idleAtSound = true;
         w.app.port.onCall = [&](const QString& call) {
-            if (call.startsWith(QLatin1String("beep "))) {
+            if (call.startsWith(QLatin1String("beep ")))
                 idleAtSound = !w.app.form()->IsBusy();
-                statusAtSound = w.app.status();
-            }
         };
         differential ? w.diff() : w.copy();
-        // The differential copy's sound plays once the window is idle again.
         QTRY_COMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
         QCOMPARE(w.app.prompts.messages.size(), 1);
-        // The copy run sounds, then tells and ends; the differential copy ends, telling what
-        // it skipped, and then sounds.
-        QCOMPARE(beepsAtReport, beepsBefore + (differential ? 0 : 1));
-        QCOMPARE(noticesAtReport, noticesBefore + (differential ? 0 : 1));
-        QCOMPARE(idleAtSound, differential);
-        if (differential)
-            QCOMPARE(statusAtSound, QString());
+        // Either run sounds and tells, then shows what it skipped and ends.
+        QCOMPARE(beepsAtReport, beepsBefore + 1);
+        QCOMPARE(noticesAtReport, noticesBefore + 1);
+        QVERIFY(!idleAtSound);
+        QVERIFY(!w.app.form()->IsBusy());
+        QCOMPARE(w.app.status(), QString());
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
     }
 };

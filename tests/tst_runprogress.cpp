@@ -1,5 +1,6 @@
 // The progress of a whole run, and why the exchange asks for the next medium: the texts,
-// and what a run on real media shows through the engine's host. (The window's bar and
+// and what a run on real media shows through the engine's host; the Abort item during the
+// scan of the rows for the bar. (The window's bar and
 // dialog showing them are tst_copyrun's.)
 #include "engine/CopyOutcomes.h"
 #include "support/RunProgress.h"
@@ -9,7 +10,53 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <limits>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+// Which of some folders have been opened or read since they were watched.
+class FolderWatch {
+public:
+    FolderWatch() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~FolderWatch() { close(m_fd); }
+    bool watch(const QByteArray& folder)
+    {
+        const int wd = inotify_add_watch(m_fd, folder.constData(), IN_OPEN | IN_ACCESS | IN_ONLYDIR);
+        m_folders.insert(wd, folder);
+        return wd >= 0;
+    }
+    bool touched(const QByteArray& folder)
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = read(m_fd, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                m_touched.insert(m_folders.value(event->wd));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return m_touched.contains(folder);
+    }
+
+private:
+    int m_fd;
+    QHash<int, QByteArray> m_folders;
+    QSet<QByteArray> m_touched;
+};
+
+// Whether this process holds Folder open.
+bool HoldsOpen(const QByteArray& folder)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == QFile::decodeName(folder))
+            return true;
+    return false;
+}
+}
 
 class RunProgressTest : public QObject {
     Q_OBJECT
@@ -168,6 +215,50 @@ private slots:
         QCOMPARE(result.tally.files, seed);
     }
 
+    // A run without current sizes scans the checked rows for its bar; the Abort item ends
+    // that scan: within a large folder, or before the next one. The run ends aborted.
+    void abortEndsTheScanOfCheckedRows_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::newRow("within a large folder") << 20000;
+        QTest::newRow("between folders") << 3;
+    }
+    void abortEndsTheScanOfCheckedRows()
+    {
+        QFETCH(int, files);
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: real media cannot be mounted here");
+        RunFixture run;
+        TestMedium& medium = run.addMedium(QStringLiteral("m"), 1440);
+        for (int i = 0; i < files; ++i)
+            run.writeFile(QStringLiteral("src/a/f%1.txt").arg(i), QByteArray());
+        for (const char* folder : {"b", "c"})
+            run.writeFile(QStringLiteral("src/%1/x.txt").arg(QLatin1String(folder)), "x");
+        const QByteArray a = run.path(QStringLiteral("src/a")), b = run.path(QStringLiteral("src/b")),
+                         c = run.path(QStringLiteral("src/c"));
+        const RunPlan plan = run.plan(); // no sizes: the run measures the rows itself
+        FolderWatch watch;
+        for (const QByteArray& folder : {a, b, c})
+            QVERIFY(watch.watch(folder));
+        // The user aborts once the scan has reached the first folder.
+        bool abortedWithinA = false;
+        run.host.onStep = [&] {
+            if (run.host.wanted && watch.touched(a)) {
+                run.host.wanted = false;
+                abortedWithinA = HoldsOpen(a);
+            }
+        };
+        const RunResult result = run.copy(plan);
+        QVERIFY(result.aborted);
+        QVERIFY(!run.host.wanted);
+        QVERIFY(!watch.touched(b));
+        QVERIFY(!watch.touched(c));
+        QCOMPARE(abortedWithinA, files > 10000);
+        QCOMPARE(medium.files(), QStringList());
+        QVERIFY(!QFile::exists(run.log())); // an aborted run leaves no history file
+        QVERIFY(run.host.asked.isEmpty());
+    }
+
     // Why the next medium is asked for, when the medium fails the run in its second row.
     void exchangeTellsWhy_data()
     {
@@ -201,10 +292,12 @@ private slots:
             else if (fault == QLatin1String("readonly"))
                 QVERIFY(medium.setReadOnly(true));
         };
-        run.host.answer(ExchangeAnswer::Abort);
+        QString statusWhileAsked; // the status line while the user is asked
+        run.host.answer(ExchangeAnswer::Abort, [&](const ExchangeRequest&) { statusWhileAsked = run.host.statuses.last(); });
         const RunResult result = run.copy(run.plan(false));
         QCOMPARE(run.host.askedTexts(), QStringList{QStringLiteral("2枚目のﾒﾃﾞｨｱを挿入してください")});
         QCOMPARE(run.host.askedCauses(), QStringList{cause});
+        QCOMPARE(statusWhileAsked, QStringLiteral("2枚目のﾒﾃﾞｨｱを待っています"));
         QCOMPARE(run.host.asked.first().mediumNo, 2);
         QVERIFY(result.aborted);
     }

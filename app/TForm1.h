@@ -243,8 +243,11 @@ private:
     void RunEnded(const RunResult& result, bool differential);
     // The end of a run that was not aborted: the desktop notification, then NotifyDone.
     void NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then);
-    // Tells what was skipped, restores the caption and status line and leaves the busy state.
-    void EndRun(const RunResult& result);
+    // The desktop notification of the run's end alone: aborted, with files missing, or done.
+    void TellRunEnd(const RunResult& result, bool differential);
+    // Tells what was skipped, restores the caption, leaves Status on the status line and
+    // leaves the busy state.
+    void EndRun(const RunResult& result, const QString& status = QString());
     // What the run shows and asks, called on the run's thread: the abort and the waits are
     // answered there by m_run; the rest goes to the window's thread, the status line, the bar
     // and the rows' states at most a few dozen times a second, everything else in order.

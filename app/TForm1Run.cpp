@@ -53,26 +53,29 @@ void TForm1::StartRun(const SpanRules& rules, quint32 startTick, const QString& 
 
 void TForm1::RunEnded(const RunResult& result, bool differential)
 {
+    const bool aborted = result.aborted || !result.error.isEmpty();
+    const QString summary = RunStatusLine(result.tally, differential, aborted, NotCopiedCount(result.skipped));
     if (!result.error.isEmpty()) {
         // The error ends the run without the notification, reported once the window is idle.
-        EndRun(result);
+        EndRun(result, summary);
         prompts().Error(this, result.error);
     } else if (result.aborted || !m_run.Wanted()) { // aborted after its last step
-        EndRun(result);
+        EndRun(result, summary);
+        TellRunEnd(result, differential);
     } else if (differential) {
-        EndRun(result);
+        EndRun(result, summary);
         NotifyRunEnd(result, true, {});
     } else {
-        NotifyRunEnd(result, false, [this, result] { guarded([&] { EndRun(result); }); });
+        NotifyRunEnd(result, false, [this, result, summary] { guarded([&] { EndRun(result, summary); }); });
     }
 }
 
-void TForm1::EndRun(const RunResult& result)
+void TForm1::EndRun(const RunResult& result, const QString& status)
 {
     const QString report = SkipReport(result.skipped);
     if (!report.isEmpty())
         prompts().Message(this, report);
-    SetStatus(QString());
+    SetStatus(status);
     setWindowTitle(kCaption);
     CopyProgress->hide();
     SetBusy(false);
@@ -123,6 +126,9 @@ void TForm1::RowChanged(int row, RowState state)
             break;
         case RowState::Done:
             Row(row)->setCheckState(Qt::Unchecked);
+            break;
+        case RowState::Unfinished:
+            Row(row)->setCheckState(Qt::Checked);
             break;
         }
     });

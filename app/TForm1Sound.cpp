@@ -23,12 +23,15 @@ void TForm1::NotifyDone(std::function<void()> then)
 
 void TForm1::NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then)
 {
-    const qint64 elapsed = quint32(port().GetTickCount() - result.tally.startTick);
-    qint64 skipped = 0;
-    for (const Skipped& s : result.skipped)
-        skipped += !IsOnAMedium(s.reason); // else copied, only not in the history
-    port().Notify(EndNoticeSummary(differential), EndNoticeBody(result.tally, elapsed, skipped));
+    TellRunEnd(result, differential);
     NotifyDone(std::move(then));
+}
+
+void TForm1::TellRunEnd(const RunResult& result, bool differential)
+{
+    const qint64 missing = NotCopiedCount(result.skipped);
+    const bool aborted = result.aborted || !m_run.Wanted();
+    port().Notify(EndNoticeSummary(differential, aborted, missing), EndNoticeBody(result.tally, result.elapsedMs, missing));
 }
 
 void TForm1::PlaySoundSpec(const QString& text, std::function<void(const QString& error)> played)

@@ -33,6 +33,18 @@ QByteArrayList lines(std::initializer_list<QByteArray> paths)
         out.append(HistoryLineOf(p));
     return out;
 }
+
+// What the host was told of each row, in order: a row is done once its batch is durable,
+// which may come after later rows began.
+using RowStories = QMap<int, QList<RowState>>;
+RowStories StoriesOf(const QList<std::pair<int, RowState>>& told)
+{
+    RowStories stories;
+    for (const auto& [row, state] : told)
+        stories[row].append(state);
+    return stories;
+}
+const QList<RowState> kDone{RowState::Copying, RowState::Done};
 }
 
 class CopyEngineTest : public QObject {
@@ -72,11 +84,7 @@ private slots:
         QCOMPARE(medium.read(u"a/b/y.txt"_s), QByteArray("y"));
         QVERIFY(!QFileInfo::exists(QFile::decodeName(medium.path()) + u"/empty"_s)); // not checked
         QVERIFY(QFileInfo(QFile::decodeName(medium.path()) + u"/void"_s).isDir()); // checked, though empty
-        const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
-                                                   {1, RowState::Copying}, {1, RowState::Done},
-                                                   {2, RowState::Copying}, {2, RowState::Done},
-                                                   {4, RowState::Copying}, {4, RowState::Done}};
-        QCOMPARE(run.host.rows, rows);
+        QCOMPARE(StoriesOf(run.host.rows), (RowStories{{0, kDone}, {1, kDone}, {2, kDone}, {4, kDone}}));
         QCOMPARE(ReadHistoryLines(run.log()), lines({top, x, y}));
         QVERIFY(run.host.asked.isEmpty());
         QCOMPARE(result.tally.files, 3);
@@ -380,8 +388,8 @@ private slots:
         QVERIFY(!QFile::exists(run.log()));
         // The first row, and the file under way; nothing after it.
         QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/"_s + QFileInfo(QFile::decodeName(underWay)).fileName()}));
-        const QList<std::pair<int, RowState>> rows{{1, RowState::Copying}, {1, RowState::Done}, {2, RowState::Copying}};
-        QCOMPARE(run.host.rows, rows); // the row under way stays grayed
+        // The row under way stays grayed.
+        QCOMPARE(StoriesOf(run.host.rows), (RowStories{{1, kDone}, {2, {RowState::Copying}}}));
     }
 
     // A file that does not fit the medium in use asks for the next one; on that empty one
@@ -407,10 +415,9 @@ private slots:
         QCOMPARE(run.told(result), QStringList{kTooLarge + u'\n' + QFile::decodeName(big)});
         QVERIFY(!result.aborted);
         QCOMPARE(result.mediaNo, 2);
-        const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
-                                                   {1, RowState::Copying}, {1, RowState::Done},
-                                                   {2, RowState::Copying}, {2, RowState::Done}};
-        QCOMPARE(run.host.rows, rows);
+        // The row of the file given up stays checked: no medium holds that file.
+        QCOMPARE(StoriesOf(run.host.rows),
+                 (RowStories{{0, kDone}, {1, {RowState::Copying, RowState::Unfinished}}, {2, kDone}}));
     }
 
     // The medium fails in the middle of a row: taken out, or made read-only. The files not

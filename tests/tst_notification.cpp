@@ -166,7 +166,8 @@ private slots:
         QCOMPARE(n.appName, QStringLiteral("Brindlemar"));
         QCOMPARE(n.appIcon, QStringLiteral("io.github.brindlemar.Brindlemar"));
         QCOMPARE(n.desktopEntry, QStringLiteral("io.github.brindlemar.Brindlemar"));
-        QCOMPARE(n.summary, kCopyDone);
+        // Not told as a success: a file is missing.
+        QCOMPARE(n.summary, u"ｺﾋﾟｰが終わりましたが、1 ﾌｧｲﾙはどのﾒﾃﾞｨｱにもありません"_s);
         QCOMPARE(bodyLines(n.body), (QStringList{u"2 ﾌｧｲﾙ 300 KB をｺﾋﾟｰしました"_s,
                                                  u"ﾒﾃﾞｨｱ 2 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 1 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s}));
         QVERIFY2(QRegularExpression(QStringLiteral("所要時間 \\d+秒$")).match(n.body.section(QLatin1Char('\n'), 1, 1)).hasMatch(),
@@ -195,14 +196,14 @@ private slots:
         QCOMPARE(m_service->received().first().summary, kCopyDone);
     }
 
-    // An aborted run ends as silently as without its sound; the counts start afresh.
-    void abortedRunIsNotNotified_data()
+    // An aborted run is told as aborted, without its sound; the counts start afresh.
+    void abortedRunIsNotifiedAsAborted_data()
     {
         QTest::addColumn<bool>("differential");
         QTest::newRow("copy run") << false;
         QTest::newRow("differential copy") << true;
     }
-    void abortedRunIsNotNotified()
+    void abortedRunIsNotifiedAsAborted()
     {
         QFETCH(bool, differential);
         QVERIFY(m_service->start());
@@ -215,15 +216,17 @@ private slots:
         w.app.port.beforeCopy = [&](const QByteArray&, const QByteArray&) { w.app.choose("MEAbort"); };
         differential ? w.diff() : w.copy();
         QCOMPARE(w.medium->files().size(), 1);
-        QCOMPARE(w.app.port.callsOf(QStringLiteral("notify")), QStringList());
+        QTRY_COMPARE(m_service->received().size(), 1);
+        QCOMPARE(m_service->received().first().summary, differential ? u"差分ｺﾋﾟｰを中断しました"_s : u"ｺﾋﾟｰを中断しました"_s);
+        QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")), QStringList());
 
         w.app.port.beforeCopy = {};
         w.medium->clear();
         w.app.choose("MECheckAll");
         w.copy();
-        QTRY_COMPARE(m_service->received().size(), 1); // the aborted run's would have come first
-        QCOMPARE(m_service->received().first().summary, kCopyDone);
-        QCOMPARE(bodyLines(m_service->received().first().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
+        QTRY_COMPARE(m_service->received().size(), 2);
+        QCOMPARE(m_service->received().last().summary, kCopyDone);
+        QCOMPARE(bodyLines(m_service->received().last().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
     }
 
     // No notification service on the bus, or no bus: the run ends as it always did.
@@ -290,8 +293,8 @@ private slots:
         QCOMPARE(beepsAtReport, beepsBefore + (differential ? 0 : 1));
         QCOMPARE(noticesAtReport, noticesBefore + (differential ? 0 : 1));
         QCOMPARE(idleAtSound, differential);
-        if (differential)
-            QCOMPARE(statusAtSound, QString());
+        if (differential) // the run's summary
+            QVERIFY2(statusAtSound.startsWith(u"差分ｺﾋﾟｰ終了: "_s), qPrintable(statusAtSound));
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
     }
 };

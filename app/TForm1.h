@@ -269,6 +269,7 @@ private:
     bool FSized = false;
     ProgramSettings m_program; // FLogFolder, the folder sort, verify; the bounds as last applied
     SoundSettings m_sound;     // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
+    QString m_lastFromFolder;  // where the folder chooser starts: the source folder chosen last
     QByteArray FFromFolder;    // the bytes of LFromFolder's text
 
     // --- Controls ---

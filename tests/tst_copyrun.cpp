@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(app.port.callsOf(QStringLiteral("notify")).last().section(u'\n', 0, 0), u"notify ｺﾋﾟｰが終わりました"_s);
     }
 
+    // The history file dialog offers a name of the run's date and time in the history folder;
+    // the name the user gives instead is the one written.
+    void historyDialogOffersTheRunsTime()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        app.port.now = QDateTime(QDate(2027, 1, 4), QTime(9, 30, 5));
+        run.start();
+        run.copy();
+        const FileDialogRequest asked = app.prompts.dialogs.last();
+        QCOMPARE(asked.title, QStringLiteral("履歴ﾌｧｲﾙ指定"));
+        QCOMPARE(asked.directory, app.dir() + QStringLiteral("/logs"));
+        QCOMPARE(asked.fileName, QStringLiteral("20270104-093005.log"));
+        QCOMPARE(ReadHistoryLines(run.log).size(), 1);
+        QCOMPARE(QDir(app.dir() + QStringLiteral("/logs")).entryList(QDir::Files), QStringList{u"run.log"_s});
+    }
+
     // Without a history folder no history file is asked for, and the run records nothing.
     void noHistoryDialogWithoutAHistoryFolder()
     {

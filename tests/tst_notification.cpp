@@ -229,6 +229,41 @@ private slots:
         QCOMPARE(bodyLines(m_service->received().last().body).first(), QStringLiteral("2 ﾌｧｲﾙ 3 ﾊﾞｲﾄ をｺﾋﾟｰしました"));
     }
 
+    // The time taken is the run's: without the history file dialog before it or the report
+    // box after it, each of which stands open for 32 s here.
+    void timeTakenLeavesOutTheDialogs_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run, the history file dialog") << false;
+        QTest::newRow("differential copy, the report box") << true;
+    }
+    void timeTakenLeavesOutTheDialogs()
+    {
+        QFETCH(bool, differential);
+        Window w(bus(), 4096);
+        w.app.writeFile(QStringLiteral("src/four.txt"), "four");
+        w.app.writeFile(QStringLiteral("src/gone.txt"), "gone");
+        w.start();
+        if (differential)
+            w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
+        w.app.port.beforeCopy = [](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("gone.txt"))
+                QFile::remove(QFile::decodeName(src));
+        };
+        const auto standOpen = [&] { w.app.port.tickAheadMs += 32000; };
+        if (differential)
+            w.app.prompts.onMessage = [&](const QString&) { standOpen(); };
+        else
+            w.app.prompts.onFileDialog = [&](const FileDialogRequest&) { standOpen(); };
+        differential ? w.diff() : w.copy();
+        QTRY_COMPARE(w.app.port.callsOf(QStringLiteral("notify")).size(), 1);
+        QCOMPARE(w.app.port.tickAheadMs.load(), 32000u); // the dialog stood open
+        const QString body = w.app.port.callsOf(QStringLiteral("notify")).first();
+        const QRegularExpressionMatch taken = QRegularExpression(QStringLiteral("所要時間 (\\d+)秒\n")).match(body);
+        QVERIFY2(taken.hasMatch(), qPrintable(body));
+        QVERIFY2(taken.captured(1).toInt() < 30, qPrintable(body));
+    }
+
     // No notification service on the bus, or no bus: the run ends as it always did.
     void noService()
     {

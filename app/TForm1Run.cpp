@@ -53,7 +53,7 @@ void TForm1::StartRun(const SpanRules& rules, quint32 startTick, const QString& 
 
 void TForm1::RunEnded(const RunResult& result, bool differential)
 {
-    const bool aborted = result.aborted || !result.error.isEmpty();
+    const bool aborted = result.aborted || !m_run.Wanted() || !result.error.isEmpty();
     const QString summary = RunStatusLine(result.tally, differential, aborted, NotCopiedCount(result.skipped));
     if (!result.error.isEmpty()) {
         // The error ends the run without the notification, reported once the window is idle.

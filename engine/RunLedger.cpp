@@ -36,6 +36,7 @@ void RunLedger::MediumDone()
 void RunLedger::End()
 {
     m_elapsedMs = quint32(m_port.GetTickCount() - m_tally.startTick);
+    CommitTaken(false); // a row that became ready with no commit after it
     for (const int row : m_history.finishedNotReady())
         m_state.host().RowChanged(row, RowState::Unfinished);
     MediumDone();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -169,6 +170,31 @@ private slots:
         for (const Skipped& s : result.skipped)
             reasons.append(int(s.reason));
         QCOMPARE(reasons, skipped < 0 ? QList<int>() : QList<int>{skipped});
+    }
+
+    // A row is done only when every file of it is on a medium: one whose folder or one of
+    // whose files cannot be read stays checked, beside the rows that are done.
+    void rowWithAFileOnNoMediumStaysChecked()
+    {
+        RunFixture run;
+        run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        run.writeFile(u"src/b/2.txt"_s, "2");
+        const QByteArray unreadable = run.writeFile(u"src/b/3.txt"_s, "3");
+        run.writeFile(u"src/c/4.txt"_s, "4");
+        RunPlan plan = run.plan();
+        plan.rows[0].checked = false;
+        const QByteArray folder = run.path(u"src/c"_s);
+        QVERIFY(chmod(unreadable.constData(), 0) == 0);
+        QVERIFY(chmod(folder.constData(), 0) == 0);
+        const auto readable = qScopeGuard([&] { chmod(folder.constData(), 0755); });
+        NoReadOverride asUser; // root would read them anyway
+        QVERIFY(asUser.active());
+        const RunResult result = run.copy(plan);
+        QVERIFY(!result.aborted);
+        QCOMPARE(result.skipped.size(), 2);
+        const QList<RowState> unfinished{RowState::Copying, RowState::Unfinished};
+        QCOMPARE(StoriesOf(run.host.rows), (RowStories{{1, kDone}, {2, unfinished}, {3, unfinished}}));
     }
 
     // After OK the copy run tries the same file again on the medium now in the drive, and

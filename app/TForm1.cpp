@@ -240,6 +240,7 @@ void TForm1::FormCreate()
     // The mask list and the notification sound, then the mask list on the status line.
     FMaskList = settings.masks;
     m_sound = settings.sound;
+    m_lastFromFolder = settings.lastFromFolder;
     SetStatus(QStringLiteral("File Mask : ") + WriteCommaText(FMaskList));
     // The room per medium; the history folder, the folder list's sorting and the window's
     // bounds as the program settings dialog's OK applies them.

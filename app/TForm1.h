@@ -241,10 +241,12 @@ private:
     // The run has ended: the notification and the sound, then the report and the end of the
     // busy state.
     void RunEnded(const RunResult& result, bool differential);
-    // The end of a run: the desktop notification, then NotifyDone (none after an abort).
+    // The end of a run: the desktop notification (aborted, with files missing, or done),
+    // then NotifyDone, which no abort has.
     void NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then);
-    // Tells what was skipped, restores the caption and status line and leaves the busy state.
-    void EndRun(const RunResult& result);
+    // Tells what was skipped, restores the caption, leaves Status on the status line and
+    // leaves the busy state.
+    void EndRun(const RunResult& result, const QString& status = QString());
     // What the run shows and asks, called on the run's thread: the abort and the waits are
     // answered there by m_run; the rest goes to the window's thread, the status line, the bar
     // and the rows' states at most a few dozen times a second, everything else in order.
@@ -266,6 +268,7 @@ private:
     bool FSized = false;
     ProgramSettings m_program; // FLogFolder, the folder sort, verify; the bounds as last applied
     SoundSettings m_sound;     // FWaveFile, FBeepText, FPlayBeep, FDelaySecond
+    QString m_lastFromFolder;  // where the folder chooser starts: the source folder chosen last
     QByteArray FFromFolder;    // the bytes of LFromFolder's text
 
     // --- Controls ---

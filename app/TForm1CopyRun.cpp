@@ -22,11 +22,13 @@ void TForm1::MExecuteCopyClick()
 {
     SetBusy(true);
     auto notStarted = qScopeGuard([this] { EndRun(RunResult()); }); // an error before the run starts
-    const quint32 startTick = port().GetTickCount();
 
     QString logFile; // the history file
     if (!m_program.FLogFolder.isEmpty()) {
-        logFile = prompts().FileDialog(this, LogOpenDialog(FileDialogRequest::AnyFile)).value(0);
+        FileDialogRequest request = LogOpenDialog(FileDialogRequest::AnyFile);
+        // A name of its own for each run, which the user may change.
+        request.fileName = port().Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".log");
+        logFile = prompts().FileDialog(this, request).value(0);
         // On the medium it would go with the first exchange, and the run with it.
         if (const std::optional<RemovableDrive> drive = ChosenDrive();
             !logFile.isEmpty() && drive && LiesOnDevice(QFile::encodeName(logFile), drive->fsDevice))
@@ -34,7 +36,8 @@ void TForm1::MExecuteCopyClick()
         if (!logFile.isEmpty() && !CreateEmptyRegularFile(logFile))
             throw AppError(logFile + QStringLiteral(" が使えません"));
     }
-    StartRun(SpanRules::CopyRun(), startTick, logFile);
+    // The run's time leaves out the dialog's.
+    StartRun(SpanRules::CopyRun(), port().GetTickCount(), logFile);
     notStarted.dismiss();
 }
 

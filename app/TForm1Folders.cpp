@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "support/CommaText.h"
 #include "support/MaskFile.h"
+#include "winglue/Logging.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +23,7 @@ void TForm1::MFFromFolderClick()
     FileDialogRequest request;
     request.mode = FileDialogRequest::Folder;
     request.title = QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定");
-    request.directory = StartFolder(QFile::decodeName(FFromFolder)); // the source folder shown now
+    request.directory = StartFolder(m_lastFromFolder);
     const QStringList chosen = prompts().FileDialog(this, request);
     if (chosen.isEmpty())
         return;
@@ -37,6 +38,10 @@ void TForm1::UseSourceFolder(const QByteArray& folder)
     if (const QByteArray maskFile = MaskFileIn(root); !maskFile.isEmpty())
         LoadMaskFile(maskFile);
     FFromFolder = SourceLabel(folder);
+    // The folder chooser starts here, after a restart too.
+    m_lastFromFolder = QFile::decodeName(FFromFolder);
+    if (!m_settings.WriteLastFromFolder(m_lastFromFolder))
+        qCWarning(lcBrindlemar) << "the source folder chosen last could not be stored in" << m_settings.userFile();
     LFromFolder->setText(DisplayPath(FFromFolder));
     LFromFolder->setAccessibleDescription(LFromFolder->text());
     RebuildFolderList(root);

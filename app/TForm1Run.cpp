@@ -53,23 +53,25 @@ void TForm1::StartRun(const SpanRules& rules, quint32 startTick, const QString& 
 
 void TForm1::RunEnded(const RunResult& result, bool differential)
 {
+    const bool aborted = result.aborted || !m_run.Wanted() || !result.error.isEmpty();
+    const QString summary = RunStatusLine(result.tally, differential, aborted, NotCopiedCount(result.skipped));
     if (!result.error.isEmpty()) {
         // The error ends the run without the notification, reported once the window is idle.
-        EndRun(result);
+        EndRun(result, summary);
         prompts().Error(this, result.error);
     } else {
         RunResult ended = result;
         ended.aborted = result.aborted || !m_run.Wanted(); // aborted after its last step too
-        NotifyRunEnd(ended, differential, [this, result] { guarded([&] { EndRun(result); }); });
+        NotifyRunEnd(ended, differential, [this, ended, summary] { guarded([&] { EndRun(ended, summary); }); });
     }
 }
 
-void TForm1::EndRun(const RunResult& result)
+void TForm1::EndRun(const RunResult& result, const QString& status)
 {
     const QString report = SkipReport(result.skipped);
     if (!report.isEmpty())
         prompts().Message(this, report);
-    SetStatus(QString());
+    SetStatus(status);
     setWindowTitle(kCaption);
     CopyProgress->hide();
     SetBusy(false);
@@ -120,6 +122,9 @@ void TForm1::RowChanged(int row, RowState state)
             break;
         case RowState::Done:
             Row(row)->setCheckState(Qt::Unchecked);
+            break;
+        case RowState::Unfinished:
+            Row(row)->setCheckState(Qt::Checked);
             break;
         }
     });

@@ -28,12 +28,9 @@ void TForm1::NotifyDone(std::function<void()> then, std::function<bool()> wanted
 
 void TForm1::NotifyRunEnd(const RunResult& result, bool differential, std::function<void()> then)
 {
-    const qint64 elapsed = quint32(port().GetTickCount() - result.tally.startTick);
-    qint64 skipped = 0;
-    for (const Skipped& s : result.skipped)
-        skipped += !IsOnAMedium(s.reason); // else copied, only not in the history
-    port().Notify(result.aborted ? AbortNoticeSummary(differential) : EndNoticeSummary(differential),
-                  EndNoticeBody(result.tally, elapsed, skipped));
+    const qint64 missing = NotCopiedCount(result.skipped);
+    port().Notify(EndNoticeSummary(differential, result.aborted, missing),
+                  EndNoticeBody(result.tally, result.elapsedMs, missing));
     if (!result.aborted)
         NotifyDone(std::move(then));
     else if (then) // no sound after an abort

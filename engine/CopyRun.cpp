@@ -31,6 +31,7 @@ RunResult CopyRun::Execute(RecordKind kind, const std::function<void()>& steps)
     result.folderIndex = m_state.FFolderIndex;
     result.skipped = m_ledger.skipped();
     result.tally = m_ledger.tally();
+    result.elapsedMs = m_ledger.elapsedMs();
     result.error = error;
     return result;
 }

@@ -13,13 +13,24 @@ struct CopiedFile {
 
 // The history lines of a copy run's folder rows. A row's lines are ready once its loop has
 // ended and every file of it is durable on a medium or given up; ready rows are taken in
-// row order.
+// row order. A row is whole when its loop went through all its files and each of them is
+// durable: only then is it done.
 class RowHistory {
 public:
-    // A row begins; its number.
-    int openRow();
-    // The row's loop has ended.
-    void closeRow(int row);
+    // A ready row: its folder row in the plan, whether its loop went through all its files,
+    // and whether it is whole.
+    struct Outcome {
+        int planRow;
+        bool finished;
+        bool whole;
+    };
+
+    // A row begins, for folder row PlanRow; its number.
+    int openRow(int planRow);
+    // The row's loop has ended, after all its files when Finished.
+    void closeRow(int row, bool finished);
+    // A file of the row that no medium will hold: its folder could not be read.
+    void fileMissed(int row);
     // A file of the row is being copied; it stays in flight until copied or dropped.
     void fileInFlight(int row);
     // The file is durable: its line.
@@ -28,14 +39,21 @@ public:
     void fileDropped(int row);
     // Whether some row is ready.
     bool hasReady() const;
-    // The lines of the ready rows, in row order; the rows are forgotten.
-    QList<CopiedFile> takeReady();
+    // The lines of the ready rows, in row order; the rows are forgotten, and what became of
+    // each is added to Outcomes.
+    QList<CopiedFile> takeReady(QList<Outcome>& outcomes);
+    // The folder rows whose loop went through all their files and that are not ready (the
+    // run ended first): none of them is whole.
+    QList<int> finishedNotReady() const;
 
 private:
     struct Row {
         QList<CopiedFile> lines;
+        int planRow = -1;
         int inFlight = 0;
         bool closed = false;
+        bool finished = false; // its loop went through all its files
+        bool whole = true;     // every file tried so far is durable or in flight
     };
     Row* find(int row);
     std::deque<Row> m_rows;

@@ -8,10 +8,12 @@ RowLoop::RowLoop(Port& port, RunState& state, RunLedger& ledger, CommitPipeline&
 {
 }
 
-void RowLoop::FindRowFiles(const PlannedRow& row, FileList& files)
+void RowLoop::FindRowFiles(const PlannedRow& row, int ledgerRow, FileList& files)
 {
-    if (!RowFiles(m_plan.sourceFolder, row.path, m_plan.masks, files))
+    if (!RowFiles(m_plan.sourceFolder, row.path, m_plan.masks, files)) {
         m_ledger.Skip(JoinPath(m_plan.sourceFolder, row.path), SkipReason::FolderUnreadable);
+        m_ledger.FileMissed(ledgerRow);
+    }
 }
 
 qint64 RowLoop::CheckedRowBytes()
@@ -53,13 +55,13 @@ void RowLoop::CopyRows()
         if (!row.checked)
             continue;
         m_state.host().RowChanged(index, RowState::Copying);
+        // Done once the ledger holds every file of it committed.
+        const int ledgerRow = m_ledger.OpenRow(index);
         m_spanner.MakeRowFolder(m_spanner.Chosen(), row.path);
         m_state.SetStatus(DisplayPath(row.path) + QStringLiteral(" ﾌｧｲﾙ検索中"));
-        FindRowFiles(row, files);
-        CopyFiles(files.paths());
+        FindRowFiles(row, ledgerRow, files);
+        CopyFiles(files.paths(), ledgerRow);
         files.clear();
-        if (m_state.Running())
-            m_state.host().RowChanged(index, RowState::Done);
     }
     FinishCopies();
     // An aborted run leaves no history file.
@@ -105,15 +107,15 @@ void RowLoop::FinishCopies()
     m_pipeline.DropTakenBack();
 }
 
-void RowLoop::CopyFiles(const QByteArrayList& files)
+void RowLoop::CopyFiles(const QByteArrayList& files, int row)
 {
-    const int row = m_ledger.OpenRow();
     const int count = static_cast<int>(files.size());
-    for (int i = 0; m_state.Running() && i < count; ++i) {
+    int i = 0;
+    for (; m_state.Running() && i < count; ++i) {
         CopyTakenBack(i, count);
         m_ledger.FileInFlight(row);
         CopyEntry(files[i], i, count, row, std::span(files).subspan(size_t(i) + 1));
     }
     // Its lines are written with the next flush that finds all its files durable.
-    m_ledger.CloseRow(row);
+    m_ledger.CloseRow(row, i == count && m_state.Running());
 }

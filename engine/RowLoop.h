@@ -23,11 +23,13 @@ public:
 
 private:
     // Adds the files of the row's folder for every mask, each once, as the copy commands
-    // take them; a folder that cannot be read is named in the report.
-    void FindRowFiles(const PlannedRow& row, FileList& files);
+    // take them; a folder that cannot be read is named in the report, and its row of the
+    // ledger misses files.
+    void FindRowFiles(const PlannedRow& row, int ledgerRow, FileList& files);
     // The bytes of the files of the checked rows, as the copy run takes them.
     qint64 CheckedRowBytes();
-    void CopyFiles(const QByteArrayList& files);
+    // The files of one folder row, Row of the ledger.
+    void CopyFiles(const QByteArrayList& files, int row);
     // The files of the checked rows that no picked history file records, in row order, and
     // their bytes.
     void FindNewFiles(QByteArrayList& toCopy, qint64& bytes);

@@ -25,8 +25,10 @@ struct ProgressView {
 };
 
 // A folder row while the copy run goes: grayed while its files are copied, unchecked once
-// they are.
-enum class RowState { Copying, Done };
+// every one of them is durable on a medium, checked again when its loop went through all its
+// files and one of them is on no medium (given up, lost with a medium, or the run ended
+// first). A row whose loop the run left stays grayed.
+enum class RowState { Copying, Done, Unfinished };
 
 // What a run shows and asks of whoever runs it, called on the run's own thread. A host that
 // shows things elsewhere (the window, on its own thread) hands them over and returns; what

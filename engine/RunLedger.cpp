@@ -35,6 +35,10 @@ void RunLedger::MediumDone()
 
 void RunLedger::End()
 {
+    m_elapsedMs = quint32(m_port.GetTickCount() - m_tally.startTick);
+    CommitTaken(false); // a row that became ready with no commit after it
+    for (const int row : m_history.finishedNotReady())
+        m_state.host().RowChanged(row, RowState::Unfinished);
     MediumDone();
     const qint64 now = m_port.Now().toSecsSinceEpoch();
     if (!m_state.FRunning)
@@ -56,8 +60,13 @@ void RunLedger::FileCommitted(const PendingCopy& copy)
 
 void RunLedger::CommitTaken(bool committed)
 {
-    if (m_history.hasReady() && !m_state.FLogFile.isEmpty())
-        WriteHistory(m_history.takeReady());
+    QList<RowHistory::Outcome> rows;
+    const QList<CopiedFile> lines = m_history.takeReady(rows);
+    if (!lines.isEmpty() && !m_state.FLogFile.isEmpty())
+        WriteHistory(lines);
+    for (const RowHistory::Outcome& row : std::as_const(rows))
+        if (row.finished) // else the run left it, grayed
+            m_state.host().RowChanged(row.planRow, row.whole ? RowState::Done : RowState::Unfinished);
     if (committed) // as durable as the history lines
         (void)m_record.Flush();
 }

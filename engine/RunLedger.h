@@ -19,16 +19,21 @@ public:
     void MediumStarted(const RemovableDrive& medium);
     // The medium in use is done with: its finish in the record.
     void MediumDone();
-    // The record's last lines: the medium in use finished, the abort, the end.
+    // The record's last lines: the medium in use finished, the abort, the end. The rows that
+    // never became ready are told unfinished.
     void End();
 
     void Skip(const QByteArray& path, SkipReason reason);
     const QList<Skipped>& skipped() const { return m_skipped; }
     const RunTally& tally() const { return m_tally; }
+    // From the run's start to its end (End).
+    qint64 elapsedMs() const { return m_elapsedMs; }
 
-    // The history lines of the copy run's rows (RowHistory).
-    int OpenRow() { return m_history.openRow(); }
-    void CloseRow(int row) { m_history.closeRow(row); }
+    // The history lines of the copy run's rows (RowHistory). A row is told done to the host
+    // once every file of it is committed.
+    int OpenRow(int planRow) { return m_history.openRow(planRow); }
+    void CloseRow(int row, bool finished) { m_history.closeRow(row, finished); }
+    void FileMissed(int row) { m_history.fileMissed(row); }
     void FileInFlight(int row) { m_history.fileInFlight(row); }
     void FileDropped(int row) { m_history.fileDropped(row); }
     // A copy of medium FMediaNo is durable: its history line, its record line, the tally.
@@ -49,4 +54,5 @@ private:
     RunTally m_tally;         // what the run copied so far
     MediaRecord m_record;     // which medium holds which file
     qint32 m_recordedMedium = 0; // the medium whose start the record told last, 0 for none
+    qint64 m_elapsedMs = 0;
 };

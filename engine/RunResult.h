@@ -13,4 +13,5 @@ struct RunResult {
     qint32 folderIndex = 0; // the row after the last one the copy run reached
     QList<Skipped> skipped; // named in the report
     RunTally tally;         // what was copied
+    qint64 elapsedMs = 0;   // from the run's start to its end
 };

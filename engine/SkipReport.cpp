@@ -23,3 +23,11 @@ QString SkipReport(const QList<Skipped>& skipped)
         report << SkipHeading(it.key()) << it.value().shown;
     return report.join(QLatin1Char('\n'));
 }
+
+qint64 NotCopiedCount(const QList<Skipped>& skipped)
+{
+    qint64 count = 0;
+    for (const Skipped& s : skipped)
+        count += !IsOnAMedium(s.reason);
+    return count;
+}

@@ -43,14 +43,15 @@ QString VerifiedWord(bool verified)
     return verified ? QStringLiteral("照合済み") : QStringLiteral("未照合");
 }
 
-QString EndNoticeSummary(bool differential)
+QString EndNoticeSummary(bool differential, bool aborted, qint64 missing)
 {
-    return differential ? QStringLiteral("差分ｺﾋﾟｰが終わりました") : QStringLiteral("ｺﾋﾟｰが終わりました");
-}
-
-QString AbortNoticeSummary(bool differential)
-{
-    return differential ? QStringLiteral("差分ｺﾋﾟｰを中止しました") : QStringLiteral("ｺﾋﾟｰを中止しました");
+    const QString run = differential ? QStringLiteral("差分ｺﾋﾟｰ") : QStringLiteral("ｺﾋﾟｰ");
+    if (aborted)
+        return run + QStringLiteral("を中止しました"); // as the Abort item says
+    if (missing > 0)
+        return run + QStringLiteral("が終わりましたが、%1 ﾌｧｲﾙはどのﾒﾃﾞｨｱにもありません")
+                         .arg(GroupDigits(QString::number(missing)));
+    return run + QStringLiteral("が終わりました");
 }
 
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
@@ -61,6 +62,18 @@ QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
         + QStringLiteral("ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚  所要時間 ")
         + ReadableDuration(elapsedMs) + QLatin1Char('\n')
         + QStringLiteral("ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ")
+        + (tally.verifying ? QStringLiteral("  ") + VerifiedWord(true) + QLatin1Char(' ') + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
+                           : QStringLiteral("  照合なし"));
+}
+
+QString RunStatusLine(const RunTally& tally, bool differential, bool aborted, qint64 skipped)
+{
+    auto count = [](qint64 n) { return GroupDigits(QString::number(n)); };
+    return (differential ? QStringLiteral("差分ｺﾋﾟｰ") : QStringLiteral("ｺﾋﾟｰ"))
+        + (aborted ? QStringLiteral("中断: ") : QStringLiteral("終了: "))
+        + count(tally.files) + QStringLiteral(" ﾌｧｲﾙ ") + ReadableBytes(tally.bytes)
+        + QStringLiteral("  ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚")
+        + QStringLiteral("  ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ")
         + (tally.verifying ? QStringLiteral("  ") + VerifiedWord(true) + QLatin1Char(' ') + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
                            : QStringLiteral("  照合なし"));
 }

@@ -30,10 +30,12 @@ QString ReadableDuration(qint64 ms);
 // The one word for a copy read back and found the same ("照合済み"), and for one that was not
 // ("未照合"), wherever the user reads it.
 QString VerifiedWord(bool verified);
-// The notification's summary: the end of a copy run, or of a differential copy.
-QString EndNoticeSummary(bool differential);
-// The summary when the user aborted it.
-QString AbortNoticeSummary(bool differential);
+// The notification's summary: the end of a copy run, or of a differential copy; of one the
+// user aborted, or that left Missing files on no medium, it says so.
+QString EndNoticeSummary(bool differential, bool aborted = false, qint64 missing = 0);
 // Its body: files and bytes copied, media used, the time taken, files skipped, and how many
 // files were read back and found the same.
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped);
+// The status line that a run leaves until the next command: whether it ended or was
+// aborted, files and bytes copied, media used, files skipped and read back.
+QString RunStatusLine(const RunTally& tally, bool differential, bool aborted, qint64 skipped);

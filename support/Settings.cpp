@@ -63,6 +63,7 @@ using namespace SettingKeys;
 constexpr std::tuple kStartKeys{
     Bound<Settings, QStringList>{ListMask, &Settings::masks},
     Bound<Settings, qint32>{DefaultDiskFreeSpace, &Settings::defaultDiskFreeSpace},
+    Bound<Settings, QString>{LastFromFolder, &Settings::lastFromFolder},
 };
 constexpr std::tuple kProgramKeys{
     Bound<ProgramSettings, qint32>{Left, &ProgramSettings::left},
@@ -150,4 +151,11 @@ bool SettingsStore::Write(const ProgramSettings& values) const
 bool SettingsStore::Write(const SoundSettings& values) const
 {
     return writeAll(m_files.user, kSoundKeys, values);
+}
+
+bool SettingsStore::WriteLastFromFolder(const QString& folder) const
+{
+    IniFile ini(m_files.user);
+    write(ini, LastFromFolder, folder);
+    return ini.Save();
 }

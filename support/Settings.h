@@ -9,7 +9,7 @@
 
 // The settings file: every key with its section, how it is stored, its default and its range,
 // in one table. Start-up reads all keys once; OK of the program settings and of the sound
-// settings writes only that dialog's keys.
+// settings writes only that dialog's keys, a source folder chosen only its own.
 
 struct SettingKey {
     enum Form {
@@ -38,6 +38,8 @@ inline constexpr SettingKey FolderSort{"Program", "FolderSort", SettingKey::Bool
 inline constexpr SettingKey DefaultDiskFreeSpace{"Program", "DefaultDiskFreeSpace", SettingKey::Integer, "0"};
 // Whether each copy is read back from its medium and compared with its source.
 inline constexpr SettingKey VerifyCopies{"Program", "VerifyCopies", SettingKey::Bool, "1"};
+// The source folder chosen last: the folder chooser starts there.
+inline constexpr SettingKey LastFromFolder{"Program", "LastFromFolder", SettingKey::Text, ""};
 inline constexpr SettingKey DiskFullWave{"Sound", "DiskFullWave", SettingKey::QuotedText, ""};
 inline constexpr SettingKey DiskFullBeep{"Sound", "DiskFullBeep", SettingKey::QuotedText, ""};
 inline constexpr SettingKey PlayBeep{"Sound", "PlayBeep", SettingKey::Bool, "1"};
@@ -74,6 +76,7 @@ struct ProgramSettings {
 struct Settings {
     QStringList masks;               // the file masks at start
     qint32 defaultDiskFreeSpace = 0; // the room of a medium until a drive is chosen
+    QString lastFromFolder;          // the source folder chosen last; empty: none yet
     ProgramSettings program;
     SoundSettings sound;
 };
@@ -91,6 +94,7 @@ public:
     // cannot be written.
     [[nodiscard]] bool Write(const ProgramSettings& values) const;
     [[nodiscard]] bool Write(const SoundSettings& values) const;
+    [[nodiscard]] bool WriteLastFromFolder(const QString& folder) const;
 
     const QString& userFile() const { return m_files.user; }
 

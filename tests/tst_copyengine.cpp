@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -67,6 +68,18 @@ QByteArrayList lines(std::initializer_list<QByteArray> paths)
         out.append(HistoryLineOf(p));
     return out;
 }
+
+// What the host was told of each row, in order: a row is done once its batch is durable,
+// which may come after later rows began.
+using RowStories = QMap<int, QList<RowState>>;
+RowStories StoriesOf(const QList<std::pair<int, RowState>>& told)
+{
+    RowStories stories;
+    for (const auto& [row, state] : told)
+        stories[row].append(state);
+    return stories;
+}
+const QList<RowState> kDone{RowState::Copying, RowState::Done};
 }
 
 class CopyEngineTest : public QObject {
@@ -106,11 +119,7 @@ private slots:
         QCOMPARE(medium.read(u"a/b/y.txt"_s), QByteArray("y"));
         QVERIFY(!QFileInfo::exists(QFile::decodeName(medium.path()) + u"/empty"_s)); // not checked
         QVERIFY(QFileInfo(QFile::decodeName(medium.path()) + u"/void"_s).isDir()); // checked, though empty
-        const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
-                                                   {1, RowState::Copying}, {1, RowState::Done},
-                                                   {2, RowState::Copying}, {2, RowState::Done},
-                                                   {4, RowState::Copying}, {4, RowState::Done}};
-        QCOMPARE(run.host.rows, rows);
+        QCOMPARE(StoriesOf(run.host.rows), (RowStories{{0, kDone}, {1, kDone}, {2, kDone}, {4, kDone}}));
         QCOMPARE(ReadHistoryLines(run.log()), lines({top, x, y}));
         QVERIFY(run.host.asked.isEmpty());
         QCOMPARE(result.tally.files, 3);
@@ -264,6 +273,31 @@ private slots:
         std::sort(history.begin(), history.end());
         std::sort(written.begin(), written.end());
         QCOMPARE(written, history);
+    }
+
+    // A row is done only when every file of it is on a medium: one whose folder or one of
+    // whose files cannot be read stays checked, beside the rows that are done.
+    void rowWithAFileOnNoMediumStaysChecked()
+    {
+        RunFixture run;
+        run.addMedium(u"m"_s, 4096);
+        run.writeFile(u"src/a/1.txt"_s, "1");
+        run.writeFile(u"src/b/2.txt"_s, "2");
+        const QByteArray unreadable = run.writeFile(u"src/b/3.txt"_s, "3");
+        run.writeFile(u"src/c/4.txt"_s, "4");
+        RunPlan plan = run.plan();
+        plan.rows[0].checked = false;
+        const QByteArray folder = run.path(u"src/c"_s);
+        QVERIFY(chmod(unreadable.constData(), 0) == 0);
+        QVERIFY(chmod(folder.constData(), 0) == 0);
+        const auto readable = qScopeGuard([&] { chmod(folder.constData(), 0755); });
+        NoReadOverride asUser; // root would read them anyway
+        QVERIFY(asUser.active());
+        const RunResult result = run.copy(plan);
+        QVERIFY(!result.aborted);
+        QCOMPARE(result.skipped.size(), 2);
+        const QList<RowState> unfinished{RowState::Copying, RowState::Unfinished};
+        QCOMPARE(StoriesOf(run.host.rows), (RowStories{{1, kDone}, {2, unfinished}, {3, unfinished}}));
     }
 
     // After OK the copy run tries the same file again on the medium now in the drive, and
@@ -483,8 +517,8 @@ private slots:
         QVERIFY(!QFile::exists(run.log()));
         // The first row, and the file under way; nothing after it.
         QCOMPARE(medium.files(), (QStringList{u"a/1.txt"_s, u"b/"_s + QFileInfo(QFile::decodeName(underWay)).fileName()}));
-        const QList<std::pair<int, RowState>> rows{{1, RowState::Copying}, {1, RowState::Done}, {2, RowState::Copying}};
-        QCOMPARE(run.host.rows, rows); // the row under way stays grayed
+        // The row under way stays grayed.
+        QCOMPARE(StoriesOf(run.host.rows), (RowStories{{1, kDone}, {2, {RowState::Copying}}}));
     }
 
     // A file that does not fit the medium in use asks for the next one; on that empty one
@@ -510,10 +544,9 @@ private slots:
         QCOMPARE(run.told(result), QStringList{kTooLarge + u'\n' + QFile::decodeName(big)});
         QVERIFY(!result.aborted);
         QCOMPARE(result.mediaNo, 2);
-        const QList<std::pair<int, RowState>> rows{{0, RowState::Copying}, {0, RowState::Done},
-                                                   {1, RowState::Copying}, {1, RowState::Done},
-                                                   {2, RowState::Copying}, {2, RowState::Done}};
-        QCOMPARE(run.host.rows, rows);
+        // The row of the file given up stays checked: no medium holds that file.
+        QCOMPARE(StoriesOf(run.host.rows),
+                 (RowStories{{0, kDone}, {1, {RowState::Copying, RowState::Unfinished}}, {2, kDone}}));
     }
 
     // The medium fails in the middle of a row: taken out, or made read-only. The files not

@@ -5,6 +5,7 @@
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/CopyFixture.h"
 #include "tests/harness/FormFixture.h"
+#include "tests/harness/MediaTestMain.h"
 #include "tests/harness/TestMain.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -41,13 +43,14 @@ private slots:
         QDir().mkpath(app.dir() + QStringLiteral("/src/empty"));
         run.start();
         QCOMPARE(app.rowTexts(), (QStringList{u"/"_s, u"/a/"_s, u"/a/b/"_s, u"/empty/"_s}));
-        // The row being copied is grayed, rows done unchecked, rows ahead still checked: the
-        // list shows it a moment later, as it repaints a few dozen times a second.
-        const QList<Qt::CheckState> whileInB{Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked};
+        // The row being copied is grayed, rows before it grayed until their batch is durable,
+        // then unchecked, rows ahead still checked: the list shows it a moment later, as it
+        // repaints a few dozen times a second.
         bool shown = false;
         app.port.beforeCopy = [&](const QByteArray& src, const QByteArray&) {
             if (src.endsWith("/a/b/y.txt")) {
-                QTRY_COMPARE(app.rowStates(), whileInB);
+                QTRY_COMPARE(app.rowStates().mid(2), (QList<Qt::CheckState>{Qt::PartiallyChecked, Qt::Checked}));
+                QVERIFY(!app.rowStates().mid(0, 2).contains(Qt::Checked));
                 shown = true;
             }
         };
@@ -57,7 +60,7 @@ private slots:
         QCOMPARE(run.medium->files(), (QStringList{u"a/b/y.txt"_s, u"a/x.txt"_s, u"top.txt"_s}));
         QVERIFY(QFileInfo(QFile::decodeName(run.medium->path()) + QStringLiteral("/empty")).isDir());
         QCOMPARE(app.rowStates(), QList<Qt::CheckState>(4, Qt::Unchecked));
-        QCOMPARE(app.status(), QString());
+        QCOMPARE(app.status(), u"ｺﾋﾟｰ終了: 3 ﾌｧｲﾙ 5 ﾊﾞｲﾄ  ﾒﾃﾞｨｱ 1 枚  ｽｷｯﾌﾟ 0 ﾌｧｲﾙ  照合済み 3 ﾌｧｲﾙ"_s);
         QCOMPARE(app.form()->windowTitle(), QStringLiteral("Brindlemar to Removable Media"));
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!app.action("MEAbort")->isEnabled());
@@ -129,6 +132,57 @@ private slots:
         QCOMPARE(app.rowStates()[2], Qt::PartiallyChecked);
     }
 
+    // A stick whose flush fails, and the user aborts at the exchange: no medium holds the
+    // files, so their rows stay checked, the notice says the run was aborted, and the next
+    // run onto a good stick takes every file.
+    void abortAfterAFailedFlushKeepsTheRowsChecked()
+    {
+        BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        QTemporaryDir place; // outlives the fixture, which unmounts the medium
+        auto made = TestMedium::Failing(place.path() + u"/failing"_s, 16384, 512);
+        QVERIFY(made);
+        Run run(std::move(made));
+        FormFixture& app = run.app;
+        // Below the size written past the page cache: the medium fails only when flushed.
+        app.writeFile(QStringLiteral("src/big.bin"), Content(900 << 10, 4));
+        app.writeFile(QStringLiteral("src/d/small.txt"), "small");
+        run.start();
+        app.modals.answer(QStringLiteral("BAbort"));
+        run.copy();
+        QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
+        QCOMPARE(app.rowStates(), (QList<Qt::CheckState>{Qt::Checked, Qt::Checked}));
+        const QStringList notices = app.port.callsOf(QStringLiteral("notify"));
+        QCOMPARE(notices.size(), 2); // the exchange's, then the abort's
+        QCOMPARE(notices.last().section(u'\n', 0, 0), u"notify ｺﾋﾟｰを中止しました"_s);
+        QVERIFY2(app.status().startsWith(u"ｺﾋﾟｰ中断: 0 ﾌｧｲﾙ"_s), qPrintable(app.status()));
+
+        TestMedium good(app.dir() + QStringLiteral("/media/good"), 8192);
+        app.system.remount(app.sourceOf(*run.medium), good.path(), good.device());
+        run.copy();
+        QCOMPARE(good.files(), (QStringList{u"big.bin"_s, u"d/small.txt"_s}));
+        QCOMPARE(good.read(u"big.bin"_s), Content(900 << 10, 4));
+        QCOMPARE(app.rowStates(), (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked}));
+        QCOMPARE(app.port.callsOf(QStringLiteral("notify")).last().section(u'\n', 0, 0), u"notify ｺﾋﾟｰが終わりました"_s);
+    }
+
+    // The history file dialog offers a name of the run's date and time in the history folder;
+    // the name the user gives instead is the one written.
+    void historyDialogOffersTheRunsTime()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        app.port.now = QDateTime(QDate(2027, 1, 4), QTime(9, 30, 5));
+        run.start();
+        run.copy();
+        const FileDialogRequest asked = app.prompts.dialogs.last();
+        QCOMPARE(asked.title, QStringLiteral("履歴ﾌｧｲﾙ指定"));
+        QCOMPARE(asked.directory, app.dir() + QStringLiteral("/logs"));
+        QCOMPARE(asked.fileName, QStringLiteral("20270104-093005.log"));
+        QCOMPARE(ReadHistoryLines(run.log).size(), 1);
+        QCOMPARE(QDir(app.dir() + QStringLiteral("/logs")).entryList(QDir::Files), QStringList{u"run.log"_s});
+    }
+
     // Without a history folder no history file is asked for, and the run records nothing.
     void noHistoryDialogWithoutAHistoryFolder()
     {
@@ -162,10 +216,13 @@ private slots:
         QCOMPARE(app.modals.labels(), QStringList{u"2枚目のﾒﾃﾞｨｱを挿入してください"_s});
         QCOMPARE(app.prompts.messages,
                  QStringList{u"次のﾌｧｲﾙはﾒﾃﾞｨｱに入りきらないのでｺﾋﾟｰしていません:\n"_s + app.dir() + u"/src/z/big.bin"_s});
-        QCOMPARE(rowsAtReport, QStringList(3, QString::number(Qt::Unchecked)));
-        QCOMPARE(app.rowStates(), QList<Qt::CheckState>(3, Qt::Unchecked));
+        // The row of the file given up stays checked: no medium holds it.
+        const QList<Qt::CheckState> states{Qt::Unchecked, Qt::Checked, Qt::Unchecked};
+        QCOMPARE(rowsAtReport, (QStringList{QString::number(Qt::Unchecked), QString::number(Qt::Checked),
+                                            QString::number(Qt::Unchecked)}));
+        QCOMPARE(app.rowStates(), states);
         QCOMPARE(app.port.callsOf(QStringLiteral("beep")).size(), 2); // the exchange, the end
-        QCOMPARE(app.status(), QString());
+        QCOMPARE(app.status(), u"ｺﾋﾟｰ終了: 2 ﾌｧｲﾙ 6 ﾊﾞｲﾄ  ﾒﾃﾞｨｱ 2 枚  ｽｷｯﾌﾟ 1 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s);
     }
 
     // The next medium came up at another mount point: the drop-down shows the drive there.
@@ -303,7 +360,13 @@ private slots:
         app.port.chunkPauseMs = 0;
         run.copy();
         QCOMPARE(seen.size(), 2);
-        QCOMPARE(app.status(), QString());
+        // The run's summary stays until the next command.
+        const QString summary = u"ｺﾋﾟｰ終了: 2 ﾌｧｲﾙ 2 ﾊﾞｲﾄ  ﾒﾃﾞｨｱ 1 枚  ｽｷｯﾌﾟ 0 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s;
+        QCOMPARE(app.status(), summary);
+        app.mountsChanged();
+        app.awaitIdle();
+        QTest::qWait(100); // the status line's repaints would have come
+        QCOMPARE(app.status(), summary);
     }
 
     void historyFileRemovedDuringTheRun()

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(s.app.modals.shown(), 0);
         // The sound plays once the window is idle again.
         QTRY_COMPARE(s.app.port.callsOf(QStringLiteral("beep")), QStringList{u"beep 880 5"_s});
-        QCOMPARE(s.app.status(), QString());
+        QCOMPARE(s.app.status(), u"差分ｺﾋﾟｰ終了: 0 ﾌｧｲﾙ 0 ﾊﾞｲﾄ  ﾒﾃﾞｨｱ 0 枚  ｽｷｯﾌﾟ 0 ﾌｧｲﾙ  照合済み 0 ﾌｧｲﾙ"_s);
         QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
         QCOMPARE(s.app.prompts.dialogs.last().directory, s.app.dir() + QStringLiteral("/logs"));
         QCOMPARE(s.app.prompts.dialogs.last().mode, FileDialogRequest::ExistingFiles);
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(s.app.prompts.errors.size(), 1);
         QVERIFY(s.app.prompts.errors.first().contains(bad));
         QVERIFY(s.medium->files().isEmpty());
-        QCOMPARE(s.app.status(), QString());
+        QVERIFY2(s.app.status().startsWith(u"差分ｺﾋﾟｰ中断: 0 ﾌｧｲﾙ"_s), qPrintable(s.app.status())); // the error ended it
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
         QVERIFY(!s.app.action("MEAbort")->isEnabled());
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(s.app.port.callsOf(QStringLiteral("beep")).isEmpty());
         QVERIFY(!s.app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(s.app.menu("MFile")->menuAction()->isEnabled());
-        QCOMPARE(s.app.status(), QString());
+        QVERIFY2(s.app.status().startsWith(u"差分ｺﾋﾟｰ中断: 2 ﾌｧｲﾙ"_s), qPrintable(s.app.status()));
     }
 
     void cancelledDialogChangesNothing()

@@ -79,6 +79,8 @@ class MediaRecordTest : public QObject {
 private slots:
     void init()
     {
+        // An invalid one has no path: the working folder would go instead.
+        QVERIFY(m_dir.isValid());
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
     }

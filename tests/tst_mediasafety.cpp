@@ -510,12 +510,15 @@ private slots:
             QCOMPARE(run.told(result), QStringList());
             QCOMPARE(run.host.media.size(), 1); // the chosen drive followed the good medium
             QCOMPARE(run.host.media.last().mountPoint, good.path());
+            QCOMPARE(run.host.rows, (QList<std::pair<int, RowState>>{{0, RowState::Copying}, {0, RowState::Done}}));
         } else {
             QVERIFY(result.aborted);
             QStringList lost = ReportedUnder(run.told(result), kNotWritten);
             lost.sort();
             QCOMPARE(lost, (QStringList{QFile::decodeName(big), QFile::decodeName(small)}));
             QVERIFY(!QFile::exists(run.log()));
+            // No medium holds the row's files: it is checked again, never done.
+            QCOMPARE(run.host.rows, (QList<std::pair<int, RowState>>{{0, RowState::Copying}, {0, RowState::Unfinished}}));
         }
     }
 

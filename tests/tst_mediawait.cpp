@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(app.modals.shown(), 1); // no dialog after the wait
         QVERIFY(!app.action("MEAbort")->isEnabled()); // the run has ended
         QVERIFY(!QFile::exists(app.dir() + QStringLiteral("/logs/run.log")));
-        QCOMPARE(app.status(), QString());
+        QVERIFY2(app.status().startsWith(QStringLiteral("ｺﾋﾟｰ中断: ")), qPrintable(app.status()));
         QVERIFY(app.menu("MFile")->menuAction()->isEnabled());
     }
 

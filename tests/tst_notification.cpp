@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(n.appName, QStringLiteral("Brindlemar"));
         QCOMPARE(n.appIcon, QStringLiteral("io.github.brindlemar.Brindlemar"));
         QCOMPARE(n.desktopEntry, QStringLiteral("io.github.brindlemar.Brindlemar"));
-        QCOMPARE(n.summary, kCopyDone);
+        // Not told as a success: a file is missing.
+        QCOMPARE(n.summary, u"ｺﾋﾟｰが終わりましたが、1 ﾌｧｲﾙはどのﾒﾃﾞｨｱにもありません"_s);
         QCOMPARE(bodyLines(n.body), (QStringList{u"2 ﾌｧｲﾙ 300 KB をｺﾋﾟｰしました"_s,
                                                  u"ﾒﾃﾞｨｱ 2 枚  所要時間 T"_s, u"ｽｷｯﾌﾟ 1 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s}));
         QVERIFY2(QRegularExpression(QStringLiteral("所要時間 \\d+秒$")).match(n.body.section(QLatin1Char('\n'), 1, 1)).hasMatch(),
@@ -330,6 +331,41 @@ private slots:
         QVERIFY(!w.app.form()->IsBusy());
     }
 
+    // The time taken is the run's: without the history file dialog before it or the report
+    // box after it, each of which stands open for 32 s here.
+    void timeTakenLeavesOutTheDialogs_data()
+    {
+        QTest::addColumn<bool>("differential");
+        QTest::newRow("copy run, the history file dialog") << false;
+        QTest::newRow("differential copy, the report box") << true;
+    }
+    void timeTakenLeavesOutTheDialogs()
+    {
+        QFETCH(bool, differential);
+        Window w(bus(), 4096);
+        w.app.writeFile(QStringLiteral("src/four.txt"), "four");
+        w.app.writeFile(QStringLiteral("src/gone.txt"), "gone");
+        w.start();
+        if (differential)
+            w.app.writeFile(QStringLiteral("logs/run.log"), QByteArray());
+        w.app.port.beforeCopy = [](const QByteArray& src, const QByteArray&) {
+            if (src.endsWith("gone.txt"))
+                QFile::remove(QFile::decodeName(src));
+        };
+        const auto standOpen = [&] { w.app.port.tickAheadMs += 32000; };
+        if (differential)
+            w.app.prompts.onMessage = [&](const QString&) { standOpen(); };
+        else
+            w.app.prompts.onFileDialog = [&](const FileDialogRequest&) { standOpen(); };
+        differential ? w.diff() : w.copy();
+        QTRY_COMPARE(w.app.port.callsOf(QStringLiteral("notify")).size(), 1);
+        QCOMPARE(w.app.port.tickAheadMs.load(), 32000u); // the dialog stood open
+        const QString body = w.app.port.callsOf(QStringLiteral("notify")).first();
+        const QRegularExpressionMatch taken = QRegularExpression(QStringLiteral("所要時間 (\\d+)秒\n")).match(body);
+        QVERIFY2(taken.hasMatch(), qPrintable(body));
+        QVERIFY2(taken.captured(1).toInt() < 30, qPrintable(body));
+    }
+
     // No notification service on the bus, or no bus: the run ends as it always did.
     void noService()
     {
@@ -390,7 +426,9 @@ private slots:
         QCOMPARE(noticesAtReport, noticesBefore + 1);
         QVERIFY(!idleAtSound);
         QVERIFY(!w.app.form()->IsBusy());
-        QCOMPARE(w.app.status(), QString());
+        // The run's summary stays on the status line.
+        const QString summary = differential ? u"差分ｺﾋﾟｰ終了: "_s : u"ｺﾋﾟｰ終了: "_s;
+        QVERIFY2(w.app.status().startsWith(summary), qPrintable(w.app.status()));
         QCOMPARE(w.app.port.callsOf(QStringLiteral("beep")).size(), beepsBefore + 1);
     }
 };

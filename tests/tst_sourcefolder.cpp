@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -176,6 +177,27 @@ private slots:
         QVERIFY(!once.app.sizesKnown());
     }
 
+    // The folder chooser starts in the source folder chosen last, after a restart too; with
+    // none chosen yet, in the home folder.
+    void folderChooserStartsInTheLastSourceFolder()
+    {
+        FormFixture app;
+        app.start();
+        app.prompts.cancel();
+        app.choose("MFFromFolder");
+        QCOMPARE(app.prompts.dialogs.last().directory, QDir::homePath());
+        QDir().mkpath(app.dir() + u"/first"_s);
+        QDir().mkpath(app.dir() + u"/second"_s);
+        app.chooseSource(app.dir() + u"/first"_s);
+        app.chooseSource(app.dir() + u"/second"_s);
+        QCOMPARE(app.prompts.dialogs.last().directory, app.dir() + u"/first"_s);
+        app.restart();
+        app.prompts.cancel();
+        app.choose("MFFromFolder");
+        QCOMPARE(app.prompts.dialogs.last().directory, app.dir() + u"/second"_s);
+        QCOMPARE(app.sourceLabel(), QString()); // only the chooser's start is kept
+    }
+
     void cancelChangesNothing()
     {
         ChosenOnce once;
@@ -326,8 +348,9 @@ private slots:
         QCOMPARE(app.masksShown(), masks);
         QCOMPARE(app.status(), QString());
         QCOMPARE(app.rowTexts(), QStringList{u"/"_s});
+        // The mask file's masks are not stored: only where the folder chooser starts next.
         QVERIFY(ini.open(QIODevice::ReadOnly));
-        QCOMPARE(ini.readAll(), iniBefore);
+        QCOMPARE(ini.readAll(), iniBefore + "LastFromFolder=" + src.root().chopped(1) + "\r\n");
         QVERIFY(app.prompts.errors.isEmpty());
     }
 

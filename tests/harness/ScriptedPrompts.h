@@ -16,6 +16,8 @@ public:
     int unexpected = 0;
     // Runs when a message box is shown, while it is up.
     std::function<void(const QString& text)> onMessage;
+    // Runs when a file dialog is shown, while it is up.
+    std::function<void(const FileDialogRequest& request)> onFileDialog;
 
     void answer(const QStringList& paths) { answers.append(paths); }
     void answer(const QString& path) { answers.append(QStringList{path}); }
@@ -24,6 +26,8 @@ public:
     QStringList FileDialog(QWidget*, const FileDialogRequest& request) override
     {
         dialogs.append(request);
+        if (onFileDialog)
+            onFileDialog(request);
         if (answers.isEmpty()) {
             ++unexpected;
             return {};

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -91,6 +92,9 @@ public:
     }
 
     void Sleep(qint64 ms) override { record(QStringLiteral("sleep %1").arg(ms)); }
+    // Added to the tick clock: a test moves it on, as time a dialog stood open would.
+    std::atomic<quint32> tickAheadMs = 0;
+    quint32 GetTickCount() override { return LinuxPort::GetTickCount() + tickAheadMs; }
     // The wall clock, when set; else the real one.
     std::optional<QDateTime> now;
     QDateTime Now() override { return now ? *now : LinuxPort::Now(); }

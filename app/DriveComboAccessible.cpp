@@ -16,8 +16,8 @@ QComboBox* DriveComboAccessible::box() const
 
 QString DriveComboAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value)
-        return box()->currentText();
+    if (t == QAccessible::Value) // what the box shows
+        return box()->currentIndex() < 0 ? box()->placeholderText() : box()->currentText();
     if (t == QAccessible::Accelerator)
         return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
     return QAccessibleWidget::text(t); // the name given, or the label's

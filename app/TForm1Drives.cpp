@@ -54,6 +54,9 @@ void TForm1::ListDrives()
 {
     m_drivesStale = false;
     const QList<RemovableDrive> drives = port().RemovableDrives() + port().UnmountedMedia();
+    // While no drive is chosen the list says why the Run items are grey.
+    CBCopyTo->setPlaceholderText(drives.isEmpty() ? QStringLiteral("ﾘﾑｰﾊﾞﾌﾞﾙﾒﾃﾞｨｱが見つかりません")
+                                                  : QStringLiteral("ｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞを選んでください"));
     QList<RemovableDrive> shown;
     for (int i = 0; i < CBCopyTo->count(); ++i)
         shown.append(CBCopyTo->itemData(i).value<RemovableDrive>());

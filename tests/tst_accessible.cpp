@@ -164,14 +164,15 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
     }
 
-    // The drop-down is named for its role whichever drive it shows; the drive is its value.
+    // The drop-down is named for its role whichever drive it shows; the drive is its value,
+    // and before one is chosen what the box shows in its place.
     void destinationDriveIsNamedForItsRole()
     {
         FormFixture app;
         app.addMedium(QStringLiteral("USB"), 1440);
         app.start();
         QAccessibleInterface* a = accessibleOf(app.form(), QStringLiteral("CBCopyTo"));
-        QCOMPARE(a->text(QAccessible::Value), QString());
+        QCOMPARE(a->text(QAccessible::Value), QStringLiteral("ｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞを選んでください"));
         app.chooseDrive(0);
         QCOMPARE(a->text(QAccessible::Name), QStringLiteral("ｺﾋﾟｰ先"));
         QCOMPARE(a->text(QAccessible::Value), app.driveTexts().first());

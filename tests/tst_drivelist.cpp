@@ -4,6 +4,7 @@
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/TestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -73,6 +74,45 @@ private slots:
         QCOMPARE(app.summary(), summary); // the room stays the stick's
         QVERIFY(!copyOffered(app));
         QVERIFY(app.prompts.errors.isEmpty());
+    }
+
+    // With no drive chosen the list says why the Run items are grey: no removable medium
+    // was found, or none is chosen; screen readers read the same.
+    void noDriveChosenIsTold()
+    {
+        FormFixture app;
+        app.writeFile(u"src/a/f"_s, "data");
+        app.start();
+        app.chooseSource(app.dir() + u"/src"_s);
+        auto* box = app.widget<QComboBox>("CBCopyTo");
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(told);
+        const QString none = u"ﾘﾑｰﾊﾞﾌﾞﾙﾒﾃﾞｨｱが見つかりません"_s;
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->placeholderText(), none);
+        QCOMPARE(told->text(QAccessible::Value), none);
+        QVERIFY(!copyOffered(app));
+
+        TestMedium stick(app.dir() + u"/media/A"_s, 1440);
+        if (!stick.mounted())
+            QSKIP("cannot mount media here");
+        app.system.addUsbStick("sdx1", "usb1/1-9", stick.path(), stick.device());
+        box->showPopup(); // the drives read again
+        box->hidePopup();
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(told->text(QAccessible::Value), u"ｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞを選んでください"_s);
+        app.chooseDrive(0);
+        QCOMPARE(told->text(QAccessible::Value), app.driveTexts().first());
+        QVERIFY(copyOffered(app));
+
+        app.system.removeMount("/dev/sdx1");
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(told->text(QAccessible::Value), none);
+        QVERIFY(!copyOffered(app));
     }
 
     // Opening the drop-down reads the drives again, whether or not a change was signalled.

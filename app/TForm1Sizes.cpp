@@ -1,5 +1,6 @@
 // Size calculation and the status summary.
 #include "app/TForm1.h"
+#include "support/ByteSum.h"
 #include "support/SizeSummary.h"
 
 #include <QListWidget>
@@ -61,7 +62,7 @@ void TForm1::ShowSummary()
         const FolderRow* row = Row(r);
         if (row->checkState() == Qt::Checked && row->item) {
             files += row->item->FileCount;
-            bytes += row->item->TotalBytes;
+            bytes = AddBytes(bytes, row->item->TotalBytes);
             unreadable += row->item->Unreadable ? 1 : 0;
         }
     }

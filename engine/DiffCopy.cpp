@@ -1,6 +1,7 @@
 // The differential copy: only the files that no picked history file records.
 #include "engine/RowLoop.h"
 #include "engine/RowSearch.h"
+#include "support/ByteSum.h"
 #include "support/History.h"
 #include "support/HistoryLines.h"
 
@@ -17,7 +18,7 @@ void CompareRow(const RowSearch::Row& found, HistoryLines& history, QByteArrayLi
             return;
         if (!history.take(found.line(i))) {
             toCopy.append(found.path(i));
-            bytes += static_cast<qint64>(found.bytes(i));
+            bytes = AddBytes(bytes, static_cast<qint64>(found.bytes(i)));
         }
     }
 }

@@ -1,5 +1,6 @@
 // The row loop of the copy run, and the steps of each file of a run.
 #include "engine/RowLoop.h"
+#include "support/ByteSum.h"
 #include "support/FolderSizes.h"
 #include "support/RowFiles.h"
 
@@ -33,9 +34,9 @@ qint64 RowLoop::CheckedRowBytes()
                 continue;
             // The size calculation's records, when they are current.
             if (row.bytes)
-                bytes += *row.bytes;
+                bytes = AddBytes(bytes, *row.bytes);
             else if (m_state.Running())
-                bytes += FolderBytes(m_plan.sourceFolder, row.path, m_plan.masks, eachEntry);
+                bytes = AddBytes(bytes, FolderBytes(m_plan.sourceFolder, row.path, m_plan.masks, eachEntry));
             else
                 break;
         }

@@ -1,5 +1,6 @@
 #include "engine/SizeCalculation.h"
 #include "support/AppError.h"
+#include "support/ByteSum.h"
 #include "support/FileDir.h"
 #include "support/FolderSizes.h"
 #include "support/RowFiles.h"
@@ -17,7 +18,7 @@ qint64 sumSizes(int dir, const QByteArray& folder, const FileList& files, JobHos
     const FolderSizes sizes(dir, folder);
     qint64 bytes = 0;
     for (qsizetype i = 0; i < files.size() && host.Wanted(); ++i)
-        bytes += sizes.sizeOf(files.at(i));
+        bytes = AddBytes(bytes, sizes.sizeOf(files.at(i)));
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "support/FolderSizes.h"
 #include "support/AppError.h"
+#include "support/ByteSum.h"
 #include "support/FileDir.h"
 #include "support/RowFiles.h"
 #include "winglue/LongPath.h"
@@ -69,7 +70,7 @@ qint64 FolderBytes(const QByteArray& root, const QByteArray& relative, const QSt
     for (const QByteArray& path : files.paths()) {
         struct stat st;
         if (fstatat(dir.fd(), path.constData() + folder.size(), &st, 0) == 0 && S_ISREG(st.st_mode))
-            bytes += st.st_size;
+            bytes = AddBytes(bytes, st.st_size);
     }
     return bytes;
 }

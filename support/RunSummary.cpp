@@ -1,10 +1,11 @@
 #include "support/RunSummary.h"
+#include "support/ByteSum.h"
 #include "support/stru3.h"
 
 void RunTally::addCopied(qint64 size, int medium, bool verifiedCopy)
 {
     ++files;
-    bytes += size;
+    bytes = AddBytes(bytes, size);
     verified += verifiedCopy;
     if (medium != m_lastMedium) {
         ++media;

@@ -1,5 +1,8 @@
 // The size calculation and the status summary, through the main window.
+#include "support/ByteSum.h"
 #include "support/FileDir.h"
+#include "support/FolderSizes.h"
+#include "support/RunSummary.h"
 #include "tests/harness/FormFixture.h"
 #include "tests/harness/NoReadOverride.h"
 #include "tests/harness/TestMain.h"
@@ -165,6 +168,45 @@ private slots:
         // (2^60 - 1) div 2^30 = 2^30 - 1, plus one; in floating point it would be 2^30 + 1.
         QCOMPARE(app.status(),
                  QStringLiteral("2 ﾌｧｲﾙ 1,152,921,504,606,846,975 ﾊﾞｲﾄ / ﾒﾃﾞｨｱ 1073741824 枚"));
+    }
+
+    // Two sparse files of 5 EiB: the sums stop at the largest 64-bit size and say "at least"
+    // (以上), in a row's record and across rows, and so does the count of media; the copy
+    // run's own sum of rows not sized is held the same way.
+    void sumsBeyond64Bits_data()
+    {
+        QTest::addColumn<QString>("second"); // where the second file lies
+        QTest::addColumn<qint64>("rootFiles");
+        QTest::newRow("in one folder") << u"b.bin"_s << 2LL;
+        QTest::newRow("in two folders") << u"sub/b.bin"_s << 1LL;
+    }
+    void sumsBeyond64Bits()
+    {
+        QFETCH(QString, second);
+        QFETCH(qint64, rootFiles);
+        FormFixture app;
+        TestMedium& drive = app.addMedium(u"DRIVE"_s, 1024 * 1024); // 1 GiB: 2^30 per medium
+        if (!drive.mounted())
+            QSKIP("cannot mount media here");
+        TestMedium source(app.dir() + QStringLiteral("/srcfs"), 1024);
+        QVERIFY(source.mounted());
+        const qint64 fiveEiB = 5LL << 60;
+        QVERIFY(makeSparse(source.path() + "/a.bin", fiveEiB));
+        QVERIFY(makeSparse(source.path() + '/' + QFile::encodeName(second), fiveEiB));
+        app.start();
+        app.chooseSource(QFile::decodeName(source.path()));
+        app.chooseDrive(0);
+        app.choose("MEFileSize");
+        QVERIFY(app.prompts.errors.isEmpty());
+        QCOMPARE(record(app, u""_s), qMakePair(rootFiles, rootFiles == 2 ? kMostBytes : fiveEiB));
+        // (2^63 - 1) div 2^30 = 2^33 - 1, plus one.
+        QCOMPARE(app.status(),
+                 u"2 ﾌｧｲﾙ 9,223,372,036,854,775,807 ﾊﾞｲﾄ以上 / ﾒﾃﾞｨｱ 8589934592 枚以上"_s);
+        QCOMPARE(FolderBytes(source.path(), "", {u"*.*"_s}), rootFiles == 2 ? kMostBytes : fiveEiB);
+        RunTally tally;
+        tally.addCopied(fiveEiB, 1);
+        tally.addCopied(fiveEiB, 1);
+        QCOMPARE(tally.bytes, kMostBytes);
     }
 
     // The stop item ends a calculation under way: "計算中止", no summary until a calculation

@@ -71,6 +71,8 @@ void TForm1::EndRun(const RunResult& result, const QString& status)
     const QString report = SkipReport(result.skipped);
     if (!report.isEmpty())
         prompts().Message(this, report);
+    if (!result.recordError.isEmpty())
+        prompts().Message(this, result.recordError);
     SetStatus(status);
     setWindowTitle(kCaption);
     CopyProgress->hide();

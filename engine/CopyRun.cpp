@@ -33,6 +33,7 @@ RunResult CopyRun::Execute(RecordKind kind, const std::function<void()>& steps)
     result.tally = m_ledger.tally();
     result.elapsedMs = m_ledger.elapsedMs();
     result.error = error;
+    result.recordError = m_ledger.recordError();
     return result;
 }
 

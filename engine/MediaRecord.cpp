@@ -45,6 +45,21 @@ QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Makes Folder with its missing parents: 0, or the errno of the first that cannot be made.
+int makeFolders(const QByteArray& folder)
+{
+    if (mkdir(folder.constData(), 0777) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return QFileInfo(QFile::decodeName(folder)).isDir() ? 0 : ENOTDIR;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (errno != ENOENT || slash <= 0)
+        return errno;
+    if (const int error = makeFolders(folder.left(slash)))
+        return error;
+    return mkdir(folder.constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
 }
 
 QByteArray RecordKindWord(RecordKind kind)
@@ -96,12 +111,20 @@ MediaRecord::MediaRecord(FileHandle file, QString fileName)
 {
 }
 
+MediaRecord MediaRecord::Failed(QString error)
+{
+    MediaRecord record;
+    record.m_error = std::move(error);
+    return record;
+}
+
 MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 startUtc)
 {
     const bool existed = QFileInfo(folder).isDir();
-    if (!existed && !QDir().mkpath(folder)) {
-        qCWarning(lcBrindlemar) << "the media record's folder" << folder << "cannot be made: the run is not recorded";
-        return {};
+    if (const int error = existed ? 0 : makeFolders(QFile::encodeName(QDir::cleanPath(folder)))) {
+        qCWarning(lcBrindlemar) << "the media record's folder" << folder << "cannot be made:" << errorText(error)
+                                << "- the run is not recorded";
+        return Failed(QStringLiteral("ｺﾋﾟｰ記録のﾌｫﾙﾀﾞ %1 を作れません: %2").arg(folder, errorText(error)));
     }
     const QString stamp = QDateTime::fromSecsSinceEpoch(startUtc, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     const QString suffix = QLatin1Char('_') + QString::fromLatin1(RecordKindWord(kind)) + QStringLiteral(".txt");
@@ -110,18 +133,19 @@ MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 sta
             + (n == 1 ? QString() : QStringLiteral("~%1").arg(n, 2, 10, QLatin1Char('0'))) + suffix;
         FileHandle file(open(QFile::encodeName(name).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
-        if (!file.valid() && errno == EEXIST)
+        const int error = file.valid() ? 0 : errno;
+        if (error == EEXIST)
             continue;
-        if (!file.valid()) {
-            qCWarning(lcBrindlemar) << "the media record" << name << "cannot be made:" << errorText(errno)
+        if (error) {
+            qCWarning(lcBrindlemar) << "the media record" << name << "cannot be made:" << errorText(error)
                                     << "- the run is not recorded";
-            return {};
+            return Failed(QStringLiteral("ｺﾋﾟｰ記録 %1 を作れません: %2").arg(name, errorText(error)));
         }
         MediaRecord record(std::move(file), name);
         record.Write(kHead + line({"# run", RecordKindWord(kind), FormatUtcTime(startUtc)}));
         if (!record.writing()) {
             QFile::remove(name); // holds nothing of a record
-            return {};
+            return Failed(record.m_error);
         }
         // The new name survives a power cut once its folder is durable (and a new folder's).
         if (!(record.Flush() && syncFolder(folder) && (existed || syncFolder(QFileInfo(folder).path()))))
@@ -130,7 +154,7 @@ MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 sta
     }
     qCWarning(lcBrindlemar) << "the media record's folder" << folder << "holds too many records of"
                             << stamp << "- the run is not recorded";
-    return {};
+    return Failed(QStringLiteral("ｺﾋﾟｰ記録のﾌｫﾙﾀﾞ %1 に同じ時刻の記録が多すぎます").arg(folder));
 }
 
 void MediaRecord::Write(const QByteArray& line)
@@ -161,6 +185,7 @@ void MediaRecord::Write(const QByteArray& line)
         qCWarning(lcBrindlemar) << "the media record" << m_fileName << "ends in a cut line";
     qCWarning(lcBrindlemar) << "the media record" << m_fileName << "cannot be written:" << errorText(error)
                             << "- it ends here";
+    m_error = QStringLiteral("ｺﾋﾟｰ記録 %1 を書けません: %2 (記録はここまでです)").arg(m_fileName, errorText(error));
     m_file.reset();
 }
 
@@ -202,6 +227,9 @@ bool MediaRecord::Flush()
         return true;
     if (fdatasync(m_file.fd()) == 0)
         return true;
-    qCWarning(lcBrindlemar) << "the media record" << m_fileName << "could not be made durable:" << errorText(errno);
+    const int error = errno;
+    qCWarning(lcBrindlemar) << "the media record" << m_fileName << "could not be made durable:" << errorText(error);
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("ｺﾋﾟｰ記録 %1 を保存できません: %2").arg(m_fileName, errorText(error));
     return false;
 }

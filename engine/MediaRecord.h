@@ -28,8 +28,9 @@
 // feed "\n". A run that was cut off (killed, the power gone) ends without "# ended".
 //
 // When the folder cannot be made or the file cannot be written, the record writes nothing
-// (or nothing more after a failed line, which is taken back whole), says so in the log, and
-// the run goes on without it. A record is used from one thread at a time.
+// (or nothing more after a failed line, which is taken back whole), says so in the log and
+// in error(), for the user at the run's end, and the run goes on without it. A record is used
+// from one thread at a time.
 
 enum class RecordKind { Copy, DiffCopy };
 
@@ -46,6 +47,9 @@ public:
     bool writing() const { return m_file.valid(); }
     // The record's file; empty when none was made.
     const QString& fileName() const { return m_fileName; }
+    // Why the record was not made, or ends early, with the system's word for it; empty while
+    // all went well.
+    const QString& error() const { return m_error; }
 
     // "# medium": medium Number of the run is put in, with its label, UUID and capacity.
     void MediumStarted(int number, const RemovableDrive& medium);
@@ -65,11 +69,14 @@ public:
 
 private:
     MediaRecord(FileHandle file, QString fileName);
+    // A record that writes nothing, since Error.
+    static MediaRecord Failed(QString error);
     // Appends the file lines waiting and Line whole, or not at all; a failure ends the record.
     void Write(const QByteArray& line);
     FileHandle m_file;
     QByteArray m_pending; // file lines not written yet
     QString m_fileName;
+    QString m_error;
 };
 
 // A field of the record with its backslash, tabs and line feeds escaped, and back.

@@ -28,6 +28,8 @@ public:
     const RunTally& tally() const { return m_tally; }
     // From the run's start to its end (End).
     qint64 elapsedMs() const { return m_elapsedMs; }
+    // Why the record was not made or ends early; empty when it is whole.
+    const QString& recordError() const { return m_record.error(); }
 
     // The history lines of the copy run's rows (RowHistory). A row is told done to the host
     // once every file of it is committed.

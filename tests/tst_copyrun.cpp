@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -418,6 +420,25 @@ private slots:
         run.copy(false);
         QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
         QVERIFY(QDir(app.dir() + QStringLiteral("/logs")).isEmpty());
+    }
+
+    // A record folder on a read-only file system: the run copies, and its end tells the user
+    // that it left no record, with the kernel's word for why.
+    void recordFolderCannotBeWritten()
+    {
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        TestMedium records(app.dataDir() + u"/brindlemar"_s, 64);
+        QVERIFY(records.mounted());
+        QVERIFY(records.setReadOnly(true));
+        run.start();
+        run.copy();
+        QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
+        QVERIFY(app.prompts.errors.isEmpty());
+        const QString told = app.prompts.messages.join(u'\n');
+        QVERIFY2(told.contains(u"ｺﾋﾟｰ記録 "_s + QFile::decodeName(records.path()) + u"/"_s), qPrintable(told));
+        QVERIFY2(told.contains(QString::fromLocal8Bit(strerror(EROFS))), qPrintable(told));
     }
 
     void historyFileCannotBeCreated()

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -290,6 +292,53 @@ private slots:
         QVERIFY(record.Flush());
         record.Ended(kStart);
         QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
+    }
+
+    // A run whose record cannot be made, or is cut short, says so at its end with the system's
+    // word for it, and copies all the same: the folder read-only, missing below a read-only
+    // one, or filling up while the run goes.
+    void runToldWhyItsRecordFailed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told"); // "%1": the record folder
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only") << u"readonly"_s << u"ｺﾋﾟｰ記録 %1/"_s << EROFS;
+        QTest::newRow("missing below a read-only folder") << u"missing"_s << u"ｺﾋﾟｰ記録のﾌｫﾙﾀﾞ %1/new を作れません"_s
+                                                          << EROFS;
+        QTest::newRow("full") << u"full"_s << u"ｺﾋﾟｰ記録 %1/"_s << ENOSPC;
+    }
+    void runToldWhyItsRecordFailed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        QFETCH(int, error);
+        if (!TestMedium::Available())
+            QSKIP("no private mount namespace: no medium for the record");
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        for (int i = 0; i < 40; ++i)
+            run.writeFile(u"src/"_s + QString(150, u'n') + QString::number(i) + u".txt"_s, "x");
+        TestMedium records(run.dir() + u"/records"_s, 16);
+        QVERIFY(records.mounted());
+        const QString folder = QFile::decodeName(records.path());
+        RunPlan plan = run.plan();
+        plan.recordFolder = fault == u"missing"_s ? folder + u"/new"_s : folder;
+        if (fault == u"full"_s) // room for the record's head, not for its files
+            QVERIFY(records.write(u"filler"_s, QByteArray(12 * 1024, 'f')));
+        else
+            QVERIFY(records.setReadOnly(true));
+        const RunResult result = run.copy(plan);
+        QCOMPARE(medium.files().size(), 40);
+        QCOMPARE(run.told(result).size(), 1);
+        const QString message = run.told(result).first();
+        QVERIFY2(message.startsWith(told.arg(folder)), qPrintable(message));
+        QVERIFY2(message.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(message));
+        if (fault == u"full"_s) { // cut, and read as such: no end, the files before kept
+            const QList<RecordedRun> runs = ReadMediaRecords(folder);
+            QCOMPARE(runs.size(), 1);
+            QCOMPARE(runs.first().end, RecordEnd::Open);
+            QVERIFY(runs.first().fileCount < 40);
+        }
     }
 
     // A record whose medium fills up ends after its last whole line; the reader takes every

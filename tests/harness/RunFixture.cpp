@@ -104,5 +104,7 @@ QStringList RunFixture::told(const RunResult& result) const
     QStringList messages = host.messages;
     if (const QString report = SkipReport(result.skipped); !report.isEmpty())
         messages.append(report);
+    if (!result.recordError.isEmpty())
+        messages.append(result.recordError);
     return messages;
 }

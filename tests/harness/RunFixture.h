@@ -51,7 +51,7 @@ public:
     RunResult copy(const RunPlan& plan);
     RunResult diff(RunPlan plan, const QStringList& histories);
     // What the user of the window is told of a run: the messages shown while it went, then
-    // its report, if any.
+    // its report, if any, and why its record is missing or cut short.
     QStringList told(const RunResult& result) const;
 
     FakeSystem system;

@@ -39,6 +39,8 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱから読み戻した内容が違います: %1")};
     case CopyOutcome::MediumBusy:
         return {M::NextMedium, QStringLiteral("別のｺﾋﾟｰがこのﾒﾃﾞｨｱに書き込み中です")};
+    case CopyOutcome::FolderOffMedium:
+        return {M::Skip, {}, SkipReason::FolderOffMedium};
     }
     Q_UNREACHABLE();
 }
@@ -72,6 +74,8 @@ QString SkipHeading(SkipReason reason)
         return QStringLiteral("次のﾌｧｲﾙは名前に改行があるので履歴に記録していません:");
     case SkipReason::HistoryNotWritten:
         return QStringLiteral("次のﾌｧｲﾙはｺﾋﾟｰしましたが履歴ﾌｧｲﾙに記録できませんでした:");
+    case SkipReason::FolderOffMedium:
+        return QStringLiteral("次のﾌｧｲﾙはﾒﾃﾞｨｱのﾌｫﾙﾀﾞがﾘﾝｸか別のﾌｧｲﾙｼｽﾃﾑなのでｺﾋﾟｰしていません:");
     }
     Q_UNREACHABLE();
 }
@@ -85,6 +89,7 @@ bool IsOnAMedium(SkipReason reason)
     case SkipReason::NameRefused:
     case SkipReason::TooLarge:
     case SkipReason::NotWritten:
+    case SkipReason::FolderOffMedium:
         return false;
     case SkipReason::NotRecorded:
     case SkipReason::HistoryNotWritten:

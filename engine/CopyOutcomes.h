@@ -17,6 +17,7 @@ enum class SkipReason {
     NotWritten,  // the medium failed it and the run ended before another took it
     NotRecorded, // copied, but its name cannot be written as a history line
     HistoryNotWritten, // copied, but the history file did not take its line
+    FolderOffMedium,   // its folder on the medium is a link or another file system's mount point
 };
 
 struct OutcomeMeaning {

@@ -29,6 +29,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kFolderUnreadable = u"次のﾌｫﾙﾀﾞは読めなかったのでｺﾋﾟｰしていません:"_s;
 const QString kNameRefused = u"次のﾌｧｲﾙはﾒﾃﾞｨｱに作れない名前なのでｺﾋﾟｰしていません:"_s;
+const QString kFolderOffMedium = u"次のﾌｧｲﾙはﾒﾃﾞｨｱのﾌｫﾙﾀﾞがﾘﾝｸか別のﾌｧｲﾙｼｽﾃﾑなのでｺﾋﾟｰしていません:"_s;
 const QString kChanged = u"次のﾌｧｲﾙはｺﾋﾟｰ中に書き換えられたのでｺﾋﾟｰしていません:"_s;
 const QString kNotWritten = u"次のﾌｧｲﾙはﾒﾃﾞｨｱに書き込めなかったのでｺﾋﾟｰしていません:"_s;
 const QString kNotRecorded = u"次のﾌｧｲﾙは名前に改行があるので履歴に記録していません:"_s;
@@ -442,9 +443,35 @@ private slots:
             QCOMPARE(run.told(result), QStringList());
         } else {
             QVERIFY(run.host.asked.isEmpty());
-            QCOMPARE(run.told(result), QStringList{kNameRefused + u'\n' + QFile::decodeName(x)});
+            // Named for what it is: the folder leads off the medium.
+            QCOMPARE(run.told(result), QStringList{kFolderOffMedium + u'\n' + QFile::decodeName(x)});
             QCOMPARE(ReadHistoryLines(run.log()), QByteArrayList{HistoryLineOf(top)});
         }
+    }
+
+    // Another file system mounted on a folder of the medium is not the medium: nothing goes
+    // there, and the files are named for it; the rest lands.
+    void aFileSystemMountedOnAFolderOfTheMedium_data()
+    {
+        QTest::addColumn<QString>("mounted"); // the folder of the medium another is mounted on
+        QTest::newRow("the first folder of the path") << u"a"_s;
+        QTest::newRow("a folder in the middle") << u"a/b"_s;
+    }
+    void aFileSystemMountedOnAFolderOfTheMedium()
+    {
+        QFETCH(QString, mounted);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 4096);
+        const QByteArray x = run.writeFile(u"src/a/b/x.txt"_s, "new");
+        const QByteArray top = run.writeFile(u"src/top.txt"_s, "top");
+        TestMedium other(QFile::decodeName(medium.path()) + u'/' + mounted, 256);
+        QVERIFY(other.mounted());
+        const RunResult result = run.copy(run.plan());
+        QVERIFY(run.host.asked.isEmpty());
+        QCOMPARE(other.files(), QStringList());
+        QCOMPARE(medium.read(u"top.txt"_s), QByteArray("top"));
+        QCOMPARE(run.told(result), QStringList{kFolderOffMedium + u'\n' + QFile::decodeName(x)});
+        QCOMPARE(ReadHistoryLines(run.log()), QByteArrayList{HistoryLineOf(top)});
     }
 
     // A picked history file that is a FIFO is refused, not waited on.

@@ -33,8 +33,9 @@ constexpr Meaning kMeanings[] = {
     {EINVAL,       WriteFailed,  NameRefused,  NameRefused,  NameRefused},
     {ENAMETOOLONG, WriteFailed,  NameRefused,  NameRefused,  NameRefused},
     {EILSEQ,       WriteFailed,  NameRefused,  NameRefused,  NameRefused},
-    // A link or a file where a folder belongs: that path is not ours to write.
-    {ELOOP,        WriteFailed,  CreateFailed, NameRefused,  WriteFailed},
+    // A link where a folder belongs (MediumFolders tells it from a file): it leads off the
+    // medium; a file there is a name the medium cannot take.
+    {ELOOP,        WriteFailed,  CreateFailed, FolderOffMedium, WriteFailed},
     {ENOTDIR,      WriteFailed,  CreateFailed, NameRefused,  WriteFailed},
     {EEXIST,       WriteFailed,  CreateFailed, CreateFailed, Exists},
     {ENOTEMPTY,    WriteFailed,  CreateFailed, CreateFailed, Exists},
@@ -42,6 +43,8 @@ constexpr Meaning kMeanings[] = {
     // A refused name, or a full folder (fusefat).
     {EPERM,        WriteFailed,  Probe,        CreateFailed, Probe},
     {EACCES,       WriteFailed,  Probe,        CreateFailed, Probe},
+    // Another file system mounted on a folder on the way.
+    {EXDEV,        WriteFailed,  CreateFailed, FolderOffMedium, WriteFailed},
 };
 
 const Meaning& meaningOf(int error)

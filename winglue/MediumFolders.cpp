@@ -243,6 +243,8 @@ MediumFolders::Folder MediumFolders::openFolder(const MediumPath& at, bool creat
         struct stat st;
         if (!next.valid() || fstat(next.fd(), &st) != 0 || (at.device && st.st_dev != at.device)) {
             *error = next.valid() ? EXDEV : errno;
+            if (*error == ENOTDIR && fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                *error = ELOOP; // a link, not a file
             *outcome = OutcomeOfError(MediumStep::LookUp, *error);
             return {};
         }

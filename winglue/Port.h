@@ -71,6 +71,7 @@ enum class CopyOutcome {
     MediumFailed,     // the medium failed to write or to flush (an I/O error): it is worn out
     ReadBackWrong,    // the medium gave back other bytes than were written: it is failing
     MediumBusy,       // another copy is writing the medium
+    FolderOffMedium,  // a folder on the way is a link, or another file system is mounted on it
 };
 
 class CopySession;

@@ -208,6 +208,9 @@ QString RecordModel::runText(const Run& run) const
     case RecordEnd::Open:
         text += QStringLiteral("  中断");
         break;
+    case RecordEnd::Going:
+        text += QStringLiteral("  ｺﾋﾟｰ中");
+        break;
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,9 @@ MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 sta
                                     << "- the run is not recorded";
             return Failed(QStringLiteral("ｺﾋﾟｰ記録 %1 を作れません: %2").arg(name, errorText(error)));
         }
+        // Held while the record is written: released with the file, however the run ends.
+        if (flock(file.fd(), LOCK_EX | LOCK_NB) != 0)
+            qCWarning(lcBrindlemar) << "the media record" << name << "cannot be locked:" << errorText(errno);
         MediaRecord record(std::move(file), name);
         record.Write(kHead + line({"# run", RecordKindWord(kind), FormatUtcTime(startUtc)}));
         if (!record.writing()) {

@@ -22,7 +22,8 @@
 //   # ended     2026/12/20-15:40:01                     the run ended then
 //
 // Every line that does not name a file begins with "#"; a reader skips those it does not
-// know. Times are in the history lines' form, in UTC. A field that is not known (a label, a
+// know. While a run writes its record it holds the file's lock (flock), so that a record
+// without "# ended" tells a run still going from one cut off (killed, its disk full). Times are in the history lines' form, in UTC. A field that is not known (a label, a
 // UUID, a capacity) is empty. Names are written as the file system's bytes, UTF-8 or not,
 // except three bytes, in every field: a backslash is written "\\", a tab "\t" and a line
 // feed "\n". A run that was cut off (killed, the power gone) ends without "# ended".

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,6 +307,9 @@ std::optional<RecordedRun> ScanMediaRecord(const QString& path, const EachRecord
     if (lines.failed() || !reader.named())
         return std::nullopt;
     reader.finish();
+    // Its writer holds its lock until the record ends or the writer is gone.
+    if (run.end == RecordEnd::Open && flock(file.fd(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        run.end = RecordEnd::Going;
     return run;
 }
 

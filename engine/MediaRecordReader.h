@@ -43,9 +43,10 @@ struct RecordedMedium {
 
 // How the run's record ends.
 enum class RecordEnd {
-    Open,    // no end recorded: the run goes on, or was cut off
+    Open,    // no end recorded, and no run writes it: cut off (killed, the power or the disk gone)
     Ended,
     Aborted, // by the user, then ended
+    Going,   // no end recorded yet: a run writes it now
 };
 
 struct RecordedRun {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -341,6 +342,29 @@ private slots:
         }
     }
 
+    // A record without its end is read as a run still going only while its run writes it:
+    // once that run has ended, been killed or lost its record's disk, it is cut off.
+    void goingOnlyWhileItsRunWritesIt()
+    {
+        MediaRecord record = MediaRecord::Open(folder(), RecordKind::Copy, kStart);
+        QVERIFY(record.writing());
+        record.MediumStarted(1, RemovableDrive());
+        QVERIFY(record.Flush());
+        const QString path = record.fileName();
+        QCOMPARE(ReadMediaRecord(path)->end, RecordEnd::Going);
+        record = MediaRecord(); // its writer gone
+        QCOMPARE(ReadMediaRecord(path)->end, RecordEnd::Open);
+        { // the record of another process's run, which is killed
+            QProcess writer;
+            writer.start(u"sh"_s, {u"-c"_s, u"exec 9>>\"$0\" && flock -x 9 && exec sleep 30"_s, path});
+            QVERIFY(writer.waitForStarted());
+            QTRY_COMPARE(ReadMediaRecord(path)->end, RecordEnd::Going);
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+        }
+        QCOMPARE(ReadMediaRecord(path)->end, RecordEnd::Open);
+    }
+
     // A record whose medium fills up ends after its last whole line; the reader takes every
     // file that was recorded, and no line is cut.
     void fullFolderEndsTheRecordWithAWholeLine()
@@ -362,6 +386,8 @@ private slots:
             recorded += record.writing() ? 1 : 0;
         }
         QVERIFY(!record.writing());
+        // Cut by its disk while its run goes on: no run writes it any more.
+        QCOMPARE(ReadMediaRecord(record.fileName())->end, RecordEnd::Open);
         QFile file(record.fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().endsWith('\n'));

@@ -7,10 +7,12 @@
 #include <QAbstractItemModel>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
 #include <ctime>
+#include <sys/file.h>
 
 using namespace Qt::StringLiterals;
 
@@ -170,6 +172,32 @@ private slots:
         app.choose("MFRecord");
         QCOMPARE(rows, shown);
         QCOMPARE(timeHeader, u"更新日時"_s);
+    }
+
+    // A run with no end recorded whose writer still holds its record is under way
+    // ("ｺﾋﾟｰ中"); once the writer is gone (killed, or its record's disk full) it is "中断".
+    void aRunStillWritingIsUnderWay()
+    {
+        FormFixture app;
+        const QString name = u"2026-12-20_15-30-55_copy.txt"_s;
+        writeRecord(app, name, kHead + "# run\tcopy\t2026/12/20-15:30:55\n# medium\t1\tSTICK\t\t\n"
+                                      "1\t/a.txt\t5\t2026/07/01-23:59:59\tyes\n");
+        app.start();
+        const auto runRow = [&] {
+            QString row;
+            app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+                QTRY_VERIFY(readingDone(dialog));
+                row = dialog->findChild<QTreeView*>(u"TVRecord"_s)->model()->index(0, 0).data().toString();
+            });
+            app.choose("MFRecord");
+            return row;
+        };
+        QFile writer(app.dataDir() + u"/brindlemar/"_s + name);
+        QVERIFY(writer.open(QIODevice::Append));
+        QCOMPARE(flock(writer.handle(), LOCK_EX | LOCK_NB), 0); // as the run's record holds it
+        QCOMPARE(runRow(), u"2026/12/21 00:30:55 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 1  ｺﾋﾟｰ中"_s);
+        writer.close();
+        QCOMPARE(runRow(), u"2026/12/21 00:30:55 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 1 枚  ﾌｧｲﾙ 1  中断"_s);
     }
 
     void filterFindsTheMedium_data()

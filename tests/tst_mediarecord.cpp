@@ -328,6 +328,9 @@ private slots:
             QVERIFY(records.write(u"filler"_s, QByteArray(12 * 1024, 'f')));
         else
             QVERIFY(records.setReadOnly(true));
+        // The log has the kernel's word too.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be (made|written): \"%1\""_s.arg(
+                                               QRegularExpression::escape(QString::fromLocal8Bit(strerror(error))))));
         const RunResult result = run.copy(plan);
         QCOMPARE(medium.files().size(), 40);
         QCOMPARE(run.told(result).size(), 1);

@@ -267,14 +267,9 @@ private slots:
         QFETCH(bool, size);
         QFETCH(QString, told);
         FormFixture app;
-        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
-        if (!medium.mounted())
+        if (!app.startWithOneFile())
             QSKIP("cannot mount media here");
-        app.writeFile(u"src/f"_s, "data");
-        app.start();
         TForm1* f = app.form();
-        app.chooseSource(app.dir() + u"/src"_s);
-        app.chooseDrive(0);
         bool closed = true;
         bool tried = false;
         QStringList messages; // shown by the close box

@@ -273,14 +273,9 @@ private slots:
     {
         QFETCH(bool, size);
         FormFixture app;
-        TestMedium& medium = app.addMedium(u"STICK"_s, 1440);
-        if (!medium.mounted())
+        if (!app.startWithOneFile())
             QSKIP("cannot mount media here");
-        app.writeFile(u"src/f"_s, "data");
-        app.start();
         TForm1* f = app.form();
-        app.chooseSource(app.dir() + u"/src"_s);
-        app.chooseDrive(0);
         QStringList during; // what was found wrong while busy
         bool seen = false;
         auto look = [&] {

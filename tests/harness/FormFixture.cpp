@@ -146,6 +146,17 @@ void FormFixture::awaitIdle()
     }
 }
 
+bool FormFixture::startWithOneFile()
+{
+    if (!addMedium(QStringLiteral("STICK"), 1440).mounted())
+        return false;
+    writeFile(QStringLiteral("src/f"), "data");
+    start();
+    chooseSource(dir() + QStringLiteral("/src"));
+    chooseDrive(0);
+    return true;
+}
+
 void FormFixture::whileBusy(bool size, const std::function<void()>& during)
 {
     if (size) {

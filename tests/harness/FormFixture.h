@@ -83,6 +83,9 @@ public:
     // run, a differential copy, a folder walk or a size calculation that it starts (or
     // stops) has ended when it returns.
     void choose(const char* actionName);
+    // Starts the window with a stick of a floppy's room and a source folder of one file, both
+    // chosen; false when no medium can be mounted here.
+    bool startWithOneFile();
     // Lets the window's loop run until no command holds it busy.
     void awaitIdle();
     // The command that makes the window busy, a copy run or (Size) a size calculation, with

@@ -161,8 +161,6 @@ private:
     void MSSoundClick();
     void MHTextClick();
     void MHAboutClick();
-    // The mask list becomes the lines of Text, unless Text is the text of its rows.
-    void SetMaskText(const QString& text);
     // The mask list becomes Masks, unless it holds them already.
     void SetMaskList(const QStringList& masks);
 

@@ -4,7 +4,6 @@
 #include "dialogs/TFExt.h"
 #include "dialogs/TFProgramSetting.h"
 #include "support/ProgramFiles.h"
-#include "support/RowsText.h"
 #include "support/stru3.h"
 
 #include <QListWidget>
@@ -63,12 +62,6 @@ void TForm1::MHTextClick()
 void TForm1::MHAboutClick()
 {
     FAbout->ShowModal();
-}
-
-void TForm1::SetMaskText(const QString& text)
-{
-    if (text != RowsText(FMaskList))
-        ReplaceMasks(SplitLines(text));
 }
 
 void TForm1::SetMaskList(const QStringList& masks)

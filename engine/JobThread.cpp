@@ -9,7 +9,6 @@ JobThread::~JobThread()
 {
     if (!m_thread)
         return;
-    m_closing = true;
     Stop();
     m_thread->wait();
 }

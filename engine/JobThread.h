@@ -2,10 +2,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,7 +22,8 @@ public:
     static constexpr int kIntervalMs = 40; // a screen shows a few dozen status lines a second
 
     JobThread();
-    // Stops a job under way, answers what it awaits, and waits until it has ended.
+    // Stops a job under way (one that awaits an answer gives up, no longer wanted) and waits
+    // until it has ended.
     ~JobThread() override;
 
     // --- On the owner's thread ---
@@ -50,9 +49,6 @@ public:
     void Post(std::function<void()> call);
     // Call runs on the owner's thread soon, unless a later call of the same Key replaces it.
     void PostLatest(int key, std::function<void()> call);
-    // Posts Ask, which hands its answer over (from the owner's thread, now or later), and
-    // waits for it; Unanswered when this object goes meanwhile.
-    template <class T> T Await(std::function<void(std::function<void(T)>)> ask, T unanswered);
 
 private:
     // On the owner's thread: the latest calls, once their interval has passed.
@@ -62,7 +58,6 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_wanted{true};
-    std::atomic<bool> m_closing{false};
     bool m_busy = false;   // the owner's
     quint64 m_started = 0; // jobs started, the owner's
 
@@ -73,17 +68,3 @@ private:
     bool m_latestPosted = false;
     QElapsedTimer m_lastLatest; // on the owner's thread
 };
-
-template <class T> T JobThread::Await(std::function<void(std::function<void(T)>)> ask, T unanswered)
-{
-    auto answer = std::make_shared<std::promise<T>>();
-    std::future<T> answered = answer->get_future();
-    auto given = std::make_shared<std::once_flag>();
-    Post([ask = std::move(ask), answer, given] {
-        ask([answer, given](T value) { std::call_once(*given, [&] { answer->set_value(value); }); });
-    });
-    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        if (m_closing)
-            return unanswered;
-    return answered.get();
-}

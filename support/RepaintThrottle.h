@@ -2,19 +2,17 @@
 #include <QElapsedTimer>
 #include <array>
 
-// How often a long command lets the window catch up: the message loop, and the repaints a
-// screen can show at all (a few dozen a second). Letting it happen for every file or folder
-// would cost more than the work itself.
+// How often a long job shows its progress: the repaints a screen can show at all (a few dozen
+// a second). Showing it for every file or folder would cost more than the work itself.
 class RepaintThrottle {
 public:
     enum What {
-        MessageLoop, // a pass of the message loop
         StatusLine,  // a repaint of the status line
         ProgressBar, // a change of the progress bar, which repaints itself at once
     };
     static constexpr int IntervalMs(What what)
     {
-        constexpr int intervals[] = {50, 40, 50};
+        constexpr int intervals[] = {40, 50};
         return intervals[what];
     }
 
@@ -24,5 +22,5 @@ public:
     void reset(What what) { m_last[what].invalidate(); }
 
 private:
-    std::array<QElapsedTimer, 3> m_last;
+    std::array<QElapsedTimer, 2> m_last;
 };

@@ -66,17 +66,6 @@ private slots:
         QTRY_COMPARE(ends, 2);
         QVERIFY(!job.Busy());
     }
-
-    void anAnswerAwaitedWhileTheThreadGoesIsUnanswered()
-    {
-        std::atomic<int> answer{0};
-        {
-            JobThread job;
-            job.Start([&] { answer = job.Await<int>([](std::function<void(int)>) {}, -1); });
-            QTest::qWait(100); // the question is asked and never answered
-        }
-        QCOMPARE(answer.load(), -1);
-    }
 };
 
 QTEST_GUILESS_MAIN(JobThreadTest)

@@ -63,6 +63,7 @@ struct CopyResult {
     Temporary temporary;    // the copy, Written when Copied, which CommitFile gives its name
     FileIdentity identity;  // of the temporary, which becomes the destination
     quint64 sourceStamp = 0; // the source's identity and times as it was copied
+    QByteArray sha256;      // the digest of the bytes copied; empty when not taken
     int error = 0;          // errno of the failure
 };
 

@@ -207,9 +207,23 @@ void MediaRecord::FileCopied(int number, const QByteArray& relative, const FindD
                            FormatUtcTime(entry.lastWriteUtc), yesNo(verified)});
 }
 
-void MediaRecord::MediumFinished(int number, bool verified, qint64 whenUtc)
+void MediaRecord::MediumFinished(int number, MediumProof proof, const QString& why, qint64 whenUtc)
 {
-    Write(line({"# finished", QByteArray::number(number), FormatUtcTime(whenUtc), yesNo(verified)}));
+    const QByteArray head[] = {"# finished", QByteArray::number(number), FormatUtcTime(whenUtc)};
+    switch (proof) {
+    case MediumProof::Unverified:
+        Write(line({head[0], head[1], head[2], "no"}));
+        return;
+    case MediumProof::Proven:
+        Write(line({head[0], head[1], head[2], "yes"}));
+        return;
+    case MediumProof::Failed:
+        Write(line({head[0], head[1], head[2], "failed", why.toUtf8()}));
+        return;
+    case MediumProof::NotProven:
+        Write(line({head[0], head[1], head[2], "unproven", why.toUtf8()}));
+        return;
+    }
 }
 
 void MediaRecord::Aborted(qint64 whenUtc)

@@ -17,7 +17,9 @@
 //   # run       copy  2026/12/20-15:30:55               the kind ("copy", "diff") and start
 //   # medium    1  USB_STICK  1234-ABCD  7516192768     number, label, UUID, capacity in bytes
 //   1  /photos/a.jpg  123456  2026/08/01-10:00:00  yes  a file on medium 1
-//   # finished  1  2026/12/20-15:35:10  yes             medium 1 finished then, verified
+//   # finished  1  2026/12/20-15:35:10  yes             medium 1 finished then and proven
+//                                                       ("no": not verified; "failed" or
+//                                                       "unproven", then why, in a field of its own)
 //   # aborted   2026/12/20-15:40:00                     the user aborted the run then
 //   # ended     2026/12/20-15:40:01                     the run ended then
 //
@@ -34,6 +36,14 @@
 // from one thread at a time.
 
 enum class RecordKind { Copy, DiffCopy };
+
+// What became of a finished medium's proof: read back through a fresh mount.
+enum class MediumProof {
+    Unverified, // the run did not verify ("no")
+    Proven,     // every file found whole through a fresh mount ("yes")
+    Failed,     // files were lost or damaged: what failed is told ("failed")
+    NotProven,  // it could not be mounted afresh: why is told ("unproven")
+};
 
 // The record of one run.
 class MediaRecord {
@@ -58,8 +68,9 @@ public:
     // "/a/x.txt") is on medium Number with Entry's size and last-write time. File lines are
     // written with the next line of another kind or the next Flush.
     void FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified);
-    // "# finished": medium Number was finished at WhenUtc.
-    void MediumFinished(int number, bool verified, qint64 whenUtc);
+    // "# finished": medium Number was finished at WhenUtc, with its proof and, for a medium
+    // not proven, why (what failed, or what kept it from a fresh mount).
+    void MediumFinished(int number, MediumProof proof, const QString& why, qint64 whenUtc);
     // "# aborted": the user aborted the run at WhenUtc.
     void Aborted(qint64 whenUtc);
     // "# ended": the run ended at WhenUtc; nothing more is written.

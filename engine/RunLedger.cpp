@@ -28,7 +28,8 @@ void RunLedger::MediumDone()
 {
     if (m_recordedMedium == 0)
         return;
-    m_record.MediumFinished(m_recordedMedium, m_state.plan().verify, m_port.Now().toSecsSinceEpoch());
+    m_record.MediumFinished(m_recordedMedium, m_state.plan().verify ? MediumProof::Proven : MediumProof::Unverified, {},
+                            m_port.Now().toSecsSinceEpoch());
     (void)m_record.Flush();
     m_recordedMedium = 0;
 }

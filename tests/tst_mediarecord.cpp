@@ -58,7 +58,7 @@ QString writeRun(const QString& folder, RecordKind kind, const Media& media, boo
             entry.lastWriteUtc = 1785578400; // 2026/08/01-10:00:00
             record.FileCopied(f.medium, f.path.mid(1), entry, f.verified);
         }
-        record.MediumFinished(i + 1, media[i].verified, kStart + 60 * (i + 1));
+        record.MediumFinished(i + 1, media[i].verified ? MediumProof::Proven : MediumProof::Unverified, {}, kStart + 60 * (i + 1));
         record.Flush();
     }
     if (aborted)

@@ -197,6 +197,10 @@ void CopyBatch::nameEach(CopySession& session, std::span<PendingCopy> copies, qs
 
 void CopyBatch::settle(CopySession& session, PendingCopy& copy, CopyOutcome& outcome)
 {
+    // A copy gets its name with its digest: one whose temporary could not be read for it is
+    // the medium's failure.
+    if (outcome == CopyOutcome::Copied && !TakeHash(copy.result))
+        outcome = CopyOutcome::MediumFailed;
     if (outcome == CopyOutcome::Copied)
         outcome = session.CommitFile(copy.destination, copy.result.temporary, copy.replace);
     else

@@ -83,8 +83,9 @@ private slots:
     }
 
     // Each copy carries the hash of the bytes it wrote, whichever way it was written: read
-    // ahead (small), through the page cache, past it (large), or through the page cache after
-    // a medium refused to be written past it.
+    // ahead (small, hashed as it passes), through the page cache (hashed from there), past it
+    // (large, hashed as it passes), or through the page cache after a medium refused to be
+    // written past it.
     void aCopyCarriesTheHashOfItsBytes_data()
     {
         QTest::addColumn<int>("kind");
@@ -113,6 +114,7 @@ private slots:
         request.next = next;
         CopyResult copied = session->CopyFile(source, destination, request);
         QCOMPARE(int(copied.outcome), int(CopyOutcome::Copied));
+        QVERIFY(TakeHash(copied));
         QCOMPARE(copied.sha256.toHex(), Sha256Of(content).toHex());
         QCOMPARE(int(session->CommitFile(destination, copied.temporary, false)), int(CopyOutcome::Copied));
         session.reset();

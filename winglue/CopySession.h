@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <vector>
@@ -63,9 +64,19 @@ struct CopyResult {
     Temporary temporary;    // the copy, Written when Copied, which CommitFile gives its name
     FileIdentity identity;  // of the temporary, which becomes the destination
     quint64 sourceStamp = 0; // the source's identity and times as it was copied
-    QByteArray sha256;      // the digest of the bytes copied; empty when not taken
+    QByteArray sha256;      // the digest of the bytes copied, once TakeHash took it
+    std::shared_future<QByteArray> hashing; // the digest while it is taken from the temporary
     int error = 0;          // errno of the failure
 };
+
+// Sets Copy's digest, waiting while it is taken from its temporary; false when the temporary
+// could not be read whole for it.
+[[nodiscard]] inline bool TakeHash(CopyResult& copy)
+{
+    if (copy.hashing.valid())
+        copy.sha256 = copy.hashing.get();
+    return copy.sha256.size() == 32;
+}
 
 // A copy to be read back, and its source: Source, below SourceRoot as the copy opened it.
 // From and To: the bytes to compare (To -1: to the end), so that a large copy may be read

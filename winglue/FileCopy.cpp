@@ -1,5 +1,6 @@
 #include "winglue/FileCopy.h"
 #include "winglue/AllBytes.h"
+#include "winglue/BackgroundHash.h"
 #include "winglue/ContentHash.h"
 #include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,27 +106,69 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
     return CopyOutcome::Copied;
 }
 
-// Copies Size bytes from In to Out through the page cache, hashing them as they pass.
-// Write-back of a large file is started chunk by chunk and waited for a window behind, so the
-// medium keeps pace with the copy and its flush is short. A source that ends early (it shrank
-// under us) or fails to read counts as unreadable.
-CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progress, Sha256& hash, int* error)
+// Whether the source In fails to read at At, where a kernel copy failed: then the failure is
+// the source's (a failing disk, a card reader), not the medium's. Sets Error when it is.
+bool sourceFails(int in, qint64 at, int* error)
+{
+    char probe[kDirectBlock];
+    for (;;) {
+        if (::pread(in, probe, sizeof probe, at) >= 0)
+            return false;
+        if (errno != EINTR)
+            break;
+    }
+    *error = errno;
+    return true;
+}
+
+// Copies Size bytes from In to Out through the page cache: kernel copy first, plain
+// read/write where a method is refused (remembered in Methods). Write-back of a large file is
+// started chunk by chunk and waited for a window behind, so the medium keeps pace with the
+// copy and its flush is short. A source that ends early (it shrank under us) or fails to read
+// counts as unreadable.
+CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progress,
+                         CopyMethods& methods, int* error)
 {
     qint64 done = 0;
     qint64 waited = 0;
-    const std::unique_ptr<char[]> buffer(new char[size_t(std::min(kChunk, std::max<qint64>(size, 1)))]);
+    std::unique_ptr<char[]> buffer;
     while (done < size) {
         const qint64 want = std::min(kChunk, size - done);
-        const ssize_t got = ::read(in, buffer.get(), size_t(want));
+        qint64 got = -1;
+        if (methods.copyFileRange) {
+            got = copy_file_range(in, nullptr, out, nullptr, want, 0);
+            if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                            || errno == EOPNOTSUPP || errno == EBADF)) {
+                methods.copyFileRange = false;
+                continue;
+            }
+        } else if (methods.sendfile) {
+            got = sendfile(out, in, nullptr, want);
+            if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                methods.sendfile = false;
+                continue;
+            }
+        } else {
+            if (!buffer)
+                buffer.reset(new char[kChunk]);
+            got = ::read(in, buffer.get(), want);
+            if (got < 0 && errno != EINTR) {
+                *error = errno;
+                return CopyOutcome::SourceUnreadable;
+            }
+            if (got > 0 && !WriteAll(out, buffer.get(), got)) {
+                *error = errno;
+                return writeFailure(*error);
+            }
+        }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            *error = got < 0 ? errno : 0;
+        if (got == 0)
             return CopyOutcome::SourceUnreadable;
-        }
-        hash.add(buffer.get(), got);
-        if (!WriteAll(out, buffer.get(), got)) {
+        if (got < 0) {
             *error = errno;
+            if (sourceFails(in, done, error))
+                return CopyOutcome::SourceUnreadable;
             return writeFailure(*error);
         }
         if (size > kChunk) {
@@ -149,10 +193,11 @@ CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progr
     return CopyOutcome::Copied;
 }
 
-// The data of In (Size bytes) into Out, and its hash: a large file past the page cache where
-// the file system takes direct writes, room for it asked for first.
+// The data of In (Size bytes) into Out: a large file past the page cache where the file
+// system takes direct writes, room for it asked for first. Digest: the hash of what was
+// written past the page cache; what was written through it is hashed from there.
 CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress, CopyMethods& methods,
-                     Sha256& hash, int* error)
+                     std::optional<QByteArray>* digest, int* error)
 {
     if (size >= kDirectFrom) {
         if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && IsFull(errno)) {
@@ -162,17 +207,19 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
         if (methods.directWrites) {
             if (!methods.writer)
                 methods.writer = std::make_shared<DirectWriter>(kDirectChunk, kDirectDepth);
-            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, *methods.writer, hash, error))
+            Sha256 hash;
+            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, *methods.writer, hash, error)) {
+                *digest = hash.digest();
                 return *direct;
+            }
             methods.directWrites = false;
-            hash = Sha256(); // what was read is read again
             if (lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0) {
                 *error = errno;
                 return CopyOutcome::SourceUnreadable;
             }
         }
     }
-    return copyBuffered(in, out, size, progress, hash, error);
+    return copyBuffered(in, out, size, progress, methods, error);
 }
 
 // The process's umask, read without changing it.
@@ -214,6 +261,15 @@ int linkUnnamed(int fd, int folder, const QByteArray& name)
     return linkat(handleFolder(), HandleName(fd).text, folder, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
+// A handle of its own that reads the temporary, for hashing what was written: the page cache
+// holds it.
+FileHandle reopenForReading(const TemporaryFile& file)
+{
+    if (file.unnamed())
+        return FileHandle(openat(handleFolder(), HandleName(file.file.fd()).text, O_RDONLY | O_CLOEXEC));
+    return FileHandle(openat(file.workFolder->fd(), file.workName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Creates Dst's temporary: an unnamed file in its folder where the medium makes them, else a
 // file in the run's work folder. The open handle, or none with Outcome set.
 FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& folder, mode_t mode,
@@ -250,6 +306,9 @@ FileHandle createTemporary(const MediumPath& dst, const MediumFolders::Folder& f
 
 TemporaryFile::~TemporaryFile()
 {
+    // What is taken from it holds it open: it goes when that ends.
+    if (hashing.valid())
+        hashing.wait();
     // An unnamed one goes with its handle.
     if (!unnamed())
         removeNamed(workFolder->fd(), workName);
@@ -392,11 +451,11 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     result.identity = {written.st_dev, written.st_ino};
 
     CopyOutcome outcome = CopyOutcome::Copied;
-    Sha256 hash;
+    std::optional<QByteArray> digest;
     if (!read) {
-        outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, hash, &result.error);
+        outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &digest, &result.error);
     } else {
-        hash.add(read->bytes);
+        digest = Sha256Of(read->bytes);
         if (!WriteAll(out.fd(), read->bytes.constData(), read->bytes.size())) {
             result.error = errno;
             outcome = writeFailure(result.error);
@@ -431,14 +490,23 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     struct stat after;
     if (outcome == CopyOutcome::Copied && !read && (fstat(in.fd(), &after) != 0 || !SameContent(st, after)))
         outcome = CopyOutcome::SourceChanged;
-    if (outcome != CopyOutcome::Copied) {
-        drop();
-    } else {
+    if (outcome == CopyOutcome::Copied) {
         file.file = std::move(kept); // an unnamed one's; none for a named one
         file.size = st.st_size;
-        result.sha256 = hash.digest();
-        TemporaryFile::Written(temporary);
+        if (digest) {
+            result.sha256 = *digest;
+        } else if (FileHandle reader = reopenForReading(file); reader.valid()) {
+            file.hashing = HashInBackground(std::move(reader), st.st_size).share();
+            result.hashing = file.hashing;
+        } else {
+            result.error = errno;
+            outcome = writeFailure(result.error);
+        }
     }
+    if (outcome == CopyOutcome::Copied)
+        TemporaryFile::Written(temporary);
+    else
+        drop();
     result.temporary = std::move(temporary);
     result.outcome = outcome;
     return result;

@@ -3,6 +3,7 @@
 #include "winglue/MediumFolders.h"
 
 #include <atomic>
+#include <future>
 
 // The file copy of a session. A copy is written into a temporary (an unnamed file, or a file
 // in the session's work folder on a medium that makes no unnamed files) and gets its own name
@@ -15,9 +16,11 @@ class DirectWriter;
 class SourceFiles;
 class SourceReadAhead;
 
-// Whether the medium takes direct writes, the writer of large files, the source folder open
-// last and the sources read ahead; kept for a session.
+// Kernel copy methods that a file system pair refused, the writer of large files, the
+// source folder open last and the sources read ahead; kept for a session.
 struct CopyMethods {
+    bool copyFileRange = true;
+    bool sendfile = true;
     bool directWrites = true; // large files written past the page cache
     std::shared_ptr<DirectWriter> writer;
     std::shared_ptr<SourceFiles> sources;
@@ -40,6 +43,7 @@ public:
     QByteArray workName;                    // a named one's name in the work folder
     std::shared_ptr<FileHandle> workFolder; // where a named one lies
     qint64 size = 0;                        // its bytes, once Written
+    std::shared_future<QByteArray> hashing; // its digest taken from it: waited for when it goes
     std::atomic<qint64> compared = 0;       // bytes read back and found as the source's
 
     // A new temporary, Made, holding File.

@@ -267,6 +267,34 @@ RestoreSet SetOfMedium(const ListedRun& run)
     return set;
 }
 
+std::optional<RestoreSet> SetOfRecordedRun(const QString& recordFile, std::optional<int> medium,
+                                           std::optional<QSet<QByteArray>> only)
+{
+    const std::optional<RecordedRun> run = ScanMediaRecord(recordFile);
+    if (!run)
+        return std::nullopt;
+    RestoreSet set{run->kind, RecordTimeUtc(run->start), {}, true, std::move(only)};
+    for (const RecordedMedium& m : run->media) {
+        if (medium && m.number != *medium)
+            continue;
+        RestoreMedium wanted{m.number, m.label, m.uuid, 0, {}, false};
+        if (!ScanRecordedFiles(*run, m, [&](const RecordFileLine& line) {
+                const RecordedFile f = line.file();
+                const QByteArray relative = f.path.startsWith('/') ? f.path.mid(1) : f.path;
+                if (set.only && !set.only->contains(relative))
+                    return;
+                wanted.files.append({relative, f.size, RecordTimeUtc(f.lastWrite), {}});
+                wanted.bytes += f.size;
+            }))
+            return std::nullopt;
+        if (!wanted.files.isEmpty() || !set.only)
+            set.media.append(wanted);
+    }
+    std::sort(set.media.begin(), set.media.end(),
+              [](const RestoreMedium& a, const RestoreMedium& b) { return a.number < b.number; });
+    return set;
+}
+
 Restore::Restore(RestoreSet set, QByteArray destination, QString recordFolder)
     : m_set(std::move(set)), m_destination(std::move(destination)), m_recordFolder(std::move(recordFolder))
 {

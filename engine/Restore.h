@@ -59,6 +59,11 @@ struct RestoreSet {
 // its catalogue, as the catalogue of the medium in the drive tells it.
 RestoreSet SetOfMedium(const ListedRun& run);
 
+// The run of the record in RecordFile, every medium of it (or medium Medium alone), and of
+// their files those of Only; none when the record cannot be read.
+std::optional<RestoreSet> SetOfRecordedRun(const QString& recordFile, std::optional<int> medium = std::nullopt,
+                                           std::optional<QSet<QByteArray>> only = std::nullopt);
+
 struct RestoreReport {
     QByteArrayList restored;
     QByteArrayList alreadyThere;

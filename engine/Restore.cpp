@@ -162,6 +162,8 @@ private:
             return RestoreOutcome::Damaged;
         if (!S_ISREG(st.st_mode))
             return RestoreOutcome::Missing;
+        // Read from the device, not from what the page cache kept of it.
+        (void)posix_fadvise(in.fd(), 0, 0, POSIX_FADV_DONTNEED);
         (void)posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
         // The temporary's name is the file's own, so that a restore cut off leaves one

@@ -23,7 +23,7 @@
 
 class CopyRun;
 struct CheckResult;
-struct RestoreSet;
+struct RecordRestore;
 struct RestoreStepResult;
 class QAction;
 class QComboBox;
@@ -148,8 +148,8 @@ private:
     void MFCheckClick();
     void MFRestoreClick();
     void CheckEnded(const CheckResult& result);
-    // The restore of Set, from the record window; its media are asked for.
-    void RestoreRecorded(const RestoreSet& set);
+    // The restore the record window chose; its media are asked for.
+    void RestoreRecorded(const RecordRestore& chosen);
     // The folder the user picks to restore into; none when cancelled.
     std::optional<QByteArray> RestoreDestination();
     // Runs a step of a restore off the window's thread; its end comes to RestoreStep.

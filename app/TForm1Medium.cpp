@@ -2,6 +2,7 @@
 // run as jobs off the window's thread; the window shows their progress and their report.
 #include "app/TForm1.h"
 #include "dialogs/TFDiskEject.h"
+#include "dialogs/TFRecord.h"
 #include "engine/MediumCheck.h"
 #include "engine/MediumListing.h"
 #include "engine/Restore.h"
@@ -75,13 +76,21 @@ void TForm1::MFRestoreClick()
     });
 }
 
-void TForm1::RestoreRecorded(const RestoreSet& set)
+void TForm1::RestoreRecorded(const RecordRestore& chosen)
 {
     const std::optional<QByteArray> destination = RestoreDestination();
     if (!destination)
         return;
-    SetBusy(true);
-    RestoreStep({std::make_shared<Restore>(set, *destination), std::nullopt});
+    // The run as its record tells it; the medium in the drive first, when it is one of it.
+    StartRestore([chosen, destination = *destination, drive = ResolveChosenDrive(), &port = port()](JobHost& host) {
+        const std::optional<RestoreSet> set = SetOfRecordedRun(chosen.recordFile, chosen.medium, chosen.only);
+        RestoreStepResult step{std::make_shared<Restore>(set ? *set : RestoreSet(), destination), std::nullopt};
+        if (set && drive && !drive->mountPoint.isEmpty())
+            step.took = step.restore->TakeMedium(port, drive->mountPoint, drive->uuid, host);
+        if (step.took == Restore::Took::OtherRun)
+            step.took.reset(); // nothing to tell: the user has not yet been asked for one
+        return step;
+    });
 }
 
 std::optional<QByteArray> TForm1::RestoreDestination()

@@ -8,10 +8,13 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -177,6 +180,64 @@ private slots:
         QVERIFY2(f.prompts.messages.first().startsWith(u"復元しました: 6 個"_s), qPrintable(f.prompts.messages.first()));
         QVERIFY(!f.prompts.messages.first().contains(u"挿入されなかった"_s));
         QVERIFY(!f.form()->IsBusy());
+    }
+
+    // The record window's button restores what is chosen there: a run, one of its media, or
+    // the files its filter shows; the medium in the drive is taken first when it is one of
+    // them, the exchange dialog asks for the rest.
+    void restoreFromTheRecordWindow_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QList<int>>("swaps"); // the media put in after the one in the drive
+        QTest::addColumn<QStringList>("restored");
+        QTest::newRow("a run") << u"run"_s << QList<int>{3, 1}
+                               << QStringList{u"m1/a file.txt"_s, u"m1/sub/b.bin"_s, u"m2/a file.txt"_s,
+                                              u"m2/sub/b.bin"_s, u"m3/a file.txt"_s, u"m3/sub/b.bin"_s};
+        QTest::newRow("one of its media") << u"medium 3"_s << QList<int>{3}
+                                          << QStringList{u"m3/a file.txt"_s, u"m3/sub/b.bin"_s};
+        QTest::newRow("the files the filter shows")
+            << u"filter"_s << QList<int>{1, 3} << QStringList{u"m1/a file.txt"_s, u"m2/a file.txt"_s, u"m3/a file.txt"_s};
+    }
+    void restoreFromTheRecordWindow()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QList<int>, swaps);
+        QFETCH(QStringList, restored);
+        FormFixture f;
+        const QList<MediumContent> media = runMedia();
+        TestMedium& medium = f.addMedium(u"STICK"_s, 4096);
+        putMedium(medium, media[1]);
+        recordRun(f.dataDir() + u"/brindlemar"_s, media);
+        const QString destination = f.dir() + u"/restored"_s;
+        QVERIFY(QDir().mkpath(destination));
+        f.start();
+        f.chooseDrive(0);
+        f.modals.answer(u"BRestore"_s, [&](QDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            if (chosen == u"filter"_s)
+                dialog->findChild<QLineEdit*>(u"EFilter"_s)->setText(u"a file"_s);
+            QTRY_VERIFY(dialog->findChild<QLabel*>(u"LState"_s)->text() != u"読み込み中…"_s);
+            QTRY_VERIFY(tree->model()->rowCount() == 1);
+            const QModelIndex run = tree->model()->index(0, 0);
+            tree->setCurrentIndex(chosen == u"medium 3"_s ? tree->model()->index(2, 0, run) : run);
+        });
+        f.prompts.answer(destination);
+        for (int m : swaps)
+            f.modals.answer(u"BOK"_s, [&, m](QDialog*) { putMedium(medium, media[m - 1]); });
+        f.choose("MFRecord");
+        f.awaitIdle();
+        QCOMPARE(f.modals.unexpected(), 0);
+        QCOMPARE(f.modals.pending(), 0);
+        if (chosen == u"medium 3"_s)
+            QCOMPARE(f.modals.labels().last(), u"3枚目のﾒﾃﾞｨｱを挿入してください"_s);
+        QStringList there;
+        for (QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            there << it.next().mid(destination.size() + 1);
+        there.sort();
+        QCOMPARE(there, restored);
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages.first().startsWith(u"復元しました: %1 個"_s.arg(restored.size())),
+                 qPrintable(f.prompts.messages.first()));
     }
 };
 

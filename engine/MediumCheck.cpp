@@ -62,6 +62,10 @@ CheckResult CheckMedium(Port& port, const CheckPlan& plan, JobHost& host)
     QHash<QByteArray, qsizetype> at;
     for (int r = 0; r < listing.runs.size(); ++r)
         for (const ListedFile& f : listing.runs[r].files) {
+            if (!IsSafeRelative(f.relative)) {
+                ++result.damagedLines; // a name that would lead off the medium names no file of it
+                continue;
+            }
             Listed entry{{f.relative, f.size, f.sha256}, r};
             if (const auto it = at.constFind(f.relative); it != at.cend())
                 listed[*it] = entry;
@@ -138,9 +142,12 @@ CheckResult CheckMedium(Port& port, const CheckPlan& plan, JobHost& host)
 
 int CheckExitStatus(const CheckResult& result)
 {
+    if (result.remount == RemountOutcome::MountFailed)
+        return 1; // the medium is gone from its drive: nothing could be read
     if (result.runs == 0 || (result.whole == 0 && result.damaged.isEmpty() && result.missing.isEmpty() && !result.stopped))
         return 2;
-    return result.damaged.isEmpty() && result.missing.isEmpty() && !result.stopped ? 0 : 1;
+    // A damaged line of a catalogue hides a file that cannot be checked, as `sha256sum --strict` tells.
+    return result.damaged.isEmpty() && result.missing.isEmpty() && result.damagedLines == 0 && !result.stopped ? 0 : 1;
 }
 
 QString CheckReport(const CheckResult& result)

@@ -23,7 +23,8 @@ struct CheckResult {
     std::optional<RemountOutcome> remount; // none: not a removable drive the port lists
     bool fromCatalogues = false;           // else from the PC's records
     int runs = 0;                          // the catalogues, or the runs of the records
-    int damagedLines = 0;                  // catalogue lines too damaged to name a file
+    int damagedLines = 0;                  // catalogue lines too damaged to name a file, or
+                                           // naming one off the medium ("..", absolute)
     qint64 whole = 0;
     qint64 sizeOnly = 0;                   // of the whole: no hash recorded, the size compared
     QByteArrayList damaged;                // of another size or other bytes, or unreadable
@@ -36,8 +37,9 @@ struct CheckResult {
 
 // Checks the medium of Plan; the status line tells the progress with speed and time left.
 CheckResult CheckMedium(Port& port, const CheckPlan& plan, JobHost& host);
-// 0 when every file is whole, 1 when one is damaged or missing (or the check was stopped),
-// 2 when there was nothing to check against.
+// 0 when every file is whole; 1 when one is damaged or missing, a catalogue's line is
+// damaged, the check was stopped or the medium could not be mounted again; 2 when there was
+// nothing to check against.
 int CheckExitStatus(const CheckResult& result);
 // What the check found, for the user.
 QString CheckReport(const CheckResult& result);

@@ -5,6 +5,8 @@
 #include "winglue/ContentHash.h"
 #include "winglue/LongPath.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <atomic>
@@ -250,7 +252,7 @@ QString names(const QString& heading, const QByteArrayList& files, int most)
 std::vector<RestoreOutcome> RestoreFiles(const QByteArray& mountPoint, std::span<const ListedFile> files,
                                          const QByteArray& destination, ProofProgress& progress)
 {
-    (void)::mkdir(destination.constData(), 0777);
+    (void)QDir().mkpath(QFile::decodeName(destination));
     const FileHandle dest(::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dest.valid())
         return std::vector<RestoreOutcome>(files.size(), RestoreOutcome::Failed);

@@ -96,6 +96,8 @@ private slots:
             << u"catalogue"_s << u"cut"_s << 2 << QStringList{u"a/b c.bin"_s} << none << 1;
         QTest::newRow("catalogue, a file removed")
             << u"catalogue"_s << u"removed"_s << 2 << none << QStringList{u"a/b c.bin"_s} << 1;
+        // A name off the medium names nothing of it: the file there is not read as the medium's.
+        QTest::newRow("catalogue, a name leading off the medium") << u"catalogue"_s << u"off"_s << 3 << none << none << 1;
         QTest::newRow("record, all whole by size") << u"record"_s << u""_s << 3 << none << none << 0;
         QTest::newRow("record, a file cut short")
             << u"record"_s << u"cut"_s << 2 << QStringList{u"a/b c.bin"_s} << none << 1;
@@ -137,6 +139,12 @@ private slots:
         record.Ended(kRunStart + 60);
         QVERIFY(record.Flush());
         QVERIFY(stick->write(u"not listed.txt"_s, "the user's own"));
+        if (damage == u"off"_s) {
+            const QByteArray outside = "beside the medium";
+            QFile beside(QFileInfo(QFile::decodeName(stick->path())).absolutePath() + u"/outside.bin"_s);
+            QVERIFY(beside.open(QIODevice::WriteOnly) && beside.write(outside) == outside.size());
+            catalogue.files.append({"../outside.bin", quint64(outside.size()), 1700000000, Sha256Of(outside)});
+        }
         if (listing == u"catalogue"_s)
             QVERIFY(stick->write(QFile::decodeName(CatalogueName(RecordKind::Copy, kRunStart, 1)),
                                  FormatCatalogue(catalogue)));

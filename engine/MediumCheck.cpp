@@ -5,7 +5,6 @@
 #include "support/History.h"
 #include "winglue/FileProof.h"
 
-#include <QHash>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -57,23 +56,16 @@ CheckResult CheckMedium(Port& port, const CheckPlan& plan, JobHost& host)
     result.fromCatalogues = listing.fromCatalogues();
     result.runs = int(listing.runs.size());
     result.damagedLines = listing.damagedLines;
-    // A file that two runs list is what the later one put there.
     QList<Listed> listed;
-    QHash<QByteArray, qsizetype> at;
-    for (int r = 0; r < listing.runs.size(); ++r)
-        for (const ListedFile& f : listing.runs[r].files) {
-            if (!IsSafeRelative(f.relative)) {
-                ++result.damagedLines; // a name that would lead off the medium names no file of it
-                continue;
-            }
-            Listed entry{{f.relative, f.size, f.sha256}, r};
-            if (const auto it = at.constFind(f.relative); it != at.cend())
-                listed[*it] = entry;
-            else {
-                at.insert(f.relative, listed.size());
-                listed.append(entry);
-            }
+    QSet<QByteArray> known; // the names of the files listed
+    for (const HeldFile& held : listing.held()) {
+        if (!IsSafeRelative(held.file.relative)) {
+            ++result.damagedLines; // a name that would lead off the medium names no file of it
+            continue;
         }
+        listed.append({{held.file.relative, held.file.size, held.file.sha256}, held.run});
+        known.insert(held.file.relative);
+    }
     if (listed.isEmpty())
         return result;
 
@@ -117,9 +109,7 @@ CheckResult CheckMedium(Port& port, const CheckPlan& plan, JobHost& host)
         }
     }
     if (result.fromCatalogues) {
-        QSet<QByteArray> known(at.keyBegin(), at.keyEnd());
-        for (const ListedRun& run : listing.runs)
-            known.insert(run.catalogue);
+        // The catalogues at the root are the run's too.
         for (const QByteArray& f : FilesOnMedium(result.mountPoint, [&host] { return host.Wanted(); }))
             if (!known.contains(f) && !(IsCatalogueName(f) && !f.contains('/')))
                 ++result.unlisted;

@@ -5,7 +5,6 @@
 #include "engine/Restore.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -76,22 +75,12 @@ int RestoreCommand(Port& port, const QByteArray& folder, const QByteArray& desti
     const MediumListing listing = ListMedium(root, drive ? drive->uuid : QString(), recordFolder);
     RestoreReport report;
     report.nothing = listing.runs.isEmpty();
-    // What the medium holds: a file that two runs put there is the later one's.
-    QList<ListedFile> files;
-    QHash<QByteArray, qsizetype> at;
-    for (const ListedRun& run : listing.runs)
-        for (const ListedFile& f : run.files) {
-            if (const auto it = at.constFind(f.relative); it != at.cend()) {
-                files[*it] = f;
-            } else {
-                at.insert(f.relative, files.size());
-                files.append(f);
-            }
-        }
     if (!report.nothing) {
         TerminalHost host(err);
+        // What the medium holds: a file that two runs put there is the later one's.
         ListedRun whole;
-        whole.files = files;
+        for (const HeldFile& held : listing.held())
+            whole.files.append(held.file);
         Restore restore(SetOfMedium(whole), destination);
         restore.TakeKnownMedium(port, root, whole.medium, host);
         report = restore.Report();

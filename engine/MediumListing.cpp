@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -102,6 +103,22 @@ qint64 MediumListing::fileCount() const
     for (const ListedRun& run : runs)
         n += run.files.size();
     return n;
+}
+
+QList<HeldFile> MediumListing::held() const
+{
+    QList<HeldFile> files;
+    QHash<QByteArray, qsizetype> at;
+    for (int r = 0; r < runs.size(); ++r)
+        for (const ListedFile& f : runs[r].files) {
+            if (const auto it = at.constFind(f.relative); it != at.cend()) {
+                files[*it] = {f, r};
+            } else {
+                at.insert(f.relative, files.size());
+                files.append({f, r});
+            }
+        }
+    return files;
 }
 
 quint64 MediumListing::bytes() const

@@ -30,10 +30,18 @@ struct ListedRun {
     QString recordFile;    // the PC's record of the run, where it was found; empty when not
 };
 
+// A file the medium holds, and the run (of the listing) that put it there.
+struct HeldFile {
+    ListedFile file;
+    int run = 0;
+};
+
 struct MediumListing {
     QList<ListedRun> runs;      // by their start, the oldest first
     int damagedLines = 0;       // catalogue lines too damaged to name a file
     bool fromCatalogues() const { return !runs.isEmpty() && !runs.first().catalogue.isEmpty(); }
+    // What the medium holds: each file once, as the last run that lists it put it there.
+    QList<HeldFile> held() const;
     qint64 fileCount() const;
     quint64 bytes() const;
 };

@@ -385,6 +385,44 @@ private slots:
         verifyTree(run, destination, {1});
     }
 
+    // `brindlemar --restore` in a terminal: its exit status says whether all came back.
+    void terminalExitStatus_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<int>("status");
+        QTest::newRow("all whole") << u"whole"_s << 0;
+        QTest::newRow("a file cut short on the medium") << u"cut"_s << 1;
+        QTest::newRow("no catalogue and no record") << u"bare"_s << 2;
+    }
+    void terminalExitStatus()
+    {
+        QFETCH(QString, medium);
+        QFETCH(int, status);
+        const MediaRun run = makeRun();
+        QVERIFY(QFile::remove(run.record));
+        const QByteArray root = run.media[0]->path();
+        if (medium == u"cut"_s)
+            QVERIFY(QFile::resize(QFile::decodeName(root + '/' + run.files[0][0].relative), 10));
+        if (medium == u"bare"_s)
+            QVERIFY(QFile::remove(QFile::decodeName(root + '/' + CatalogueName(RecordKind::Copy, kRunStart, 1))));
+        const QByteArray destination = fresh(u"dest"_s);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.remove(u"QT_QPA_PLATFORM"_s);
+        environment.insert(u"XDG_DATA_HOME"_s, QFile::decodeName(fresh(u"home"_s)));
+        environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path=/nonexistent"_s);
+        QProcess restore;
+        restore.setProcessEnvironment(environment);
+        restore.start(program(), {u"--restore"_s, QFile::decodeName(root), QFile::decodeName(destination)});
+        QVERIFY(restore.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(restore.readAllStandardOutput());
+        QVERIFY2(restore.exitCode() == status, qPrintable(out));
+        if (medium == u"cut"_s) {
+            QVERIFY(out.contains(QString::fromLocal8Bit(run.files[0][0].relative)));
+            QVERIFY(!QFileInfo::exists(QFile::decodeName(destination + '/' + run.files[0][0].relative)));
+        }
+    }
+
     // Paths of a catalogue are outside input: none that would lead out of the destination is
     // followed, neither by its name nor through a link in the destination.
     void namesLeadingOutAreRefused_data()

@@ -186,6 +186,8 @@ void TForm1::buildMenus()
     MFile = menu("MFile", QStringLiteral("ﾌｧｲﾙ(&F)"));
     MFFromFolder = addItem(MFile, "MFFromFolder", QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ指定(&F)..."), &TForm1::MFFromFolderClick);
     MFRecord = addItem(MFile, "MFRecord", QStringLiteral("ｺﾋﾟｰ記録(&R)..."), &TForm1::MFRecordClick);
+    MFCheck = addItem(MFile, "MFCheck", QStringLiteral("ﾒﾃﾞｨｱ検査(&K)..."), &TForm1::MFCheckClick);
+    MFRestore = addItem(MFile, "MFRestore", QStringLiteral("復元(&E)..."), &TForm1::MFRestoreClick);
     N1 = separator(MFile, "N1");
     MFExit = addItem(MFile, "MFExit", QStringLiteral("終了(&X)"), &TForm1::MFExitClick);
 
@@ -360,6 +362,7 @@ void TForm1::MFExitClick()
 void TForm1::MEAbortClick()
 {
     m_run.Stop();
+    m_jobs.Stop(); // a check or a restore of a medium
 }
 
 void TForm1::SetStatus(const QString& text)

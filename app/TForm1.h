@@ -22,6 +22,9 @@
 #include <optional>
 
 class CopyRun;
+struct CheckResult;
+struct RecordRestore;
+struct RestoreStepResult;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -140,6 +143,20 @@ private:
 
     // --- The record of the media ---
     void MFRecordClick();
+
+    // --- The check of a medium and the restore (TForm1Medium.cpp) ---
+    void MFCheckClick();
+    void MFRestoreClick();
+    void CheckEnded(const CheckResult& result);
+    // The restore the record window chose; its media are asked for.
+    void RestoreRecorded(const RecordRestore& chosen);
+    // The folder the user picks to restore into; none when cancelled.
+    std::optional<QByteArray> RestoreDestination();
+    // Runs a step of a restore off the window's thread; its end comes to RestoreStep.
+    void StartRestore(std::function<RestoreStepResult(JobHost&)> job);
+    // A medium was taken (or none yet): the exchange dialog asks for the next one the run
+    // needs, or the report ends the restore.
+    void RestoreStep(const RestoreStepResult& step);
     void FileDropFileDrop(QObject* sender, int num, const QByteArrayList& files, int x, int y);
 
     // --- Destination drive, Run menu, eject ---
@@ -282,7 +299,7 @@ private:
     TFileDrop* FileDrop = nullptr;
 
     QMenu *MFile, *MEdit, *MExecute, *MSetting, *MHelp;
-    QAction *MFFromFolder, *MFRecord, *N1, *MFExit;
+    QAction *MFFromFolder, *MFRecord, *MFCheck, *MFRestore, *N1, *MFExit;
     QAction *MEFolserListDelete, *N4, *MECheckAll, *MEClearAll, *MECheckAllSubFolder,
         *MEClearAllSubFolder;
     QAction *MRCopy, *MRDiffCopy, *MEAbort, *N2, *MEFileSize, *MEFileSizeStop, *MEEject;

@@ -7,5 +7,8 @@ void TForm1::MFRecordClick()
 {
     FRecord->setFolder(m_context.recordFolder);
     FRecord->ShowModal();
+    const std::optional<RecordRestore> restore = FRecord->restoreChosen();
     FRecord->setFolder({}); // a long record is not kept while the window is closed
+    if (restore)
+        RestoreRecorded(*restore);
 }

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModel>
 #include <QList>
+#include <tuple>
 
 // The runs of the record of the media as a tree: each run, its media, each medium's files.
 // A run's row and a medium's row tell them in the first column; a file's row has a column
@@ -26,6 +27,16 @@ public:
     const RecordedRun& runAt(int run) const { return m_runs[run].run; }
     // The medium of the row Medium of run Run.
     const RecordedMedium& mediumAt(int run, int medium) const;
+    // Which run row, medium row of it and file row of that Index is (-1 where it is none).
+    std::tuple<int, int, int> rowAt(const QModelIndex& index) const
+    {
+        const Place place = placeOf(index);
+        return {place.run, place.medium, place.file};
+    }
+    // The files the medium row Medium of run Run holds now: read, or found by a filter.
+    const QList<RecordedFile>& filesAt(int run, int medium) const { return m_runs[run].media[medium].files; }
+    // How many medium rows run Run has.
+    int mediumRows(int run) const { return int(m_runs[run].media.size()); }
     // The files of the medium Medium of run Run, as read once they were asked for.
     void setFiles(int run, int medium, QList<RecordedFile> files);
     // Lets go of the files of that medium (its row was collapsed); they are asked for again.

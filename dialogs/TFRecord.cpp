@@ -47,6 +47,8 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     TVRecord->setAccessibleDescription(QStringLiteral("ｺﾋﾟｰの回ごとのﾒﾃﾞｨｱと、各ﾒﾃﾞｨｱのﾌｧｲﾙ"));
 
     LState = Named(new QLabel(this), "LState");
+    BRestore = Named(new QPushButton(QStringLiteral("復元(&E)..."), this), "BRestore");
+    BRestore->setAutoDefault(false);
     BClose = Named(new QPushButton(QStringLiteral("閉じる(&C)"), this), "BClose");
     BClose->setAutoDefault(false);
 
@@ -55,6 +57,7 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
     filterRow->addWidget(EFilter, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(LState, 1);
+    buttons->addWidget(BRestore);
     buttons->addWidget(BClose);
     auto* column = new QVBoxLayout(this);
     column->addLayout(filterRow);
@@ -65,6 +68,7 @@ TFRecord::TFRecord(QWidget* parent, Prompts& prompts)
 
     connect(EFilter, &QLineEdit::textChanged, this, guarded(&TFRecord::EFilterChange));
     connect(BClose, &QPushButton::clicked, this, guarded(&TFRecord::BCloseClick));
+    connect(BRestore, &QPushButton::clicked, this, guarded(&TFRecord::BRestoreClick));
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFRecord::RowsShown);
     connect(m_model, &RecordModel::filesWanted, this, &TFRecord::FilesWanted);
     // A collapsed medium lets go of its files.
@@ -85,6 +89,7 @@ void TFRecord::setFolder(const QString& folder)
 
 void TFRecord::FormShow()
 {
+    m_restore.reset();
     EFilter->setFocus();
 }
 
@@ -185,5 +190,28 @@ void TFRecord::ReadNextFiles()
 
 void TFRecord::BCloseClick()
 {
+    done(ResultOK);
+}
+
+void TFRecord::BRestoreClick()
+{
+    const auto [run, medium, file] = m_model->rowAt(TVRecord->currentIndex());
+    if (run < 0) {
+        prompts().Message(this, QStringLiteral("復元する回かﾒﾃﾞｨｱを選んでください"));
+        return;
+    }
+    RecordRestore chosen{m_model->runAt(run).file, std::nullopt, std::nullopt};
+    if (medium >= 0)
+        chosen.medium = m_model->mediumAt(run, medium).number;
+    if (!EFilter->text().isEmpty()) {
+        // The files the filter shows, of that run (or that medium).
+        QSet<QByteArray> only;
+        for (int m = 0; m < m_model->mediumRows(run); ++m)
+            if (medium < 0 || m == medium)
+                for (const RecordedFile& f : m_model->filesAt(run, m))
+                    only.insert(f.path.startsWith('/') ? f.path.mid(1) : f.path);
+        chosen.only = only;
+    }
+    m_restore = chosen;
     done(ResultOK);
 }

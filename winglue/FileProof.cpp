@@ -78,6 +78,8 @@ private:
             return ProofOutcome::Missing;
         if (quint64(st.st_size) != file.size)
             return ProofOutcome::WrongSize;
+        if (file.sha256.isEmpty())
+            return ProofOutcome::Whole; // no hash to compare: its size is all there is
         // What is cached of it is dropped, so that it is read from the device; what this
         // read brings in is dropped after it.
         (void)posix_fadvise(in.fd(), 0, 0, POSIX_FADV_DONTNEED);

@@ -9,7 +9,7 @@
 struct FileToProve {
     QByteArray relative;
     quint64 size = 0;
-    QByteArray sha256;
+    QByteArray sha256; // empty: not known, the size alone is compared (the file is not read)
 };
 
 // What the medium gave back for a file.

@@ -130,7 +130,7 @@ void FormFixture::choose(const char* actionName)
     if (item->isVisible())
         item->trigger(); // does nothing when the item is disabled
     // Not the abort: a test may choose it while the run waits for the test.
-    for (const char* command : {"MRCopy", "MRDiffCopy", "MFFromFolder", "MEFileSize", "MEFileSizeStop"})
+    for (const char* command : {"MRCopy", "MRDiffCopy", "MFFromFolder", "MEFileSize", "MEFileSizeStop", "MFCheck", "MFRestore"})
         if (qstrcmp(actionName, command) == 0)
             awaitIdle();
 }

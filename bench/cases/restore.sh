@@ -1,0 +1,39 @@
+# restore: `brindlemar --restore` of a medium (bench/check_medium.sh: 1 GB in 200 files on
+# ext2 on a loop device) into a folder on the disk, against `cp -r` from the medium and
+# `sync -f` on the destination; the medium mounted afresh and the destination emptied (and
+# synced) before each run. The best of 3 after a warm-up.
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+set -euo pipefail
+BENCH_NAME=restore
+source "$BENCH_DIR/check_medium.sh"
+
+times=$(unshare --mount bash -s "$MEDIUM_IMAGE" "$ROOT_DIR/build/brindlemar" "$DATA_DIR/restore-dest" <<'INNER'
+set -euo pipefail
+IMAGE=$1; PROGRAM=$2; DEST=$3
+MEDIUM=$(mktemp -d)
+LOOP=$(losetup --find --show --direct-io=on "$IMAGE")
+trap 'umount "$MEDIUM" 2>/dev/null; losetup -d "$LOOP"; rmdir "$MEDIUM"; rm -rf "$DEST"' EXIT
+export XDG_DATA_HOME=$(mktemp -d) DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
+ours() { "$PROGRAM" --restore "$MEDIUM" "$DEST" >/dev/null; }
+theirs() { cp -r "$MEDIUM"/. "$DEST" && sync -f "$DEST"; }
+timed() {
+  umount "$MEDIUM" 2>/dev/null || true
+  rm -rf "$DEST"; mkdir -p "$DEST"; sync -f "$DEST"
+  mount -t ext2 -o ro "$LOOP" "$MEDIUM"
+  local start end
+  start=$(date +%s.%N); "$@"; end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+best_ours="" best_theirs=""
+for i in 0 1 2 3; do
+  a=$(timed ours); b=$(timed theirs)
+  [ "$i" -eq 0 ] && continue
+  [ -n "${BENCH_VERBOSE:-}" ] && echo "ours $a s, cp $b s" >&2
+  if [ -z "$best_ours" ] || (( $(echo "$a < $best_ours" | bc -l) )); then best_ours=$a; fi
+  if [ -z "$best_theirs" ] || (( $(echo "$b < $best_theirs" | bc -l) )); then best_theirs=$b; fi
+done
+echo "$best_ours $best_theirs"
+INNER
+)
+read -r ours theirs <<<"$times"
+report restore "$ours" "$theirs" cp

@@ -34,6 +34,8 @@ FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus,
       port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
                                      : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
+    if (drives == Drives::Fixture)
+        port.remount = TestPort::LeftMounted;
     // The user's data folder, where runs leave their records, is the fixture's own.
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir()));
     if (!settings.isNull())

@@ -14,6 +14,8 @@ RunFixture::RunFixture(const QDBusConnection& bus, Drives drives)
       port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
                                      : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
+    if (drives == Drives::Fixture)
+        port.remount = TestPort::LeftMounted;
     QDir().mkpath(dir() + QStringLiteral("/src"));
     QDir().mkpath(dir() + QStringLiteral("/logs"));
 }

@@ -4,6 +4,7 @@
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
+#include "winglue/ContentHash.h"
 #include "winglue/CopySession.h"
 
 #include <QDir>
@@ -79,6 +80,43 @@ private slots:
         session.reset();
         QCOMPARE(everything(medium), (QStringList{u"a"_s, u"a/x.bin"_s}));
         QCOMPARE(medium.read(u"a/x.bin"_s), content);
+    }
+
+    // Each copy carries the hash of the bytes it wrote, whichever way it was written: read
+    // ahead (small), through the page cache, past it (large), or through the page cache after
+    // a medium refused to be written past it.
+    void aCopyCarriesTheHashOfItsBytes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("size");
+        for (const auto& [kind, name] : {std::pair{TestMedium::Tmpfs, "tmpfs"}, std::pair{TestMedium::Ext2, "ext2"},
+                                         std::pair{TestMedium::ExFat, "exfat-fuse"}, std::pair{TestMedium::Floppy, "fusefat"}})
+            for (const qint64 size : {qint64(0), qint64(5000), qint64(3 << 20) + 7, qint64(40 << 20) + 4097})
+                QTest::addRow("%s, %lld bytes", name, size) << int(kind) << size;
+    }
+    void aCopyCarriesTheHashOfItsBytes()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, size);
+        if (kind != TestMedium::Tmpfs)
+            BRINDLEMAR_REQUIRE_LOOP_MEDIA();
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 48 << 10, TestMedium::Kind(kind));
+        const QByteArray content = Content(size, 5);
+        const QByteArray source = run.writeFile(u"src/x.bin"_s, content);
+        const RemovableDrive drive = run.driveOf(medium);
+        std::unique_ptr<CopySession> session = run.port.OpenSession(drive);
+        const MediumPath destination{medium.path(), "x.bin", drive.fsDevice};
+        // The next source is asked for, so that small ones are read ahead.
+        const QByteArray next[] = {run.writeFile(u"src/y.bin"_s, "y")};
+        CopyRequest request;
+        request.next = next;
+        CopyResult copied = session->CopyFile(source, destination, request);
+        QCOMPARE(int(copied.outcome), int(CopyOutcome::Copied));
+        QCOMPARE(copied.sha256.toHex(), Sha256Of(content).toHex());
+        QCOMPARE(int(session->CommitFile(destination, copied.temporary, false)), int(CopyOutcome::Copied));
+        session.reset();
+        QVERIFY(medium.read(u"x.bin"_s) == content);
     }
 
     // A temporary that is never named leaves nothing on the medium, whether it is discarded,

@@ -1,5 +1,6 @@
 #include "winglue/FileCopy.h"
 #include "winglue/AllBytes.h"
+#include "winglue/ContentHash.h"
 #include "winglue/DirectWriter.h"
 #include "winglue/Logging.h"
 #include "winglue/MediumErrors.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +44,11 @@ CopyOutcome writeFailure(int error)
     return OutcomeOfError(MediumStep::Write, error);
 }
 
-// Writes Size bytes of In to Out past the page cache: the whole blocks with direct writes,
-// the tail of under a block through the page cache. None when the file system refuses
-// direct writes before anything was written.
+// Writes Size bytes of In to Out past the page cache, hashing them as they pass: the whole
+// blocks with direct writes, the tail of under a block through the page cache. None when the
+// file system refuses direct writes before anything was written.
 std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyProgress& progress,
-                                      DirectWriter& writer, int* error)
+                                      DirectWriter& writer, Sha256& hash, int* error)
 {
     const int flags = fcntl(out, F_GETFL);
     if (flags < 0 || fcntl(out, F_SETFL, flags | O_DIRECT) != 0)
@@ -70,6 +70,7 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
             buffered();
             return CopyOutcome::SourceUnreadable;
         }
+        hash.add(buffer, want);
         writer.write(buffer, want, done);
         done += want;
         if (progress)
@@ -92,6 +93,7 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
             *error = errno;
             return CopyOutcome::SourceUnreadable;
         }
+        hash.add(buffer.get(), tail);
         if (!WriteAll(out, buffer.get(), tail, blocks)) {
             *error = errno;
             return writeFailure(*error);
@@ -102,69 +104,27 @@ std::optional<CopyOutcome> copyDirect(int in, int out, qint64 size, const CopyPr
     return CopyOutcome::Copied;
 }
 
-// Whether the source In fails to read at At, where a kernel copy failed: then the failure is
-// the source's (a failing disk, a card reader), not the medium's. Sets Error when it is.
-bool sourceFails(int in, qint64 at, int* error)
-{
-    char probe[kDirectBlock];
-    for (;;) {
-        if (::pread(in, probe, sizeof probe, at) >= 0)
-            return false;
-        if (errno != EINTR)
-            break;
-    }
-    *error = errno;
-    return true;
-}
-
-// Copies Size bytes from In to Out through the page cache: kernel copy first, plain
-// read/write where a method is refused (remembered in Methods). Write-back of a large file is
-// started chunk by chunk and waited for a window behind, so the medium keeps pace with the
-// copy and its flush is short. A source that ends early (it shrank under us) or fails to read
-// counts as unreadable.
-CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progress,
-                         CopyMethods& methods, int* error)
+// Copies Size bytes from In to Out through the page cache, hashing them as they pass.
+// Write-back of a large file is started chunk by chunk and waited for a window behind, so the
+// medium keeps pace with the copy and its flush is short. A source that ends early (it shrank
+// under us) or fails to read counts as unreadable.
+CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progress, Sha256& hash, int* error)
 {
     qint64 done = 0;
     qint64 waited = 0;
-    std::unique_ptr<char[]> buffer;
+    const std::unique_ptr<char[]> buffer(new char[size_t(std::min(kChunk, std::max<qint64>(size, 1)))]);
     while (done < size) {
         const qint64 want = std::min(kChunk, size - done);
-        qint64 got = -1;
-        if (methods.copyFileRange) {
-            got = copy_file_range(in, nullptr, out, nullptr, want, 0);
-            if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
-                            || errno == EOPNOTSUPP || errno == EBADF)) {
-                methods.copyFileRange = false;
-                continue;
-            }
-        } else if (methods.sendfile) {
-            got = sendfile(out, in, nullptr, want);
-            if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
-                methods.sendfile = false;
-                continue;
-            }
-        } else {
-            if (!buffer)
-                buffer.reset(new char[kChunk]);
-            got = ::read(in, buffer.get(), want);
-            if (got < 0 && errno != EINTR) {
-                *error = errno;
-                return CopyOutcome::SourceUnreadable;
-            }
-            if (got > 0 && !WriteAll(out, buffer.get(), got)) {
-                *error = errno;
-                return writeFailure(*error);
-            }
-        }
+        const ssize_t got = ::read(in, buffer.get(), size_t(want));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got == 0)
+        if (got <= 0) {
+            *error = got < 0 ? errno : 0;
             return CopyOutcome::SourceUnreadable;
-        if (got < 0) {
+        }
+        hash.add(buffer.get(), got);
+        if (!WriteAll(out, buffer.get(), got)) {
             *error = errno;
-            if (sourceFails(in, done, error))
-                return CopyOutcome::SourceUnreadable;
             return writeFailure(*error);
         }
         if (size > kChunk) {
@@ -189,10 +149,10 @@ CopyOutcome copyBuffered(int in, int out, qint64 size, const CopyProgress& progr
     return CopyOutcome::Copied;
 }
 
-// The data of In (Size bytes) into Out: a large file past the page cache where the file
-// system takes direct writes, room for it asked for first.
+// The data of In (Size bytes) into Out, and its hash: a large file past the page cache where
+// the file system takes direct writes, room for it asked for first.
 CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress, CopyMethods& methods,
-                     int* error)
+                     Sha256& hash, int* error)
 {
     if (size >= kDirectFrom) {
         if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && IsFull(errno)) {
@@ -202,16 +162,17 @@ CopyOutcome copyData(int in, int out, qint64 size, const CopyProgress& progress,
         if (methods.directWrites) {
             if (!methods.writer)
                 methods.writer = std::make_shared<DirectWriter>(kDirectChunk, kDirectDepth);
-            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, *methods.writer, error))
+            if (const std::optional<CopyOutcome> direct = copyDirect(in, out, size, progress, *methods.writer, hash, error))
                 return *direct;
             methods.directWrites = false;
+            hash = Sha256(); // what was read is read again
             if (lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0) {
                 *error = errno;
                 return CopyOutcome::SourceUnreadable;
             }
         }
     }
-    return copyBuffered(in, out, size, progress, methods, error);
+    return copyBuffered(in, out, size, progress, hash, error);
 }
 
 // The process's umask, read without changing it.
@@ -431,13 +392,17 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     result.identity = {written.st_dev, written.st_ino};
 
     CopyOutcome outcome = CopyOutcome::Copied;
+    Sha256 hash;
     if (!read) {
-        outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, &result.error);
-    } else if (!WriteAll(out.fd(), read->bytes.constData(), read->bytes.size())) {
-        result.error = errno;
-        outcome = writeFailure(result.error);
-    } else if (request.progress) {
-        request.progress(read->bytes.size(), read->bytes.size());
+        outcome = copyData(in.fd(), out.fd(), st.st_size, request.progress, methods, hash, &result.error);
+    } else {
+        hash.add(read->bytes);
+        if (!WriteAll(out.fd(), read->bytes.constData(), read->bytes.size())) {
+            result.error = errno;
+            outcome = writeFailure(result.error);
+        } else if (request.progress) {
+            request.progress(read->bytes.size(), read->bytes.size());
+        }
     }
     // The temporary is closed soon: its close may tell the medium's last words (such as a full
     // FAT). An unnamed one lives on through a handle that reads, which writes nothing.
@@ -471,6 +436,7 @@ CopyResult CopyToTemporary(const QByteArray& src, const MediumPath& dst, const C
     } else {
         file.file = std::move(kept); // an unnamed one's; none for a named one
         file.size = st.st_size;
+        result.sha256 = hash.digest();
         TemporaryFile::Written(temporary);
     }
     result.temporary = std::move(temporary);

@@ -15,11 +15,9 @@ class DirectWriter;
 class SourceFiles;
 class SourceReadAhead;
 
-// Kernel copy methods that a file system pair refused, the writer of large files, the
-// source folder open last and the sources read ahead; kept for a session.
+// Whether the medium takes direct writes, the writer of large files, the source folder open
+// last and the sources read ahead; kept for a session.
 struct CopyMethods {
-    bool copyFileRange = true;
-    bool sendfile = true;
     bool directWrites = true; // large files written past the page cache
     std::shared_ptr<DirectWriter> writer;
     std::shared_ptr<SourceFiles> sources;

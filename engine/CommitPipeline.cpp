@@ -65,7 +65,7 @@ void CommitPipeline::TakeBackFile(const QByteArray& source, int row, quint64 siz
     }
 }
 
-void CommitPipeline::FinishMedium()
+void CommitPipeline::FinishMedium(std::optional<CopyOutcome> endedBy)
 {
     (void)CommitBatch(); // what a failed commit lost is taken back
     CloseSession();      // nothing of the medium is held open: it may be unmounted
@@ -73,21 +73,22 @@ void CommitPipeline::FinishMedium()
         m_ledger.MediumDone(MediumProof::Unverified, {});
         return;
     }
-    const std::optional<CopyOutcome> commitFailed = m_mediumFailed;
-    const CopyFailure commitFailure = m_lastFailure;
-    if (!m_prover.Holding()) {
-        m_ledger.MediumDone(commitFailed ? MediumProof::Failed : MediumProof::NotProven,
-                            commitFailed ? ExchangeCause(commitFailure.outcome, commitFailure.name, commitFailure.size)
-                                         : QStringLiteral("ﾌｧｲﾙを書き込んでいません"));
-        return;
+    // A medium that failed a write, a flush or a read-back has failed, whatever it gives back.
+    const bool failedBefore = m_mediumFailed || endedBy == CopyOutcome::MediumFailed;
+    const QString failure = ExchangeCause(m_lastFailure.outcome, m_lastFailure.name, m_lastFailure.size);
+    MediumProver::Proof proof;
+    if (m_prover.Holding()) {
+        proof = m_prover.Prove();
+    } else {
+        proof.proof = MediumProof::NotProven;
+        proof.why = QStringLiteral("ﾌｧｲﾙを書き込んでいません");
     }
-    const MediumProver::Proof proof = m_prover.Prove();
+    if (failedBefore) {
+        proof.why = proof.proof == MediumProof::Failed ? failure + QStringLiteral("; ") + proof.why : failure;
+        proof.proof = MediumProof::Failed;
+    }
     TakeProof(proof);
-    if (commitFailed) // the medium failed a commit before: that is its failure
-        m_ledger.MediumDone(MediumProof::Failed, ExchangeCause(commitFailure.outcome, commitFailure.name, commitFailure.size)
-                                                     + (proof.why.isEmpty() ? QString() : QStringLiteral("; ") + proof.why));
-    else
-        m_ledger.MediumDone(proof.proof, proof.why);
+    m_ledger.MediumDone(proof.proof, proof.why);
 }
 
 void CommitPipeline::TakeProof(const MediumProver::Proof& proof)

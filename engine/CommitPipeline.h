@@ -54,7 +54,8 @@ public:
     // The medium is finished: every batch committed, the session closed and, with
     // verification, the medium proven through a fresh mount: the files it gives back whole
     // count as copied, the others are taken back to be copied again. Its finish in the record.
-    void FinishMedium();
+    // EndedBy: the attempt that asks for the next medium, if one did.
+    void FinishMedium(std::optional<CopyOutcome> endedBy = std::nullopt);
 
     // The outcome of a commit that failed since the medium was put in: it takes no more.
     std::optional<CopyOutcome> MediumFailed() const { return m_mediumFailed; }

@@ -121,7 +121,7 @@ CopyOutcome MediaSpanner::CopySpanning(const QByteArray& source, int row, std::s
     while (MeaningOf(outcome).effect == OutcomeMeaning::NextMedium && m_state.Running()) {
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
         // or the medium's proof lost is taken back and copied again.
-        m_pipeline.FinishMedium();
+        m_pipeline.FinishMedium(outcome);
         if (target) // a medium that never came is not counted
             ++m_state.FMediaNo;
         const ExchangeAnswer answer = AskForNextMedium();

@@ -3,12 +3,14 @@
 // medium, and the history and the record name only files that a fresh mount finds whole.
 #include "engine/CopyRun.h"
 #include "engine/MediaRecordReader.h"
+#include "support/RunSummary.h"
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -31,12 +33,17 @@ private slots:
     void aCounterfeitStickIsProvenThroughAFreshMount_data()
     {
         QTest::addColumn<TestMedium::Kind>("kind");
-        QTest::newRow("ext2, two block groups") << TestMedium::Ext2;
-        QTest::newRow("exFAT through exfat-fuse") << TestMedium::ExFat;
+        // Ext2: the tables of its second block group are lost, which the kernel finds as soon as
+        // a folder is made there. ExFAT: its driver reads the device through the page cache,
+        // which holds what was written until the medium is mounted afresh.
+        QTest::addColumn<bool>("lostAtRemount");
+        QTest::newRow("ext2, two block groups") << TestMedium::Ext2 << false;
+        QTest::newRow("exFAT through exfat-fuse") << TestMedium::ExFat << true;
     }
     void aCounterfeitStickIsProvenThroughAFreshMount()
     {
         QFETCH(TestMedium::Kind, kind);
+        QFETCH(bool, lostAtRemount);
         RunFixture run;
         auto made = TestMedium::RemountableCounterfeit(run.dir() + u"/media/stick"_s, 16 * 1024, 4 * 1024, kind);
         QVERIFY(made);
@@ -75,7 +82,12 @@ private slots:
         QVERIFY(!result.aborted);
         QVERIFY(result.skipped.isEmpty());
         QVERIFY(!run.host.asked.isEmpty()); // a second medium was needed
-        QVERIFY(remounted.contains(stick.path()));
+        QCOMPARE(remounted.contains(stick.path()), lostAtRemount);
+        if (lostAtRemount)
+            QVERIFY2(std::any_of(run.host.askedCauses().cbegin(), run.host.askedCauses().cend(), [](const QString& cause) {
+                         return cause.startsWith(u"ﾒﾃﾞｨｱを読み直すと "_s) && cause.endsWith(u" 個のﾌｧｲﾙが失われていました"_s);
+                     }),
+                     qPrintable(run.host.askedCauses().join(u'\n')));
 
         // What each medium holds once mounted afresh again.
         QVERIFY(stick.mountAfresh());
@@ -123,7 +135,7 @@ private slots:
         for (const RecordedFile& file : runs.first().files)
             onGood += file.medium != 1;
         QCOMPARE(result.tally.verified, onGood);
-        QVERIFY(result.tally.verified < result.tally.files);
+        QCOMPARE(EndNoticeBody(result.tally, 0, 0).contains(VerifiedWord(false)), onGood < result.tally.files);
     }
 };
 

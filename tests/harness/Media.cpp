@@ -140,11 +140,11 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
 {
 }
 
-TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive, const QByteArray& image)
+TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive, const QByteArray& imageAt)
     : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind), m_inDrive(inDrive)
 {
     QDir().mkpath(mountPoint);
-    const QByteArray imageFile = image.isEmpty() ? m_path + ".img" : image;
+    const QByteArray imageFile = imageAt.isEmpty() ? m_path + ".img" : imageAt;
     if (kind == Floppy) {
         m_image = m_path + ".img";
         runQuietly(sbin(QStringLiteral("mkfs.fat")),
@@ -271,7 +271,15 @@ std::unique_ptr<TestMedium> TestMedium::RemountableCounterfeit(const QString& mo
         return nullptr;
     auto medium = std::unique_ptr<TestMedium>(new TestMedium(mountPoint, sizeKiB, kind, true, stick + "/image"));
     medium->m_stick = stick;
-    return medium->mounted() ? std::move(medium) : nullptr;
+    if (!medium->mounted() || ::umount2(medium->m_path.constData(), 0) != 0)
+        return nullptr;
+    medium->m_mounted = false;
+    // Formatted again through its drive, as a stick is: the kernel keeps what it wrote of the
+    // file system's tables, which the stick lost past its real capacity, until it forgets.
+    const QString device = QFile::decodeName(medium->m_loop);
+    const bool formatted = kind == Ext2 ? RunSystemTool(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), device})
+                                        : RunSystemTool(QStringLiteral("mkfs.exfat"), {device});
+    return formatted && medium->mount() ? std::move(medium) : nullptr;
 }
 
 bool TestMedium::mountAfresh()

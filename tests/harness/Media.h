@@ -109,7 +109,7 @@ public:
 
 private:
     bool controlStick(const QByteArray& command);
-    TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive, const QByteArray& image = {});
+    TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive, const QByteArray& imageAt = {});
     TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
                const QStringList& mkfsOptions = {});
     void makeExt2Image(const QStringList& mkfsOptions = {});

@@ -84,10 +84,13 @@ private slots:
         QVERIFY(!run.host.asked.isEmpty()); // a second medium was needed
         QCOMPARE(remounted.contains(stick.path()), lostAtRemount);
         if (lostAtRemount)
-            QVERIFY2(std::any_of(run.host.askedCauses().cbegin(), run.host.askedCauses().cend(), [](const QString& cause) {
+        {
+            const QStringList causes = run.host.askedCauses();
+            QVERIFY2(std::any_of(causes.cbegin(), causes.cend(), [](const QString& cause) {
                          return cause.startsWith(u"ﾒﾃﾞｨｱを読み直すと "_s) && cause.endsWith(u" 個のﾌｧｲﾙが失われていました"_s);
                      }),
-                     qPrintable(run.host.askedCauses().join(u'\n')));
+                     qPrintable(causes.join(u'\n')));
+        }
 
         // What each medium holds once mounted afresh again.
         QVERIFY(stick.mountAfresh());
@@ -136,6 +139,140 @@ private slots:
             onGood += file.medium != 1;
         QCOMPARE(result.tally.verified, onGood);
         QCOMPARE(EndNoticeBody(result.tally, 0, 0).contains(VerifiedWord(false)), onGood < result.tally.files);
+    }
+
+    // What the proof of the last medium finds lost goes onto another medium at the run's end;
+    // after an abort it is on no medium: no history or record line names it, and its row
+    // stays checked.
+    void whatTheLastMediumLostIsCopiedAgain_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("another medium") << false;
+        QTest::newRow("aborted") << true;
+    }
+    void whatTheLastMediumLostIsCopiedAgain()
+    {
+        QFETCH(bool, abort);
+        RunFixture run;
+        TestMedium& first = run.addMedium(u"first"_s, 4096);
+        TestMedium& second = run.addMedium(u"second"_s, 4096);
+        run.writeFile(u"src/a/kept.txt"_s, "kept");
+        const QByteArray lostSource = run.writeFile(u"src/b/lost.txt"_s, "lost");
+        int proofs = 0;
+        run.port.remount = [&](const RemovableDrive& drive) {
+            if (++proofs == 1) // the medium gives it back damaged
+                QFile::resize(QFile::decodeName(drive.mountPoint + "/b/lost.txt"), 1);
+            return TestPort::LeftMounted(drive);
+        };
+        const QByteArray slot = run.driveOf(first).source;
+        run.host.answer(abort ? ExchangeAnswer::Abort : ExchangeAnswer::OK, [&](const ExchangeRequest&) {
+            run.system.remount(slot, second.path(), second.device());
+        });
+        const RunPlan plan = run.plan();
+        const RunResult result = run.copy(plan);
+        QCOMPARE(result.aborted, abort);
+        QCOMPARE(run.host.askedCauses(), QStringList{u"ﾒﾃﾞｨｱを読み直すと 1 個のﾌｧｲﾙが失われていました"_s});
+        const QByteArrayList history = ReadHistoryLines(run.log());
+        const QList<RecordedRun> runs = ReadMediaRecords(run.recordFolder());
+        QCOMPARE(runs.size(), 1);
+        QList<std::pair<int, QByteArray>> recorded;
+        for (const RecordedFile& file : runs.first().files)
+            recorded.append({file.medium, file.path});
+        const int b = 2; // the rows: src, a, b
+        QCOMPARE(plan.rows[b].path, QByteArray("/b/"));
+        const bool bDone = run.host.rows.contains({b, RowState::Done});
+        if (abort) {
+            QCOMPARE(recorded, (QList<std::pair<int, QByteArray>>{{1, "/a/kept.txt"}}));
+            QVERIFY(!bDone);
+            QCOMPARE(result.skipped.size(), 1);
+            QCOMPARE(result.skipped.first().path, lostSource);
+        } else {
+            QCOMPARE(second.read(u"b/lost.txt"_s), QByteArray("lost"));
+            QCOMPARE(history, (QByteArrayList{HistoryLineOf(run.source() + "/a/kept.txt"), HistoryLineOf(lostSource)}));
+            QCOMPARE(recorded, (QList<std::pair<int, QByteArray>>{{1, "/a/kept.txt"}, {2, "/b/lost.txt"}}));
+            QVERIFY(bDone);
+            QCOMPARE(result.tally.verified, 1); // the first medium failed
+            QCOMPARE(runs.first().media.size(), 2);
+            QVERIFY(!runs.first().media[0].verified);
+            QVERIFY(runs.first().media[1].verified);
+        }
+    }
+
+    // A medium that cannot be mounted afresh is told once in the run and left unproven: its
+    // files count as copied (read back batch by batch) but not as 照合済み. One that was
+    // unmounted and not mounted again holds nothing the run can trust: its files go onto the
+    // next medium.
+    void aMediumNotMountedAfresh_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("no way to remount it") << int(RemountOutcome::NoWay);
+        QTest::newRow("busy") << int(RemountOutcome::Busy);
+        QTest::newRow("not mounted again") << int(RemountOutcome::MountFailed);
+    }
+    void aMediumNotMountedAfresh()
+    {
+        QFETCH(int, outcome);
+        const bool failed = RemountOutcome(outcome) == RemountOutcome::MountFailed;
+        RunFixture run;
+        TestMedium& first = run.addMedium(u"first"_s, 300);
+        TestMedium& second = run.addMedium(u"second"_s, 4096);
+        TestMedium& third = run.addMedium(u"third"_s, 4096);
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            names << u"f%1.bin"_s.arg(i);
+            run.writeFile(u"src/"_s + names.last(), Content(100 * 1024, i));
+        }
+        QList<QByteArray> proven;
+        run.port.remount = [&](const RemovableDrive& drive) -> RemountResult {
+            proven << drive.mountPoint;
+            if (drive.mountPoint == first.path() || !failed)
+                return {RemountOutcome(outcome), {}};
+            return TestPort::LeftMounted(drive);
+        };
+        const QByteArray slot = run.driveOf(first).source;
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) { run.system.remount(slot, second.path(), second.device()); });
+        run.host.answer(ExchangeAnswer::OK, [&](const ExchangeRequest&) { run.system.remount(slot, third.path(), third.device()); });
+        const RunResult result = run.copy(run.plan());
+        QVERIFY(!result.aborted);
+        QVERIFY(result.skipped.isEmpty());
+        QVERIFY(!first.files().isEmpty());
+        QCOMPARE(proven.first(), first.path());
+
+        const QList<RecordedRun> runs = ReadMediaRecords(run.recordFolder());
+        QCOMPARE(runs.size(), 1);
+        QMap<int, QStringList> recorded;
+        for (const RecordedFile& file : runs.first().files) {
+            recorded[file.medium] << QString::fromUtf8(file.path.mid(1));
+            QVERIFY(!file.verified || failed);
+        }
+        QFile record(runs.first().file);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QByteArrayList lines = record.readAll().split('\n');
+        QByteArray finishedFirst;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("# finished\t1\t"))
+                finishedFirst = line;
+        QByteArrayList history = ReadHistoryLines(run.log());
+        QCOMPARE(history.size(), names.size());
+        if (failed) {
+            QVERIFY(!recorded.contains(1));
+            QCOMPARE(recorded.value(2).size() + recorded.value(3).size(), names.size());
+            QVERIFY2(finishedFirst.contains("\tfailed\t"), finishedFirst.constData());
+            QVERIFY(run.host.askedCauses().contains(
+                u"ﾒﾃﾞｨｱをﾏｳﾝﾄし直せませんでした: %1 個のﾌｧｲﾙを確かめられません"_s.arg(first.files().size())));
+            QCOMPARE(run.host.messages, QStringList());
+            QCOMPARE(result.tally.verified, result.tally.files);
+        } else {
+            QStringList onFirst = recorded.value(1);
+            onFirst.sort();
+            QCOMPARE(onFirst, first.files());
+            QVERIFY2(finishedFirst.contains("\tunproven\t"), finishedFirst.constData());
+            QCOMPARE(run.host.messages.size(), 1); // once, though neither medium was proven
+            QVERIFY(run.host.messages.first().contains(VerifiedWord(false)));
+            QCOMPARE(result.tally.verified, 0);
+            QVERIFY(EndNoticeBody(result.tally, 0, 0).contains(VerifiedWord(false) + u" 6 ﾌｧｲﾙ"_s));
+            QVERIFY(!EndNoticeBody(result.tally, 0, 0).contains(VerifiedWord(true) + u" 6"_s));
+        }
     }
 };
 

@@ -4,6 +4,8 @@
 #include "winglue/FileProof.h"
 #include "winglue/Logging.h"
 
+#include <chrono>
+#include <future>
 #include <vector>
 
 MediumProver::MediumProver(Port& port, RunState& state) : m_port(port), m_state(state) {}
@@ -68,7 +70,12 @@ MediumProver::Proof MediumProver::Prove()
     for (const Held& file : std::as_const(held))
         files.push_back({file.destination.relative, file.copied.size, file.sha256});
     ProofProgress progress;
-    const std::vector<ProofOutcome> outcomes = ProveFiles(remount.drive.mountPoint, files, progress);
+    auto reading = std::async(std::launch::async, [&] { return ProveFiles(remount.drive.mountPoint, files, progress); });
+    // The Abort item stops it: what was not read is not counted as copied.
+    while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (!m_state.host().Wanted())
+            progress.stop = true;
+    const std::vector<ProofOutcome> outcomes = reading.get();
     for (qsizetype i = 0; i < held.size(); ++i) {
         const ProofOutcome outcome = outcomes[size_t(i)];
         if (outcome == ProofOutcome::Whole) {

@@ -6,13 +6,31 @@
 #include "tests/harness/Controls.h"
 #include "tests/harness/ScriptedPrompts.h"
 #include "tests/harness/TestPort.h"
+#include "winglue/MountTable.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <sys/stat.h>
+
+// The file system of a block device mounted at MountPoint, if one is.
+inline std::optional<MountEntry> DeviceMountedAt(const QByteArray& mountPoint)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<MountEntry> found;
+    for (const MountEntry& entry : ParseMountInfo(table.readAll())) // the last one is on top
+        if (entry.mountPoint == mountPoint)
+            found = entry;
+    struct stat st;
+    if (found && (stat(found->source.constData(), &st) != 0 || !S_ISBLK(st.st_mode)))
+        found.reset();
+    return found;
+}
 
 class BenchForms {
 public:
@@ -27,7 +45,17 @@ public:
         qputenv("XDG_DATA_HOME", dataHome.isEmpty() ? QFile::encodeName(dir.path() + QStringLiteral("/share")) : dataHome);
         struct stat st;
         stat(medium.constData(), &st);
-        system.addUsbStick("sdb1", "usb1/1-1", medium, st.st_dev);
+        // A file system of a block device mounted there (the copy's medium) is listed as it is,
+        // so that the port mounts it afresh to prove it; a folder stays as it is.
+        const std::optional<MountEntry> mounted = DeviceMountedAt(medium);
+        const QByteArray device = mounted ? mounted->source.mid(mounted->source.lastIndexOf('/') + 1) : QByteArray("sdb1");
+        system.addUsbStick(device, "usb1/1-1", medium, st.st_dev);
+        if (mounted) {
+            system.removeMount(mounted->source);
+            system.addMount(medium, mounted->source, mounted->fsType, st.st_dev);
+        } else {
+            port.remount = TestPort::LeftMounted;
+        }
         QFile ini(dir.path() + QStringLiteral("/brindlemar.INI"));
         ini.open(QIODevice::WriteOnly);
         ini.write(settings);

@@ -1,9 +1,10 @@
 // The commit pipeline: batches made durable together, the files a failed commit lost.
 #include "engine/CommitPipeline.h"
+#include "engine/CopyOutcomes.h"
 #include "support/FileDir.h"
 
 CommitPipeline::CommitPipeline(Port& port, RunState& state, RunLedger& ledger)
-    : m_port(port), m_state(state), m_ledger(ledger)
+    : m_port(port), m_state(state), m_ledger(ledger), m_prover(port, state)
 {
 }
 
@@ -34,7 +35,10 @@ bool CommitPipeline::TakeCommitted()
     const bool byName = !outcome.committed.empty() && !m_session->TellsCaseApart();
     for (const PendingCopy& copy : outcome.committed) {
         m_made.add(copy.result.identity, copy.destination.relative, byName);
-        m_ledger.FileCommitted(copy);
+        if (m_state.plan().verify) // it counts once its medium is proven
+            m_prover.Hold(copy, m_session->Medium());
+        else
+            m_ledger.FileCommitted(copy.source, copy.destination.relative, copy.result.copied, copy.tag, false);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {
@@ -43,17 +47,63 @@ bool CommitPipeline::TakeCommitted()
         } else {
             // The medium lost it, or had no room for its name: copied again, on the next
             // medium if this one fails again.
-            m_takenBack.append({copy.source, copy.tag});
-            m_state.Progress().fileTakenBack(qint64(copy.result.copied.size));
-            // A source changed since it was copied says nothing of the medium.
-            if (failure != CopyOutcome::Exists && failure != CopyOutcome::SourceChanged && !m_mediumFailed) {
-                m_mediumFailed = failure;
-                m_lastFailure = {failure, ExtractFileName(copy.source), copy.result.copied.size};
-            }
+            TakeBackFile(copy.source, copy.tag, copy.result.copied.size, failure);
         }
     }
     m_ledger.CommitTaken(!outcome.committed.empty());
     return outcome.failed.empty();
+}
+
+void CommitPipeline::TakeBackFile(const QByteArray& source, int row, quint64 size, CopyOutcome failure, qint64 files)
+{
+    m_takenBack.append({source, row});
+    m_state.Progress().fileTakenBack(qint64(size));
+    // A source changed since it was copied says nothing of the medium.
+    if (failure != CopyOutcome::Exists && failure != CopyOutcome::SourceChanged && !m_mediumFailed) {
+        m_mediumFailed = failure;
+        m_lastFailure = {failure, ExtractFileName(source), size, files};
+    }
+}
+
+void CommitPipeline::FinishMedium(std::optional<CopyOutcome> endedBy)
+{
+    (void)CommitBatch(); // what a failed commit lost is taken back
+    CloseSession();      // nothing of the medium is held open: it may be unmounted
+    if (!m_state.plan().verify) {
+        m_ledger.MediumDone(MediumProof::Unverified, {});
+        return;
+    }
+    // A medium that failed a write, a flush or a read-back has failed, whatever it gives back.
+    const bool failedBefore = m_mediumFailed || endedBy == CopyOutcome::MediumFailed;
+    const QString failure = ExchangeCause(m_lastFailure.outcome, m_lastFailure.name, m_lastFailure.size);
+    MediumProver::Proof proof;
+    if (m_prover.Holding()) {
+        proof = m_prover.Prove();
+    } else {
+        proof.proof = MediumProof::NotProven;
+        proof.why = QStringLiteral("ﾌｧｲﾙを書き込んでいません");
+    }
+    if (failedBefore) {
+        proof.why = proof.proof == MediumProof::Failed ? failure + QStringLiteral("; ") + proof.why : failure;
+        proof.proof = MediumProof::Failed;
+    }
+    TakeProof(proof);
+    m_ledger.MediumDone(proof.proof, proof.why);
+}
+
+void CommitPipeline::TakeProof(const MediumProver::Proof& proof)
+{
+    // Verified only on a medium proven whole.
+    const bool proven = proof.proof == MediumProof::Proven;
+    for (const MediumProver::Held& file : proof.whole)
+        m_ledger.FileCommitted(file.source, file.destination.relative, file.copied, file.tag, proven);
+    if (!proof.lost.isEmpty()) {
+        // What the medium lost is what the next one is asked for.
+        m_mediumFailed.reset();
+        for (const MediumProver::Held& file : proof.lost)
+            TakeBackFile(file.source, file.tag, file.copied.size, proof.lostOutcome, proof.lost.size());
+    }
+    m_ledger.CommitTaken(!proof.whole.isEmpty());
 }
 
 void CommitPipeline::CommitWhenDue()

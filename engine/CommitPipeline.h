@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/CopyBatch.h"
 #include "engine/MadeFiles.h"
+#include "engine/MediumProver.h"
 #include "engine/RunLedger.h"
 #include "engine/RunState.h"
 
@@ -12,11 +13,13 @@ struct CopyFailure {
     CopyOutcome outcome = CopyOutcome::WriteFailed;
     QByteArray name;
     quint64 size = 0;
+    qint64 files = 0; // how many files the medium lost
 };
 
 // The copies of a run on their way to being durable: the batch filling, the one committed
 // in the background, and the files a failed commit lost, taken back to be copied again.
-// What is committed goes to the ledger.
+// What is committed goes to the ledger; with verification, once its medium is proven
+// (FinishMedium).
 class CommitPipeline {
 public:
     struct TakenBack {
@@ -45,8 +48,14 @@ public:
     // Starts committing the filling batch when it is due, while the copying goes on.
     void CommitWhenDue();
     // Makes every batch durable; then the files count as copied and the history lines of
-    // finished rows are written. False when one failed.
+    // finished rows are written (with verification, once their medium is proven). False when
+    // one failed.
     [[nodiscard]] bool CommitBatch();
+    // The medium is finished: every batch committed, the session closed and, with
+    // verification, the medium proven through a fresh mount: the files it gives back whole
+    // count as copied, the others are taken back to be copied again. Its finish in the record.
+    // EndedBy: the attempt that asks for the next medium, if one did.
+    void FinishMedium(std::optional<CopyOutcome> endedBy = std::nullopt);
 
     // The outcome of a commit that failed since the medium was put in: it takes no more.
     std::optional<CopyOutcome> MediumFailed() const { return m_mediumFailed; }
@@ -65,9 +74,17 @@ private:
     // copied or are taken back. False when it failed.
     [[nodiscard]] bool TakeCommitted();
 
+    // What the medium gave back: its files counted as copied or taken back, its finish in
+    // the record.
+    void TakeProof(const MediumProver::Proof& proof);
+    // A copy that no medium holds now: copied again. Counts against the medium unless Source
+    // changed since it was copied.
+    void TakeBackFile(const QByteArray& source, int row, quint64 size, CopyOutcome failure, qint64 files = 0);
+
     Port& m_port;
     RunState& m_state;
     RunLedger& m_ledger;
+    MediumProver m_prover;    // the committed files of the medium until it is proven
     std::unique_ptr<CopySession> m_session; // of the medium being written; outlives the batches
     CopyBatch m_batch;        // copies not yet durable
     MadeFiles m_made;         // files made by this run: it never replaces them

@@ -41,13 +41,19 @@ OutcomeMeaning MeaningOf(CopyOutcome outcome)
         return {M::NextMedium, QStringLiteral("別のｺﾋﾟｰがこのﾒﾃﾞｨｱに書き込み中です")};
     case CopyOutcome::FolderOffMedium:
         return {M::Skip, {}, SkipReason::FolderOffMedium};
+    case CopyOutcome::LostOnMedium:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱを読み直すと %3 個のﾌｧｲﾙが失われていました")};
+    case CopyOutcome::NotMountedAgain:
+        return {M::NextMedium, QStringLiteral("ﾒﾃﾞｨｱをﾏｳﾝﾄし直せませんでした: %3 個のﾌｧｲﾙを確かめられません")};
     }
     Q_UNREACHABLE();
 }
 
-QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size)
+QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size, qint64 files)
 {
     QString cause = MeaningOf(outcome).cause;
+    // One at a time: a name may hold "%2".
+    cause.replace(QLatin1String("%3"), QString::number(files));
     if (cause.contains(QLatin1String("%1")))
         cause = cause.arg(DisplayPath(fileName));
     if (cause.contains(QLatin1String("%2")))

@@ -27,7 +27,8 @@ struct OutcomeMeaning {
         Skip,       // no medium would take it: named in the report
     };
     Effect effect;
-    // NextMedium: the exchange dialog's cause, "%1" the file's name, "%2" its size.
+    // NextMedium: the exchange dialog's cause, "%1" the file's name, "%2" its size, "%3" how
+    // many files the medium lost.
     QString cause;
     // Skip: the heading the file is named under.
     SkipReason reason = SkipReason::NotWritten;
@@ -35,8 +36,8 @@ struct OutcomeMeaning {
 OutcomeMeaning MeaningOf(CopyOutcome outcome);
 
 // The exchange dialog's second line after an attempt that ended with Outcome, for the file
-// FileName of Size bytes.
-QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size);
+// FileName of Size bytes; Files: how many the medium lost.
+QString ExchangeCause(CopyOutcome outcome, const QByteArray& fileName, quint64 size, qint64 files = 0);
 // The report's heading of Reason.
 QString SkipHeading(SkipReason reason);
 // Whether a file named for Reason is on a medium all the same (only its history line is

@@ -99,7 +99,7 @@ CopyOutcome MediaSpanner::CopyOnto(const QByteArray& source, bool failIfExists,
 ExchangeAnswer MediaSpanner::AskForNextMedium()
 {
     const CopyFailure& last = m_pipeline.LastFailure();
-    const QString cause = ExchangeCause(last.outcome, last.name, last.size);
+    const QString cause = ExchangeCause(last.outcome, last.name, last.size, last.files);
     m_medium.NoteDrivesAtExchange();
     m_pipeline.CloseSession(); // the sources may change while the user is asked; the next medium has its own
     m_state.ShowProgress(true);
@@ -120,9 +120,8 @@ CopyOutcome MediaSpanner::CopySpanning(const QByteArray& source, int row, std::s
         outcome = CopyOnto(source, true, target, row, next);
     while (MeaningOf(outcome).effect == OutcomeMeaning::NextMedium && m_state.Running()) {
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
-        // lost is taken back and copied again.
-        (void)m_pipeline.CommitBatch();
-        m_ledger.MediumDone();
+        // or the medium's proof lost is taken back and copied again.
+        m_pipeline.FinishMedium(outcome);
         if (target) // a medium that never came is not counted
             ++m_state.FMediaNo;
         const ExchangeAnswer answer = AskForNextMedium();

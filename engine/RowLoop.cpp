@@ -101,10 +101,14 @@ void RowLoop::CopyTakenBack(int index, int count)
 
 void RowLoop::FinishCopies()
 {
-    // Until everything is durable, also what a commit before the last exchange lost, or the
-    // user gives up.
-    while ((!m_pipeline.CommitBatch() || m_pipeline.HasTakenBack()) && m_state.Running())
-        CopyTakenBack(0, 1);
+    // Until everything is durable and its medium finished (with verification: proven), also
+    // what a commit before the last exchange or the last medium's proof lost, or the user
+    // gives up. After an abort the medium is proven for what it holds.
+    do {
+        while ((!m_pipeline.CommitBatch() || m_pipeline.HasTakenBack()) && m_state.Running())
+            CopyTakenBack(0, 1);
+        m_pipeline.FinishMedium();
+    } while (m_pipeline.HasTakenBack() && m_state.Running());
     m_pipeline.DropTakenBack();
 }
 

@@ -24,12 +24,11 @@ void RunLedger::MediumStarted(const RemovableDrive& medium)
     m_recordedMedium = m_state.FMediaNo;
 }
 
-void RunLedger::MediumDone()
+void RunLedger::MediumDone(MediumProof proof, const QString& why)
 {
     if (m_recordedMedium == 0)
         return;
-    m_record.MediumFinished(m_recordedMedium, m_state.plan().verify ? MediumProof::Proven : MediumProof::Unverified, {},
-                            m_port.Now().toSecsSinceEpoch());
+    m_record.MediumFinished(m_recordedMedium, proof, why, m_port.Now().toSecsSinceEpoch());
     (void)m_record.Flush();
     m_recordedMedium = 0;
 }
@@ -40,7 +39,11 @@ void RunLedger::End()
     CommitTaken(false); // a row that became ready with no commit after it
     for (const int row : m_history.finishedNotReady())
         m_state.host().RowChanged(row, RowState::Unfinished);
-    MediumDone();
+    // Not finished by the run (an error ended it): what it holds was not proven.
+    if (m_state.plan().verify)
+        MediumDone(MediumProof::NotProven, QStringLiteral("ｴﾗｰでｺﾋﾟｰが終わりました"));
+    else
+        MediumDone(MediumProof::Unverified, {});
     const qint64 now = m_port.Now().toSecsSinceEpoch();
     if (!m_state.FRunning)
         m_record.Aborted(now);
@@ -52,11 +55,12 @@ void RunLedger::Skip(const QByteArray& path, SkipReason reason)
     m_skipped.append({path, reason});
 }
 
-void RunLedger::FileCommitted(const PendingCopy& copy)
+void RunLedger::FileCommitted(const QByteArray& source, const QByteArray& relative, const FindData& copied, int row,
+                              bool verified)
 {
-    m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
-    m_tally.addCopied(qint64(copy.result.copied.size), m_state.FMediaNo, copy.verify);
-    m_record.FileCopied(m_state.FMediaNo, copy.destination.relative, copy.result.copied, copy.verify);
+    m_history.fileCopied(row, {source, copied});
+    m_tally.addCopied(qint64(copied.size), m_state.FMediaNo, verified);
+    m_record.FileCopied(m_state.FMediaNo, relative, copied, verified);
 }
 
 void RunLedger::CommitTaken(bool committed)

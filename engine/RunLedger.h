@@ -17,8 +17,9 @@ public:
     void Begin(RecordKind kind);
     // Medium FMediaNo was put in: its start in the record.
     void MediumStarted(const RemovableDrive& medium);
-    // The medium in use is done with: its finish in the record.
-    void MediumDone();
+    // The medium in use is done with: its finish in the record, with its proof and, for one
+    // not proven, why.
+    void MediumDone(MediumProof proof, const QString& why);
     // The record's last lines: the medium in use finished, the abort, the end. The rows that
     // never became ready are told unfinished.
     void End();
@@ -38,8 +39,11 @@ public:
     void FileMissed(int row) { m_history.fileMissed(row); }
     void FileInFlight(int row) { m_history.fileInFlight(row); }
     void FileDropped(int row) { m_history.fileDropped(row); }
-    // A copy of medium FMediaNo is durable: its history line, its record line, the tally.
-    void FileCommitted(const PendingCopy& copy);
+    // A copy of medium FMediaNo is durable (and, with verification, its medium was mounted
+    // afresh or could not be): its history line, its record line, the tally. Verified: its
+    // medium was proven.
+    void FileCommitted(const QByteArray& source, const QByteArray& relative, const FindData& copied, int row,
+                       bool verified);
     // After a commit: the history lines of the rows now ready are written, and the record is
     // made as durable as they are when Committed.
     void CommitTaken(bool committed);

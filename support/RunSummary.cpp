@@ -55,6 +55,22 @@ QString EndNoticeSummary(bool differential, bool aborted, qint64 missing)
     return run + QStringLiteral("が終わりました");
 }
 
+namespace {
+// "  照合済み N ﾌｧｲﾙ", and the files of media that could not be proven "  未照合 M ﾌｧｲﾙ"; or
+// "  照合なし".
+QString VerifiedCounts(const RunTally& tally)
+{
+    if (!tally.verifying)
+        return QStringLiteral("  照合なし");
+    auto count = [](qint64 n) { return GroupDigits(QString::number(n)); };
+    QString counts = QStringLiteral("  ") + VerifiedWord(true) + QLatin1Char(' ') + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ");
+    if (tally.files > tally.verified)
+        counts += QStringLiteral("  ") + VerifiedWord(false) + QLatin1Char(' ') + count(tally.files - tally.verified)
+            + QStringLiteral(" ﾌｧｲﾙ");
+    return counts;
+}
+}
+
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
 {
     auto count = [](qint64 n) { return GroupDigits(QString::number(n)); };
@@ -63,8 +79,7 @@ QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped)
         + QStringLiteral("ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚  所要時間 ")
         + ReadableDuration(elapsedMs) + QLatin1Char('\n')
         + QStringLiteral("ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ")
-        + (tally.verifying ? QStringLiteral("  ") + VerifiedWord(true) + QLatin1Char(' ') + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
-                           : QStringLiteral("  照合なし"));
+        + VerifiedCounts(tally);
 }
 
 QString RunStatusLine(const RunTally& tally, bool differential, bool aborted, qint64 skipped)
@@ -75,6 +90,5 @@ QString RunStatusLine(const RunTally& tally, bool differential, bool aborted, qi
         + count(tally.files) + QStringLiteral(" ﾌｧｲﾙ ") + ReadableBytes(tally.bytes)
         + QStringLiteral("  ﾒﾃﾞｨｱ ") + count(tally.media) + QStringLiteral(" 枚")
         + QStringLiteral("  ｽｷｯﾌﾟ ") + count(skipped) + QStringLiteral(" ﾌｧｲﾙ")
-        + (tally.verifying ? QStringLiteral("  ") + VerifiedWord(true) + QLatin1Char(' ') + count(tally.verified) + QStringLiteral(" ﾌｧｲﾙ")
-                           : QStringLiteral("  照合なし"));
+        + VerifiedCounts(tally);
 }

@@ -10,7 +10,7 @@ struct RunTally {
     quint32 startTick;     // the run's start, on the port's tick clock
     qint64 files = 0;      // files copied
     qint64 bytes = 0;      // their bytes
-    qint64 verified = 0;   // of them, those read back from the medium and found the same
+    qint64 verified = 0;   // of them, those on media proven through a fresh mount
     int media = 0;         // media that received a file
     bool verifying = false; // the run read its copies back
 
@@ -34,7 +34,7 @@ QString VerifiedWord(bool verified);
 // user aborted, or that left Missing files on no medium, it says so.
 QString EndNoticeSummary(bool differential, bool aborted = false, qint64 missing = 0);
 // Its body: files and bytes copied, media used, the time taken, files skipped, and how many
-// files were read back and found the same.
+// files were proven on their media and how many not.
 QString EndNoticeBody(const RunTally& tally, qint64 elapsedMs, qint64 skipped);
 // The status line that a run leaves until the next command: whether it ended or was
 // aborted, files and bytes copied, media used, files skipped and read back.

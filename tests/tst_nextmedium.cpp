@@ -297,6 +297,7 @@ private slots:
         TestMedium& medium = run.addLoopMedium(u"STICK"_s, 1024);
         const QString loop = QString::fromLatin1(medium.loopDevice());
         QVERIFY(m_udisks->start({loop + u"=stick"_s}, {}, {loop + u"=ext2,STICK,"_s + QFile::decodeName(medium.path())}));
+        run.port.remount = TestPort::LeftMounted; // the stand-in serves the mount after OK, not a proof's remount
         for (int i = 0; i < 4; ++i)
             run.writeFile(u"src/f%1.bin"_s.arg(i), QByteArray(300 * 1024, char('a' + i)));
         RunPlan plan = run.plan();

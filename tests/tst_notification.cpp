@@ -127,7 +127,7 @@ private slots:
     {
         QTest::addColumn<bool>("verifying");
         QTest::addColumn<QString>("last");
-        QTest::newRow("copies read back") << true << u"ｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ"_s;
+        QTest::newRow("copies read back") << true << u"ｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ  照合済み 2 ﾌｧｲﾙ  未照合 1 ﾌｧｲﾙ"_s;
         QTest::newRow("copies not read back") << false << u"ｽｷｯﾌﾟ 1,234 ﾌｧｲﾙ  照合なし"_s;
     }
     void tallyCountsMediaThatReceivedFiles()
@@ -138,7 +138,7 @@ private slots:
         tally.verifying = verifying;
         tally.addCopied(100, 1, verifying);
         tally.addCopied(50, 1, verifying);
-        tally.addCopied(0, 3); // medium 2 was skipped by closing the dialog; an empty file is not read back
+        tally.addCopied(0, 3); // medium 2 was skipped by closing the dialog; medium 3 was not proven
         QCOMPARE(tally.files, 3);
         QCOMPARE(tally.bytes, 150);
         QCOMPARE(tally.media, 2);

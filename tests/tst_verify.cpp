@@ -7,6 +7,7 @@
 #include "tests/harness/RunFixture.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -99,7 +100,8 @@ private slots:
         QByteArrayList recordedWrong;
         for (const RecordedFile& file : runs.first().files) {
             const QByteArray path = (file.medium == 1 ? stick.path() : good.path()) + file.path;
-            QCOMPARE(file.verified, verify);
+            // 照合済み only on a medium proven whole: the stick failed its read-back.
+            QCOMPARE(file.verified, verify && file.medium != 1);
             if (contentOf(path) != contentOf(run.source() + file.path))
                 recordedWrong << path;
         }
@@ -114,7 +116,10 @@ private slots:
             for (const QByteArray& source : std::as_const(sources))
                 QCOMPARE(copies.value(source), 1);
             QVERIFY(!good.files().isEmpty());
-            QCOMPARE(result.tally.verified, sources.size());
+            const qint64 onGood = std::count_if(runs.first().files.cbegin(), runs.first().files.cend(),
+                                                [](const RecordedFile& file) { return file.medium == 2; });
+            QCOMPARE(result.tally.verified, onGood);
+            QVERIFY(!runs.first().media.first().verified);
         } else {
             QVERIFY(run.host.asked.isEmpty()); // all seemed well
             QVERIFY(!wrong.isEmpty());         // and was not

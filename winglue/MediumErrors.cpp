@@ -28,6 +28,8 @@ constexpr Meaning kMeanings[] = {
     {EFBIG,        TooLarge,     CreateFailed, CreateFailed, WriteFailed},
     {EROFS,        ReadOnly,     ReadOnly,     CreateFailed, ReadOnly},
     {EIO,          MediumFailed, MediumFailed, CreateFailed, MediumFailed},
+    // Its file system's tables are damaged (ext4's EFSCORRUPTED): a stick that lost them.
+    {EUCLEAN,      MediumFailed, MediumFailed, MediumFailed, MediumFailed},
     {ENOSPC,       MediumFull,   MediumFull,   CreateFailed, MediumFull},
     {EDQUOT,       MediumFull,   MediumFull,   CreateFailed, MediumFull},
     {EINVAL,       WriteFailed,  NameRefused,  NameRefused,  NameRefused},

@@ -72,6 +72,8 @@ enum class CopyOutcome {
     ReadBackWrong,    // the medium gave back other bytes than were written: it is failing
     MediumBusy,       // another copy is writing the medium
     FolderOffMedium,  // a folder on the way is a link, or another file system is mounted on it
+    LostOnMedium,     // committed, then not found whole when its medium was mounted afresh
+    NotMountedAgain,  // committed on a medium that was unmounted to be proven and not mounted again
 };
 
 class CopySession;

@@ -34,6 +34,8 @@ FormFixture::FormFixture(const QByteArray& settings, const QDBusConnection& bus,
       port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
                                      : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
+    if (drives == Drives::Fixture)
+        port.remount = TestPort::LeftMounted;
     // The user's data folder, where runs leave their records, is the fixture's own.
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir()));
     if (!settings.isNull())
@@ -82,8 +84,10 @@ QByteArray FormFixture::sourceOf(const TestMedium& medium) const
 
 TestMedium& FormFixture::addLoopMedium(const QString& name, qint64 sizeKiB)
 {
-    m_media.push_back(std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB,
-                                                   TestMedium::Ext2));
+    // In its drive while the port mounts it afresh to prove it.
+    const QString mountPoint = dir() + QStringLiteral("/media/") + name;
+    std::unique_ptr<TestMedium> medium = TestMedium::Remountable(mountPoint, sizeKiB, TestMedium::Ext2);
+    m_media.push_back(medium ? std::move(medium) : std::make_unique<TestMedium>(mountPoint, sizeKiB, TestMedium::Ext2));
     m_media.back()->markRemovable();
     return *m_media.back();
 }

@@ -68,7 +68,7 @@ public:
     // The source device the drive table lists for the medium (such as /dev/sdb1).
     QByteArray sourceOf(const TestMedium& medium) const;
     // For Drives::RealSystem: an ext2 medium of SizeKiB on a loop device, mounted at
-    // media/Name and seen as removable by the real port.
+    // media/Name and seen as removable by the real port, kept in its drive (Remountable).
     TestMedium& addLoopMedium(const QString& name, qint64 sizeKiB);
     // Tells the window that the mount table changed, as the kernel does for the real one.
     void mountsChanged();

@@ -140,20 +140,21 @@ TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind)
 {
 }
 
-TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive)
+TestMedium::TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive, const QByteArray& imageAt)
     : m_path(QFile::encodeName(mountPoint)), m_sizeKiB(sizeKiB), m_kind(kind), m_inDrive(inDrive)
 {
     QDir().mkpath(mountPoint);
+    const QByteArray imageFile = imageAt.isEmpty() ? m_path + ".img" : imageAt;
     if (kind == Floppy) {
         m_image = m_path + ".img";
         runQuietly(sbin(QStringLiteral("mkfs.fat")),
                    {QStringLiteral("-C"), QStringLiteral("-F"), QStringLiteral("12"),
                     QFile::decodeName(m_image), QString::number(sizeKiB)});
     } else if (kind == Ext2) {
-        m_image = m_path + ".img";
+        m_image = imageFile;
         makeExt2Image();
     } else if (kind == ExFat || kind == Ntfs) {
-        m_image = m_path + ".img";
+        m_image = imageFile;
         QFile image(QFile::decodeName(m_image));
         if (image.open(QIODevice::WriteOnly | QIODevice::Truncate))
             image.resize(m_sizeKiB * 1024); // sparse
@@ -227,11 +228,10 @@ TestMedium::TestMedium(const QByteArray& image, const QString& mountPoint, qint6
     mount();
 }
 
-std::unique_ptr<TestMedium> TestMedium::Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB)
+namespace {
+// Serves a counterfeit stick's image at Stick/image.
+bool startCounterfeitStick(const QByteArray& stick, qint64 sizeKiB, qint64 realKiB)
 {
-    if (!LoopAvailable())
-        return nullptr;
-    const QByteArray stick = QFile::encodeName(mountPoint) + ".stick";
     QDir().mkpath(QFile::decodeName(stick));
     QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
     if (helpers.isEmpty())
@@ -239,15 +239,60 @@ std::unique_ptr<TestMedium> TestMedium::Counterfeit(const QString& mountPoint, q
     if (!QProcess::startDetached(helpers + QStringLiteral("/helper_counterfeit"),
                                  {QFile::decodeName(stick), QString::number(sizeKiB * 1024),
                                   QString::number(realKiB * 1024)}))
-        return nullptr;
+        return false;
     for (int wait = 0; wait < 100 && !QFile::exists(QFile::decodeName(stick + "/image")); ++wait)
         QThread::msleep(50);
+    return QFile::exists(QFile::decodeName(stick + "/image"));
+}
+}
+
+std::unique_ptr<TestMedium> TestMedium::Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB)
+{
+    if (!LoopAvailable())
+        return nullptr;
+    const QByteArray stick = QFile::encodeName(mountPoint) + ".stick";
+    if (!startCounterfeitStick(stick, sizeKiB, realKiB))
+        return nullptr;
     // One block group of 4 KiB blocks: the tables of the file system lie at its start.
     auto medium = std::unique_ptr<TestMedium>(
         new TestMedium(stick + "/image", mountPoint, sizeKiB,
                        {QStringLiteral("-b"), QStringLiteral("4096"), QStringLiteral("-g"), QStringLiteral("32768")}));
     medium->m_stick = stick;
     return medium;
+}
+
+std::unique_ptr<TestMedium> TestMedium::RemountableCounterfeit(const QString& mountPoint, qint64 sizeKiB,
+                                                               qint64 realKiB, Kind kind)
+{
+    if (!LoopAvailable() || !(kind == Ext2 || kind == ExFat))
+        return nullptr;
+    const QByteArray stick = QFile::encodeName(mountPoint) + ".stick";
+    if (!startCounterfeitStick(stick, sizeKiB, realKiB))
+        return nullptr;
+    auto medium = std::unique_ptr<TestMedium>(new TestMedium(mountPoint, sizeKiB, kind, true, stick + "/image"));
+    medium->m_stick = stick;
+    if (!medium->mounted() || ::umount2(medium->m_path.constData(), 0) != 0)
+        return nullptr;
+    medium->m_mounted = false;
+    // Formatted again through its drive, as a stick is: the kernel keeps what it wrote of the
+    // file system's tables, which the stick lost past its real capacity, until it forgets.
+    const QString device = QFile::decodeName(medium->m_loop);
+    const bool formatted = kind == Ext2 ? RunSystemTool(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), device})
+                                        : RunSystemTool(QStringLiteral("mkfs.exfat"), {device});
+    return formatted && medium->mount() ? std::move(medium) : nullptr;
+}
+
+bool TestMedium::mountAfresh()
+{
+    if (!m_inDrive || m_loop.isEmpty() || ::umount2(m_path.constData(), 0) != 0)
+        return false;
+    m_mounted = false;
+    const int device = ::open(m_loop.constData(), O_RDONLY | O_CLOEXEC);
+    if (device >= 0) {
+        ::ioctl(device, BLKFLSBUF, 0);
+        ::close(device);
+    }
+    return mount();
 }
 
 namespace {

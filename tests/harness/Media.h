@@ -34,6 +34,10 @@ public:
     // lost, and reads there give zeros. Its file system's own tables lie at its start. Null
     // when loop devices are not available.
     static std::unique_ptr<TestMedium> Counterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB);
+    // The same stick formatted as mkfs makes it by default (ext2: 1 KiB blocks, a second
+    // block group past 8 MiB), Ext2 or ExFat, and kept in its drive as Remountable.
+    static std::unique_ptr<TestMedium> RemountableCounterfeit(const QString& mountPoint, qint64 sizeKiB, qint64 realKiB,
+                                                              Kind kind);
     // An Ext2 medium of SizeKiB on a stick whose power can be cut (a FUSE file system of the
     // tests' own, helper_powercut): its store keeps only what the loop device flushed to it,
     // and a cut loses the rest. Null when loop devices are not available.
@@ -61,6 +65,9 @@ public:
     // A tmpfs medium that takes at most Inodes files and folders (its root included): full,
     // with room left, as a FAT root folder is once its entries are used up.
     bool limitInodes(qint64 inodes);
+    // A Remountable medium mounted afresh where it is: unmounted, what the kernel keeps of its
+    // device dropped, and mounted again, as a desktop remounts a stick.
+    bool mountAfresh();
     // Takes the medium out: unmounted, and an Ext2 medium's loop device is gone with it.
     bool unmount();
     bool mount();
@@ -102,7 +109,7 @@ public:
 
 private:
     bool controlStick(const QByteArray& command);
-    TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive);
+    TestMedium(const QString& mountPoint, qint64 sizeKiB, Kind kind, bool inDrive, const QByteArray& imageAt = {});
     TestMedium(const QByteArray& image, const QString& mountPoint, qint64 sizeKiB,
                const QStringList& mkfsOptions = {});
     void makeExt2Image(const QStringList& mkfsOptions = {});

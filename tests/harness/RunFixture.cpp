@@ -14,6 +14,8 @@ RunFixture::RunFixture(const QDBusConnection& bus, Drives drives)
       port(drives == Drives::Fixture ? LinuxPortConfig{system.procRoot(), system.sysRoot(), system.devRoot(), bus, bus}
                                      : LinuxPortConfig{QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), bus, bus})
 {
+    if (drives == Drives::Fixture)
+        port.remount = TestPort::LeftMounted;
     QDir().mkpath(dir() + QStringLiteral("/src"));
     QDir().mkpath(dir() + QStringLiteral("/logs"));
 }
@@ -49,7 +51,10 @@ TestMedium& RunFixture::addMedium(std::unique_ptr<TestMedium> medium)
 
 TestMedium& RunFixture::addLoopMedium(const QString& name, qint64 sizeKiB)
 {
-    m_media.push_back(std::make_unique<TestMedium>(dir() + QStringLiteral("/media/") + name, sizeKiB, TestMedium::Ext2));
+    // In its drive while the port mounts it afresh to prove it.
+    const QString mountPoint = dir() + QStringLiteral("/media/") + name;
+    std::unique_ptr<TestMedium> medium = TestMedium::Remountable(mountPoint, sizeKiB, TestMedium::Ext2);
+    m_media.push_back(medium ? std::move(medium) : std::make_unique<TestMedium>(mountPoint, sizeKiB, TestMedium::Ext2));
     m_media.back()->markRemovable();
     return *m_media.back();
 }

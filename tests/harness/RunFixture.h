@@ -40,7 +40,7 @@ public:
     TestMedium& addMedium(const QString& name, qint64 sizeKiB, TestMedium::Kind kind = TestMedium::Tmpfs);
     TestMedium& addMedium(std::unique_ptr<TestMedium> medium);
     // For Drives::RealSystem: an ext2 medium of SizeKiB on a loop device, mounted at
-    // media/Name and seen as removable by the real port.
+    // media/Name and seen as removable by the real port, kept in its drive (Remountable).
     TestMedium& addLoopMedium(const QString& name, qint64 sizeKiB);
     // The drive of Medium as the drive table lists it now.
     RemovableDrive driveOf(const TestMedium& medium);

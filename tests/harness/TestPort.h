@@ -78,6 +78,17 @@ public:
         return std::make_unique<HookedSession>(*this, LinuxPort::OpenSession(drive));
     }
 
+    // Replaces the remount of a medium when set (a fixture drive table names devices that are
+    // not there, under which the real one would unmount the test's medium).
+    std::function<RemountResult(const RemovableDrive& drive)> remount;
+    RemountResult RemountMedium(const RemovableDrive& drive) override
+    {
+        return remount ? remount(drive) : LinuxPort::RemountMedium(drive);
+    }
+    // For a fixture drive table: the medium stays mounted as it is, and its proof reads it
+    // there past the page cache.
+    static RemountResult LeftMounted(const RemovableDrive& drive) { return {RemountOutcome::Remounted, drive}; }
+
     // The window's watch on the mount table: the fixture tells it of a change as the kernel
     // tells the real port.
     void WatchMounts(std::function<void()> changed) override

@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kPiece = 1 << 20; // one read
+constexpr qint64 kPiece = 1 << 20;  // one read
+constexpr qint64 kAhead = 16 << 20; // asked of the device ahead of the hash, read while it hashes
 constexpr int kReaders = 4;        // files read at once
 
 ProofOutcome openFailed(int error)
@@ -84,6 +85,7 @@ private:
         // read brings in is dropped after it.
         (void)posix_fadvise(in.fd(), 0, 0, POSIX_FADV_DONTNEED);
         (void)posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        (void)posix_fadvise(in.fd(), 0, kAhead, POSIX_FADV_WILLNEED);
         const ProofOutcome outcome = readAndHash(in.fd(), file, buffer, hash);
         (void)posix_fadvise(in.fd(), 0, 0, POSIX_FADV_DONTNEED);
         return outcome;
@@ -106,7 +108,10 @@ private:
             }
             if (got == 0)
                 break;
+            // The device reads on while this piece is hashed; what was hashed is let go.
+            (void)posix_fadvise(fd, done + kAhead, got, POSIX_FADV_WILLNEED);
             hash.add(buffer, got);
+            (void)posix_fadvise(fd, done, got, POSIX_FADV_DONTNEED);
             done += got;
             m_progress.bytes += got;
         }

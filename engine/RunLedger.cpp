@@ -15,7 +15,7 @@ void RunLedger::Begin(RecordKind kind)
 {
     m_tally = RunTally(m_state.plan().startTick);
     m_tally.verifying = m_state.plan().verify;
-    m_record = MediaRecord::Open(m_state.plan().recordFolder, kind, m_port.Now().toSecsSinceEpoch());
+    m_record = MediaRecord::Open(m_state.plan().recordFolder, kind, m_port.Now().toSecsSinceEpoch(), m_state.plan().sourceFolder);
 }
 
 void RunLedger::MediumStarted(const RemovableDrive& medium)
@@ -56,7 +56,7 @@ void RunLedger::FileCommitted(const PendingCopy& copy)
 {
     m_history.fileCopied(copy.tag, {copy.source, copy.result.copied});
     m_tally.addCopied(qint64(copy.result.copied.size), m_state.FMediaNo, copy.verify);
-    m_record.FileCopied(m_state.FMediaNo, copy.destination.relative, copy.result.copied, copy.verify);
+    m_record.FileCopied(m_state.FMediaNo, copy.destination.relative, copy.result.copied, copy.verify, copy.result.sha256);
 }
 
 void RunLedger::CommitTaken(bool committed)

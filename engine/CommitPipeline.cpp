@@ -3,7 +3,7 @@
 #include "support/FileDir.h"
 
 CommitPipeline::CommitPipeline(Port& port, RunState& state, RunLedger& ledger)
-    : m_port(port), m_state(state), m_ledger(ledger)
+    : m_port(port), m_state(state), m_ledger(ledger), m_catalogue(port, state, ledger)
 {
 }
 
@@ -35,6 +35,7 @@ bool CommitPipeline::TakeCommitted()
     for (const PendingCopy& copy : outcome.committed) {
         m_made.add(copy.result.identity, copy.destination.relative, byName);
         m_ledger.FileCommitted(copy);
+        m_catalogue.Committed(copy);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {

@@ -74,6 +74,7 @@ CopyOutcome MediaSpanner::CopyOnto(const QByteArray& source, bool failIfExists,
     CopyResult result = session.CopyFile(source, destination, request);
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
         result = session.CopyFile(source, destination, request);
+    m_pipeline.Catalogue().KeepRoom(session, *target, destination, result, m_fresh);
 
     progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {
@@ -122,6 +123,7 @@ CopyOutcome MediaSpanner::CopySpanning(const QByteArray& source, int row, std::s
         // A medium pulled at the prompt holds what was reported on it; what a failed commit
         // lost is taken back and copied again.
         (void)m_pipeline.CommitBatch();
+        m_pipeline.WriteCatalogue();
         m_ledger.MediumDone();
         if (target) // a medium that never came is not counted
             ++m_state.FMediaNo;

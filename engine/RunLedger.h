@@ -30,6 +30,7 @@ public:
     qint64 elapsedMs() const { return m_elapsedMs; }
     // Why the record was not made or ends early; empty when it is whole.
     const QString& recordError() const { return m_record.error(); }
+    const MediaRecord& record() const { return m_record; }
 
     // The history lines of the copy run's rows (RowHistory). A row is told done to the host
     // once every file of it is committed.

@@ -45,6 +45,10 @@ public:
         return m_real->CommitFile(dst, temporary, replace);
     }
     void DiscardFile(Temporary& temporary) override { m_real->DiscardFile(temporary); }
+    QByteArray WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error) override
+    {
+        return m_real->WriteCatalogue(name, bytes, error);
+    }
     bool TellsCaseApart() override { return m_real->TellsCaseApart(); }
     void CloseFolders() override { m_real->CloseFolders(); }
 

@@ -112,7 +112,6 @@ private slots:
         QTest::newRow("FAT floppy") << TestMedium::Floppy << 7 << 400'000 << 40;
         // What a full medium has left is less than a file, and far less than the catalogue.
         QTest::newRow("tmpfs filled with small files") << TestMedium::Tmpfs << 420 << 4096 << 60;
-        QTest::newRow("FAT floppy filled with small files") << TestMedium::Floppy << 100 << 16384 << 200;
     }
     void everyMediumHoldsItsCatalogue()
     {

@@ -71,7 +71,9 @@ class MediaCatalogueTest : public QObject {
 
     // A run over two media at least (each emptied at the exchange, after the test looked at
     // it), of Files files of Size bytes below Folder of src, their names NameLength long:
-    // what each medium held.
+    // what each medium held; the last one looked at after taking it out and putting it in
+    // again when Remount (a medium taken out at the exchange, while the run waits, is looked
+    // at as it is: the run's wait for the next one is not this test's).
     static QList<Seen> runOverMedia(RunFixture& run, TestMedium& medium, bool remount, int files, int size,
                                     const QString& folder, bool catalogue, RunResult* result = nullptr,
                                     int nameLength = 40)
@@ -84,7 +86,7 @@ class MediaCatalogueTest : public QObject {
         QList<Seen> seen;
         Shelf shelf;
         run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) {
-            seen.append(look(medium, remount));
+            seen.append(look(medium, false));
             TakeMedium(medium, shelf);
         });
         RunPlan plan = run.plan();

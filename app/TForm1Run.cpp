@@ -35,6 +35,7 @@ RunPlan TForm1::PlanOfRun(const SpanRules& rules, quint32 startTick, const QStri
     plan.mediaWaitMs = m_context.mediaWaitMs;
     plan.startTick = startTick;
     plan.verify = m_program.verify;
+    plan.catalogue = m_program.catalogue;
     return plan;
 }
 

@@ -199,6 +199,8 @@ QString RecordModel::runText(const Run& run) const
     QString text = LocalTimeText(r.start) + QStringLiteral("  ")
         + (r.kind == RecordKind::DiffCopy ? QStringLiteral("差分ｺﾋﾟｰ") : QStringLiteral("ｺﾋﾟｰ"))
         + QStringLiteral("  ﾒﾃﾞｨｱ %1 枚  ﾌｧｲﾙ %2").arg(r.media.size()).arg(r.fileCount);
+    if (!r.sourceFolder.isEmpty())
+        text += QStringLiteral("  ｺﾋﾟｰ元 ") + DisplayPath(r.sourceFolder);
     switch (r.end) {
     case RecordEnd::Ended:
         break;
@@ -227,16 +229,52 @@ QString RecordModel::mediumText(const RecordedMedium& medium)
     if (medium.finished.isEmpty())
         parts.append(QStringLiteral("未完了"));
     else
-        parts.append(LocalTimeText(medium.finished) + QLatin1Char(' ') + VerifiedWord(medium.verified));
+        parts.append(LocalTimeText(medium.finished) + QLatin1Char(' ') + proofText(medium));
     return parts.join(QStringLiteral("  "));
+}
+
+QString RecordModel::proofText(const RecordedMedium& medium)
+{
+    switch (medium.proof) {
+    case MediumProof::Proven:
+        return VerifiedWord(true);
+    case MediumProof::Unverified:
+        return VerifiedWord(false);
+    case MediumProof::NotProven:
+        return VerifiedWord(false) + (medium.why.isEmpty() ? QString() : QStringLiteral(" (") + medium.why + QLatin1Char(')'));
+    case MediumProof::Failed:
+        return QStringLiteral("照合失敗") + (medium.why.isEmpty() ? QString() : QStringLiteral(": ") + medium.why);
+    }
+    return VerifiedWord(false);
+}
+
+QString RecordModel::proofTip(const RecordedMedium& medium)
+{
+    if (medium.finished.isEmpty())
+        return QStringLiteral("このﾒﾃﾞｨｱの記録は終わっていません");
+    switch (medium.proof) {
+    case MediumProof::Proven:
+        return QStringLiteral("ﾒﾃﾞｨｱを読み直して、すべてのﾌｧｲﾙを照合しました");
+    case MediumProof::Unverified:
+        return QStringLiteral("照合なしでｺﾋﾟｰしました");
+    case MediumProof::NotProven:
+        return QStringLiteral("照合できませんでした: ") + medium.why;
+    case MediumProof::Failed:
+        return QStringLiteral("照合に失敗しました: ") + medium.why;
+    }
+    return {};
 }
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::ToolTipRole))
         return {};
     const Place place = placeOf(index);
     const Run& run = m_runs[place.run];
+    if (role == Qt::ToolTipRole) // why a medium is not proven
+        return place.medium >= 0 && place.file < 0 && index.column() == 0
+            ? QVariant(proofTip(mediumOf(run, run.media[place.medium])))
+            : QVariant();
     if (place.file < 0) {
         if (role != Qt::DisplayRole || index.column() != 0)
             return {};

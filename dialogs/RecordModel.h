@@ -6,7 +6,8 @@
 #include <tuple>
 
 // The runs of the record of the media as a tree: each run, its media, each medium's files.
-// A run's row and a medium's row tell them in the first column; a file's row has a column
+// A run's row (with its source folder) and a medium's row (with its proof, and why a medium
+// is not proven in its tooltip) tell them in the first column; a file's row has a column
 // each for its medium's number, its path on the medium, its size, its last write and whether
 // it was verified. Runs are appended as they are read. Unfiltered, every medium of a run
 // shows, and its files are asked for (filesWanted) when its row is expanded, at most
@@ -80,6 +81,10 @@ private:
     qint64 unshown(const Run& run, const MediumRow& row) const;
     QString runText(const Run& run) const;
     static QString mediumText(const RecordedMedium& medium);
+    // A finished medium's proof as its row tells it: 照合済み, 未照合 (why), or what failed;
+    // and as its tooltip tells it.
+    static QString proofText(const RecordedMedium& medium);
+    static QString proofTip(const RecordedMedium& medium);
     QList<Run> m_runs;
     bool m_filtered = false;
 };

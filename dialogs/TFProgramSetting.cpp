@@ -60,6 +60,9 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     CBVerify = Named(new QCheckBox(QStringLiteral("ｺﾋﾟｰ後に照合する(&V)"), this), "CBVerify");
     CBVerify->setToolTip(QStringLiteral("ｺﾋﾟｰしたﾌｧｲﾙをﾒﾃﾞｨｱから読み戻して元のﾌｧｲﾙと比べます"));
     CBVerify->setAccessibleDescription(CBVerify->toolTip());
+    CBCatalogue = Named(new QCheckBox(QStringLiteral("ﾒﾃﾞｨｱに目録を書く(&M)"), this), "CBCatalogue");
+    CBCatalogue->setToolTip(QStringLiteral("ﾒﾃﾞｨｱごとに、ｺﾋﾟｰしたﾌｧｲﾙの一覧とﾊｯｼｭをそのﾒﾃﾞｨｱに書きます"));
+    CBCatalogue->setAccessibleDescription(CBCatalogue->toolTip());
 
     Label5 = Named(new QLabel(QStringLiteral("履歴ﾌｫﾙﾀﾞ名(&F)"), this), "Label5");
     ELogFolder = Named(new QLineEdit(this), "ELogFolder");
@@ -88,6 +91,7 @@ TFProgramSetting::TFProgramSetting(QWidget* parent, Prompts& prompts)
     column->addWidget(GroupBox1);
     column->addWidget(CBFolderSort);
     column->addWidget(CBVerify);
+    column->addWidget(CBCatalogue);
     column->addLayout(logRow);
     column->addStretch(1);
     column->addLayout(buttons);
@@ -110,6 +114,7 @@ void TFProgramSetting::setSettings(const ProgramSettings& settings)
     ELogFolder->setText(settings.FLogFolder);
     CBFolderSort->setChecked(settings.folderSort);
     CBVerify->setChecked(settings.verify);
+    CBCatalogue->setChecked(settings.catalogue);
 }
 
 ProgramSettings TFProgramSetting::settings() const
@@ -117,7 +122,8 @@ ProgramSettings TFProgramSetting::settings() const
     // A spin box's value is always within its range, whatever was typed into its edit.
     return {.left = UDLeft->value(), .top = UDTop->value(), .width = UDWidth->value(),
             .height = UDHeight->value(), .folderSort = CBFolderSort->isChecked(),
-            .FLogFolder = ELogFolder->text(), .verify = CBVerify->isChecked()};
+            .FLogFolder = ELogFolder->text(), .verify = CBVerify->isChecked(),
+            .catalogue = CBCatalogue->isChecked()};
 }
 
 bool TFProgramSetting::eventFilter(QObject* watched, QEvent* event)

@@ -38,6 +38,7 @@ public:
     QSpinBox* UDHeight;
     QCheckBox* CBFolderSort;
     QCheckBox* CBVerify; // copies are read back and compared
+    QCheckBox* CBCatalogue; // each finished medium gets a catalogue
     QLabel* Label5;
     QLineEdit* ELogFolder;
     QPushButton* BLogFolder;

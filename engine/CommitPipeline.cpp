@@ -4,7 +4,7 @@
 #include "support/FileDir.h"
 
 CommitPipeline::CommitPipeline(Port& port, RunState& state, RunLedger& ledger)
-    : m_port(port), m_state(state), m_ledger(ledger), m_prover(port, state)
+    : m_port(port), m_state(state), m_ledger(ledger), m_prover(port, state), m_catalogue(port, state, ledger)
 {
 }
 
@@ -35,10 +35,12 @@ bool CommitPipeline::TakeCommitted()
     const bool byName = !outcome.committed.empty() && !m_session->TellsCaseApart();
     for (const PendingCopy& copy : outcome.committed) {
         m_made.add(copy.result.identity, copy.destination.relative, byName);
+        m_catalogue.Committed(copy);
         if (m_state.plan().verify) // it counts once its medium is proven
             m_prover.Hold(copy, m_session->Medium());
         else
-            m_ledger.FileCommitted(copy.source, copy.destination.relative, copy.result.copied, copy.tag, false);
+            m_ledger.FileCommitted(copy.source, copy.destination.relative, copy.result.copied,
+                                   copy.result.sha256, copy.tag, false);
     }
     for (const auto& [copy, failure] : outcome.failed) {
         if (failure == CopyOutcome::NameRefused) {
@@ -68,6 +70,7 @@ void CommitPipeline::TakeBackFile(const QByteArray& source, int row, quint64 siz
 void CommitPipeline::FinishMedium(std::optional<CopyOutcome> endedBy)
 {
     (void)CommitBatch(); // what a failed commit lost is taken back
+    WriteCatalogue();
     CloseSession();      // nothing of the medium is held open: it may be unmounted
     if (!m_state.plan().verify) {
         m_ledger.MediumDone(MediumProof::Unverified, {});
@@ -96,7 +99,7 @@ void CommitPipeline::TakeProof(const MediumProver::Proof& proof)
     // Verified only on a medium proven whole.
     const bool proven = proof.proof == MediumProof::Proven;
     for (const MediumProver::Held& file : proof.whole)
-        m_ledger.FileCommitted(file.source, file.destination.relative, file.copied, file.tag, proven);
+        m_ledger.FileCommitted(file.source, file.destination.relative, file.copied, file.sha256, file.tag, proven);
     if (!proof.lost.isEmpty()) {
         // What the medium lost is what the next one is asked for.
         m_mediumFailed.reset();

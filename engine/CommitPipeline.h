@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/CatalogueWriter.h"
 #include "engine/CopyBatch.h"
 #include "engine/MadeFiles.h"
 #include "engine/MediumProver.h"
@@ -35,6 +36,10 @@ public:
     // The medium is done with, its batches committed: what was read ahead is dropped and its
     // folders are closed; the next medium has a session of its own.
     void CloseSession() { m_session.reset(); }
+    // The catalogue of the medium in use, whose room its copies keep free.
+    CatalogueWriter& Catalogue() { return m_catalogue; }
+    // The medium in use is finished, its batches committed: its catalogue at its root.
+    void WriteCatalogue() { if (m_session) m_catalogue.Write(*m_session); }
     // The run ends: a batch still in flight (an error ended the run) is waited for, and the
     // session closed.
     void End();
@@ -92,4 +97,5 @@ private:
     // A commit failed, so: the next copy asks for another medium first, telling why.
     std::optional<CopyOutcome> m_mediumFailed;
     CopyFailure m_lastFailure; // of the attempt that asks for the next medium
+    CatalogueWriter m_catalogue;
 };

@@ -24,6 +24,11 @@ CopyBatch::~CopyBatch()
 void CopyBatch::open(CopySession& session)
 {
     const RemovableDrive& medium = session.Medium();
+    if (m_rateRoot != medium.mountPoint || m_rateDevice != medium.fsDevice) { // another medium, of its own speed
+        m_flushRate = 0;
+        m_rateRoot = medium.mountPoint;
+        m_rateDevice = medium.fsDevice;
+    }
     if (m_filling.session == &session && m_filling.mark.valid() && m_filling.root == medium.mountPoint
         && m_filling.device == medium.fsDevice)
         return;
@@ -52,15 +57,17 @@ bool CopyBatch::holdsName(const MediumPath& dst) const
 
 bool CopyBatch::due() const
 {
+    const qint64 rate = m_flushRate.load();
     return !m_filling.copies.empty()
         && (m_filling.bytes >= kMaxBytes || qsizetype(m_filling.copies.size()) >= kMaxFiles
-            || m_filling.started.elapsed() >= kMaxMs);
+            || m_filling.started.elapsed() >= kMaxMs || (rate > 0 && m_filling.bytes > rate / 1000 * kMaxFlushMs));
 }
 
 void CopyBatch::startCommit()
 {
     m_inFlightNames = std::exchange(m_filling.names, {});
     Batch batch = std::exchange(m_filling, {});
+    batch.flushRate = &m_flushRate; // outlived: the batch is waited for before this one ends
     if (!batch.mark.valid() && batch.session)
         batch.mark = batch.session->MarkFlush();
     m_inFlight = std::async(std::launch::async, &CopyBatch::commit, std::move(batch));
@@ -78,8 +85,16 @@ CopyBatch::Outcome CopyBatch::takeInFlight()
 CopyBatch::Outcome CopyBatch::commit(Batch batch)
 {
     Outcome outcome;
-    // The data first: a temporary is renamed only once its data is on the medium.
-    if (!batch.session || !batch.session->Flush(batch.mark)) {
+    // The data first: a temporary is renamed only once its data is on the medium. Its flush
+    // tells the medium's speed (one too quick to tell, none: a fast medium).
+    QElapsedTimer flushing;
+    flushing.start();
+    const bool flushed = batch.session && batch.session->Flush(batch.mark);
+    if (constexpr qint64 kLeastTold = 10'000'000; flushed && batch.flushRate) {
+        const qint64 ns = flushing.nsecsElapsed();
+        batch.flushRate->store(ns >= kLeastTold ? qint64(double(batch.bytes) * 1e9 / double(ns)) : 0);
+    }
+    if (!flushed) {
         outcome.flushed = false;
         for (PendingCopy& copy : batch.copies) {
             if (batch.session)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSet>
+#include <atomic>
 #include <future>
 #include <span>
 #include <utility>
@@ -25,13 +26,16 @@ struct PendingCopy {
 // medium is flushed, the copies to be verified are read back and compared with their sources,
 // the temporaries get their own names, the medium is flushed again; only then do its files
 // count as copied. A batch is bounded by bytes, files (each holds a handle
-// until then) and time. One batch may be committed on a thread of its own while the next one
+// until then), time, and the time its flush would take at the medium's speed as the flushes
+// of its batches so far measured it (a slow stick would otherwise hold the files of a whole
+// batch of 64 MiB back from the history for half a minute). One batch may be committed on a thread of its own while the next one
 // fills. Each batch is written, flushed and committed through the session of its medium.
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
     static constexpr qsizetype kMaxFiles = 8192;
     static constexpr qint64 kMaxMs = 500;
+    static constexpr qint64 kMaxFlushMs = 2000; // at the medium's measured speed
     static constexpr qsizetype kCommitters = 4; // threads naming the copies, and reading large ones back
     static constexpr qsizetype kSmallFileReaders = 8; // threads reading many small copies back
     static constexpr qsizetype kFilesPerCommitter = 256; // at least
@@ -54,8 +58,12 @@ public:
     // letter case would be Dst's: it must have its name before Dst is written. (Names are
     // kept as hashes: one that two names share only commits a batch early.)
     bool holdsName(const MediumPath& dst) const;
-    // The bytes or time of the filling batch reached their bound.
+    // The bytes, files or time of the filling batch reached their bound, or its flush would
+    // take longer than kMaxFlushMs at the speed the medium's last flush had.
     bool due() const;
+    // The bytes a second of the last flush of a batch's data on the medium being written; 0
+    // while none was measured (or it was too quick to tell).
+    qint64 flushRate() const { return m_flushRate.load(); }
 
     struct Outcome {
         std::vector<PendingCopy> committed;
@@ -80,6 +88,7 @@ private:
         QSet<size_t> names; // hashes of the folded destination paths
         qint64 bytes = 0;
         QElapsedTimer started;
+        std::atomic<qint64>* flushRate = nullptr; // told the speed of its data's flush
     };
     static Outcome commit(Batch batch);
     // Reads back the copies to be verified and compares them with their sources: how each
@@ -97,4 +106,7 @@ private:
     Batch m_filling;
     std::future<Outcome> m_inFlight;
     QSet<size_t> m_inFlightNames;
+    std::atomic<qint64> m_flushRate = 0; // of the medium of RateRoot and RateDevice
+    QByteArray m_rateRoot;
+    dev_t m_rateDevice = 0;
 };

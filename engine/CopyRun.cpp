@@ -23,6 +23,7 @@ RunResult CopyRun::Execute(RecordKind kind, const std::function<void()>& steps)
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     }
+    m_pipeline.WriteCatalogue();
     m_pipeline.End();
     m_ledger.End();
     RunResult result;

@@ -17,10 +17,10 @@ namespace {
 // Names tried for runs that start in the same second: "~02" up to "~99" after the time.
 constexpr int kSameSecondNames = 99;
 
-const QByteArray kHead = "# brindlemar media record 1\n"
+const QByteArray kHead = "# brindlemar media record " + QByteArray::number(kMediaRecordVersion) + "\n"
                          "# file lines: medium, path on the medium, size in bytes, last write (UTC), verified"
-                         " (yes or no), separated by tabs; in every field \\\\ stands for a backslash,"
-                         " \\t for a tab and \\n for a line feed\n";
+                         " (yes or no), SHA-256 (hex; empty when not taken), separated by tabs; in every field"
+                         " \\\\ stands for a backslash, \\t for a tab and \\n for a line feed\n";
 
 QByteArray yesNo(bool yes)
 {
@@ -119,7 +119,15 @@ MediaRecord MediaRecord::Failed(QString error)
     return record;
 }
 
-MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 startUtc)
+MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 startUtc, const QByteArray& sourceFolder)
+{
+    MediaRecord record = OpenFile(folder, kind, startUtc, sourceFolder);
+    record.m_kind = kind;
+    record.m_startUtc = startUtc;
+    return record;
+}
+
+MediaRecord MediaRecord::OpenFile(const QString& folder, RecordKind kind, qint64 startUtc, const QByteArray& sourceFolder)
 {
     const bool existed = QFileInfo(folder).isDir();
     if (const int error = existed ? 0 : makeFolders(QFile::encodeName(QDir::cleanPath(folder)))) {
@@ -146,7 +154,7 @@ MediaRecord MediaRecord::Open(const QString& folder, RecordKind kind, qint64 sta
         if (flock(file.fd(), LOCK_EX | LOCK_NB) != 0)
             qCWarning(lcBrindlemar) << "the media record" << name << "cannot be locked:" << errorText(errno);
         MediaRecord record(std::move(file), name);
-        record.Write(kHead + line({"# run", RecordKindWord(kind), FormatUtcTime(startUtc)}));
+        record.Write(kHead + line({"# run", RecordKindWord(kind), FormatUtcTime(startUtc), sourceFolder}));
         if (!record.writing()) {
             QFile::remove(name); // holds nothing of a record
             return Failed(record.m_error);
@@ -199,12 +207,13 @@ void MediaRecord::MediumStarted(int number, const RemovableDrive& medium)
                 medium.size ? QByteArray::number(*medium.size) : QByteArray()}));
 }
 
-void MediaRecord::FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified)
+void MediaRecord::FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified,
+                             const QByteArray& sha256)
 {
     // Written with the next line of another kind, or by the next flush.
     if (m_file.valid())
         m_pending += line({QByteArray::number(number), '/' + relative, QByteArray::number(entry.size),
-                           FormatUtcTime(entry.lastWriteUtc), yesNo(verified)});
+                           FormatUtcTime(entry.lastWriteUtc), yesNo(verified), sha256.toHex()});
 }
 
 void MediaRecord::MediumFinished(int number, MediumProof proof, const QString& why, qint64 whenUtc)

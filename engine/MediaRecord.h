@@ -12,11 +12,13 @@
 // "2026-12-20_15-30-55~02_copy.txt", and so on). It is written as the run goes, one line at a
 // time, and kept after an abort. Each line ends with a line feed; fields are separated by tabs:
 //
-//   # brindlemar media record 1
+//   # brindlemar media record 2
 //   # file lines: medium, path on the medium, size in bytes, last write (UTC), verified ...
-//   # run       copy  2026/12/20-15:30:55               the kind ("copy", "diff") and start
+//   # run       copy  2026/12/20-15:30:55  /home/u/photos   the kind ("copy", "diff"), start
+//                                                       and source folder
 //   # medium    1  USB_STICK  1234-ABCD  7516192768     number, label, UUID, capacity in bytes
-//   1  /photos/a.jpg  123456  2026/08/01-10:00:00  yes  a file on medium 1
+//   1  /photos/a.jpg  123456  2026/08/01-10:00:00  yes  9f86d0...   a file on medium 1, with
+//                                                       its SHA-256 in hex (empty: not taken)
 //   # finished  1  2026/12/20-15:35:10  yes             medium 1 finished then and proven
 //                                                       ("no": not verified; "failed" or
 //                                                       "unproven", then why, in a field of its own)
@@ -29,6 +31,7 @@
 // UUID, a capacity) is empty. Names are written as the file system's bytes, UTF-8 or not,
 // except three bytes, in every field: a backslash is written "\\", a tab "\t" and a line
 // feed "\n". A run that was cut off (killed, the power gone) ends without "# ended".
+// Records of version 1 have neither the source folder nor the hashes; they are still read.
 //
 // When the folder cannot be made or the file cannot be written, the record writes nothing
 // (or nothing more after a failed line, which is taken back whole), says so in the log and
@@ -51,8 +54,10 @@ public:
     // A record that writes nothing.
     MediaRecord() = default;
     // Starts the record of a run of Kind that began at StartUtc (seconds since 1970), in a
-    // new file in Folder, which is made when missing; the file and its name are durable.
-    static MediaRecord Open(const QString& folder, RecordKind kind, qint64 startUtc);
+    // new file in Folder, which is made when missing, from SourceFolder (its bytes); the
+    // file and its name are durable.
+    static MediaRecord Open(const QString& folder, RecordKind kind, qint64 startUtc,
+                            const QByteArray& sourceFolder = {});
 
     // Whether the record is still being written.
     bool writing() const { return m_file.valid(); }
@@ -61,13 +66,18 @@ public:
     // Why the record was not made, or ends early, with the system's word for it; empty while
     // all went well.
     const QString& error() const { return m_error; }
+    // The run's kind and start, as Open was given them.
+    RecordKind kind() const { return m_kind; }
+    qint64 startUtc() const { return m_startUtc; }
 
     // "# medium": medium Number of the run is put in, with its label, UUID and capacity.
     void MediumStarted(int number, const RemovableDrive& medium);
     // A file line: Relative (below the medium's root, as in MediumPath: "a/x.txt"; written
-    // "/a/x.txt") is on medium Number with Entry's size and last-write time. File lines are
-    // written with the next line of another kind or the next Flush.
-    void FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified);
+    // "/a/x.txt") is on medium Number with Entry's size and last-write time, and Sha256's
+    // digest (its 32 bytes; empty when it was not taken). File lines are written with the
+    // next line of another kind or the next Flush.
+    void FileCopied(int number, const QByteArray& relative, const FindData& entry, bool verified,
+                    const QByteArray& sha256 = {});
     // "# finished": medium Number was finished at WhenUtc, with its proof and, for a medium
     // not proven, why (what failed, or what kept it from a fresh mount).
     void MediumFinished(int number, MediumProof proof, const QString& why, qint64 whenUtc);
@@ -81,6 +91,7 @@ public:
 
 private:
     MediaRecord(FileHandle file, QString fileName);
+    static MediaRecord OpenFile(const QString& folder, RecordKind kind, qint64 startUtc, const QByteArray& sourceFolder);
     // A record that writes nothing, since Error.
     static MediaRecord Failed(QString error);
     // Appends the file lines waiting and Line whole, or not at all; a failure ends the record.
@@ -89,6 +100,8 @@ private:
     QByteArray m_pending; // file lines not written yet
     QString m_fileName;
     QString m_error;
+    RecordKind m_kind = RecordKind::Copy;
+    qint64 m_startUtc = 0;
 };
 
 // A field of the record with its backslash, tabs and line feeds escaped, and back.
@@ -96,3 +109,5 @@ QByteArray EscapeRecordField(const QByteArray& field);
 QByteArray UnescapeRecordField(const QByteArray& field);
 // The word for Kind in a record ("copy", "diff").
 QByteArray RecordKindWord(RecordKind kind);
+// The version of the record's form that MediaRecord writes.
+constexpr int kMediaRecordVersion = 2;

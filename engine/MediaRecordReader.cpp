@@ -31,6 +31,7 @@ public:
                 qsizetype length = static_cast<const char*>(lf) - begin;
                 *at = m_offset + m_begin;
                 m_begin += length + 1;
+                m_lineEnd = m_offset + m_begin;
                 if (std::exchange(m_skipping, false))
                     continue; // the end of a line too long to be one of a record
                 if (length > 0 && begin[length - 1] == '\r')
@@ -43,6 +44,8 @@ public:
         }
     }
     bool failed() const { return m_failed; }
+    // Where the line given last ends, after its line end.
+    qint64 lineEnd() const { return m_lineEnd; }
 
 private:
     bool refill()
@@ -80,6 +83,7 @@ private:
     qsizetype m_end = 0;   // the end of what was read
     bool m_skipping = false;
     bool m_failed = false;
+    qint64 m_lineEnd = 0;
 };
 
 // A record opened for reading: a regular file, opened without blocking.
@@ -109,7 +113,7 @@ private:
 
 // The tab-separated fields of a line: the first few, and how many there are.
 struct Fields {
-    static constexpr int kKept = 5;
+    static constexpr int kKept = 6;
     std::array<QByteArrayView, kKept> at;
     int count = 0;
 };
@@ -151,10 +155,28 @@ struct FileLines {
     qint64 to = 0;
 };
 
-// Reads the lines of a record of the first form, after its head line.
-class FirstFormReader {
+// What a word of a "# finished" line tells of the medium's proof; an unknown one, nothing.
+MediumProof proofOf(QByteArrayView word)
+{
+    if (word == "yes")
+        return MediumProof::Proven;
+    if (word == "failed")
+        return MediumProof::Failed;
+    if (word == "unproven")
+        return MediumProof::NotProven;
+    return MediumProof::Unverified;
+}
+
+// The fields of a file line in each version of the record: version 2 adds the hash.
+int fileFieldsOf(int version)
+{
+    return version == 1 ? 5 : 6;
+}
+
+// Reads the lines of a record of version 1 or 2, after its head line.
+class RecordLinesReader {
 public:
-    explicit FirstFormReader(RecordedRun& run) : m_run(run) {}
+    explicit RecordLinesReader(RecordedRun& run) : m_run(run) {}
 
     // Takes one line (from At to End in the file); a file line goes to EachFile.
     void take(QByteArrayView line, qint64 at, qint64 end, const EachRecordedFile& eachFile)
@@ -170,6 +192,8 @@ public:
             m_named = true;
             m_run.kind = unescaped(f.at[1]) == RecordKindWord(RecordKind::DiffCopy) ? RecordKind::DiffCopy : RecordKind::Copy;
             m_run.start = unescaped(f.at[2]);
+            if (m_run.version >= 2 && f.count >= 4)
+                m_run.sourceFolder = unescaped(f.at[3]);
         } else if (!m_named) {
         } else if (kind == "# medium" && f.count >= 5) {
             if (const std::optional<int> n = number(f.at[1])) {
@@ -186,7 +210,10 @@ public:
             if (const std::optional<int> n = number(f.at[1])) {
                 RecordedMedium& medium = mediumOf(*n);
                 medium.finished = unescaped(f.at[2]);
-                medium.verified = f.at[3] == "yes";
+                medium.proof = proofOf(f.at[3]);
+                medium.why = f.count >= 5 && medium.proof != MediumProof::Unverified && medium.proof != MediumProof::Proven
+                    ? QString::fromUtf8(unescaped(f.at[4]))
+                    : QString();
             }
         } else if (kind == "# aborted" && f.count >= 2) {
             m_run.end = RecordEnd::Aborted;
@@ -213,24 +240,24 @@ public:
         }
     }
 
-    // A file line, or nothing when the line is none.
-    static std::optional<RecordFileLine> fileLine(QByteArrayView line)
+    // A file line of the record's Version, or nothing when the line is none.
+    static std::optional<RecordFileLine> fileLine(QByteArrayView line, int version)
     {
         const Fields f = split(line);
-        if (f.count != 5 || !f.at[1].startsWith('/'))
+        if (f.count != fileFieldsOf(version) || !f.at[1].startsWith('/'))
             return std::nullopt;
         bool sized = false;
         const quint64 size = f.at[2].toULongLong(&sized);
         const std::optional<int> n = number(f.at[0]);
         if (!n || !sized)
             return std::nullopt;
-        return RecordFileLine{*n, f.at[1], size, f.at[3], f.at[4] == "yes"};
+        return RecordFileLine{*n, f.at[1], size, f.at[3], f.at[4] == "yes", version >= 2 ? f.at[5] : QByteArrayView()};
     }
 
 private:
     void takeFile(QByteArrayView line, qint64 at, qint64 end, const EachRecordedFile& eachFile)
     {
-        const std::optional<RecordFileLine> file = fileLine(line);
+        const std::optional<RecordFileLine> file = fileLine(line, m_run.version);
         if (!file)
             return;
         ++m_run.fileCount;
@@ -279,7 +306,7 @@ int formOf(QByteArrayView line)
 
 RecordedFile RecordFileLine::file() const
 {
-    return {medium, unescaped(path), size, unescaped(lastWrite), verified};
+    return {medium, unescaped(path), size, unescaped(lastWrite), verified, QByteArray::fromHex(sha256.toByteArray())};
 }
 
 std::optional<RecordedRun> ScanMediaRecord(const QString& path, const EachRecordedFile& eachFile, const RecordWanted& wanted)
@@ -295,14 +322,13 @@ std::optional<RecordedRun> ScanMediaRecord(const QString& path, const EachRecord
     RecordedRun run;
     run.file = path;
     run.version = formOf(line);
-    // A later form of the record gets a reader of its own beside this one.
-    if (run.version != 1)
+    if (run.version != 1 && run.version != 2)
         return std::nullopt;
-    FirstFormReader reader(run);
+    RecordLinesReader reader(run);
     for (int n = 1; lines.next(&line, &at); ++n) {
         if (n % kLinesBetweenLooks == 0 && wanted && !wanted())
             return std::nullopt;
-        reader.take(line, at, at + line.size() + 1, eachFile);
+        reader.take(line, at, lines.lineEnd(), eachFile);
     }
     if (lines.failed() || !reader.named())
         return std::nullopt;
@@ -318,7 +344,7 @@ bool ScanRecordedFiles(const RecordedRun& run, const RecordedMedium& medium, con
 {
     if (medium.files == 0)
         return true;
-    if (run.version != 1)
+    if (run.version != 1 && run.version != 2)
         return false;
     const RecordFile file(run.file);
     if (file.fd() < 0)
@@ -332,7 +358,7 @@ bool ScanRecordedFiles(const RecordedRun& run, const RecordedMedium& medium, con
             return false;
         if (line.startsWith('#'))
             continue;
-        if (const std::optional<RecordFileLine> f = FirstFormReader::fileLine(line); f && f->medium == medium.number)
+        if (const std::optional<RecordFileLine> f = RecordLinesReader::fileLine(line, run.version); f && f->medium == medium.number)
             eachFile(*f);
     }
     return !lines.failed();

@@ -9,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-// Reading the records of the media back (their form: engine/MediaRecord.h). A record is read
+// Reading the records of the media back (their form: engine/MediaRecord.h), of version 1 and
+// 2 (which adds the source folder and each file's hash). A record is read
 // line by line through a buffer, so that a run of millions of files is read without holding
 // them: its media and how many files each holds, then the files of one medium, or those a
 // search wants, when they are asked for. Lines end with a line feed or a carriage return and
@@ -24,6 +25,7 @@ struct RecordedFile {
     quint64 size = 0;
     QByteArray lastWrite;  // "2026/08/01-10:00:00", UTC
     bool verified = false;
+    QByteArray sha256;     // the digest's 32 bytes; empty when the record holds none
 };
 
 struct RecordedMedium {
@@ -32,7 +34,8 @@ struct RecordedMedium {
     QString uuid;
     std::optional<qint64> capacity;
     QByteArray finished;   // when it was finished, UTC; empty while it was not
-    bool verified = false;
+    MediumProof proof = MediumProof::Unverified; // once finished ("yes" of version 1: proven)
+    QString why;           // for a medium failed or not proven: what failed, or what kept it unproven
     // Its file lines: how many, and where they lie in the record (from the first one's start
     // to the last one's end). A file line belongs to the last medium of its number; a number
     // no medium line names gets a medium of its own, after the others.
@@ -54,6 +57,7 @@ struct RecordedRun {
     int version = 0;       // of the record's form
     RecordKind kind = RecordKind::Copy;
     QByteArray start;      // UTC, in the history lines' form
+    QByteArray sourceFolder; // the run's source folder; empty in records of version 1
     RecordEnd end = RecordEnd::Open;
     QByteArray endTime;    // of the abort or the end
     QList<RecordedMedium> media; // in the order they were started
@@ -68,6 +72,7 @@ struct RecordFileLine {
     quint64 size = 0;
     QByteArrayView lastWrite; // escaped
     bool verified = false;
+    QByteArrayView sha256;    // in hex; empty when none
     // The file it names, its fields unescaped.
     RecordedFile file() const;
 };

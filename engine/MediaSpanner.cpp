@@ -74,6 +74,7 @@ CopyOutcome MediaSpanner::CopyOnto(const QByteArray& source, bool failIfExists,
     CopyResult result = session.CopyFile(source, destination, request);
     if (result.outcome == CopyOutcome::SourceChanged) // rewritten while read: once more
         result = session.CopyFile(source, destination, request);
+    m_pipeline.Catalogue().KeepRoom(session, *target, destination, result, m_fresh);
 
     progress.setCurrent(0);
     if (result.outcome == CopyOutcome::Copied) {

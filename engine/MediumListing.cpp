@@ -188,12 +188,12 @@ QList<ListedRun> RecordedRunsOf(const QString& uuid, const QString& recordFolder
         for (const RecordedMedium& medium : recorded->media) {
             if (medium.uuid != uuid)
                 continue;
-            ListedRun run{recorded->kind, RecordTimeUtc(recorded->start), {}, medium.number, medium.label,
+            ListedRun run{recorded->kind, RecordTimeUtc(recorded->start), recorded->sourceFolder, medium.number, medium.label,
                           medium.uuid, {}, {}, file};
             (void)ScanRecordedFiles(*recorded, medium, [&run](const RecordFileLine& line) {
                 const RecordedFile f = line.file();
                 run.files.append({f.path.startsWith('/') ? f.path.mid(1) : f.path, f.size,
-                                  RecordTimeUtc(f.lastWrite), {}});
+                                  RecordTimeUtc(f.lastWrite), f.sha256});
             });
             runs.append(run);
         }

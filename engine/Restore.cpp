@@ -287,7 +287,7 @@ std::optional<RestoreSet> SetOfRecordedRun(const QString& recordFile, std::optio
                 const QByteArray relative = f.path.startsWith('/') ? f.path.mid(1) : f.path;
                 if (set.only && !set.only->contains(relative))
                     return;
-                wanted.files.append({relative, f.size, RecordTimeUtc(f.lastWrite), {}});
+                wanted.files.append({relative, f.size, RecordTimeUtc(f.lastWrite), f.sha256});
                 wanted.bytes += f.size;
             }))
             return std::nullopt;

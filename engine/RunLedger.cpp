@@ -15,7 +15,7 @@ void RunLedger::Begin(RecordKind kind)
 {
     m_tally = RunTally(m_state.plan().startTick);
     m_tally.verifying = m_state.plan().verify;
-    m_record = MediaRecord::Open(m_state.plan().recordFolder, kind, m_port.Now().toSecsSinceEpoch());
+    m_record = MediaRecord::Open(m_state.plan().recordFolder, kind, m_port.Now().toSecsSinceEpoch(), m_state.plan().sourceFolder);
 }
 
 void RunLedger::MediumStarted(const RemovableDrive& medium)
@@ -55,12 +55,12 @@ void RunLedger::Skip(const QByteArray& path, SkipReason reason)
     m_skipped.append({path, reason});
 }
 
-void RunLedger::FileCommitted(const QByteArray& source, const QByteArray& relative, const FindData& copied, int row,
-                              bool verified)
+void RunLedger::FileCommitted(const QByteArray& source, const QByteArray& relative, const FindData& copied,
+                              const QByteArray& sha256, int row, bool verified)
 {
     m_history.fileCopied(row, {source, copied});
     m_tally.addCopied(qint64(copied.size), m_state.FMediaNo, verified);
-    m_record.FileCopied(m_state.FMediaNo, relative, copied, verified);
+    m_record.FileCopied(m_state.FMediaNo, relative, copied, verified, sha256);
 }
 
 void RunLedger::CommitTaken(bool committed)

@@ -31,6 +31,7 @@ public:
     qint64 elapsedMs() const { return m_elapsedMs; }
     // Why the record was not made or ends early; empty when it is whole.
     const QString& recordError() const { return m_record.error(); }
+    const MediaRecord& record() const { return m_record; }
 
     // The history lines of the copy run's rows (RowHistory). A row is told done to the host
     // once every file of it is committed.
@@ -42,8 +43,8 @@ public:
     // A copy of medium FMediaNo is durable (and, with verification, its medium was mounted
     // afresh or could not be): its history line, its record line, the tally. Verified: its
     // medium was proven.
-    void FileCommitted(const QByteArray& source, const QByteArray& relative, const FindData& copied, int row,
-                       bool verified);
+    void FileCommitted(const QByteArray& source, const QByteArray& relative, const FindData& copied,
+                       const QByteArray& sha256, int row, bool verified);
     // After a commit: the history lines of the rows now ready are written, and the record is
     // made as durable as they are when Committed.
     void CommitTaken(bool committed);

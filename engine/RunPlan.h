@@ -54,4 +54,5 @@ struct RunPlan {
     qint32 mediaWaitMs = 15000;     // how long the run waits after OK for a medium to be mounted
     quint32 startTick = 0;          // the run's start on the port's tick clock
     bool verify = true;             // each copy is read back and compared before it counts
+    bool catalogue = true;          // each finished medium gets a catalogue (engine/CatalogueWriter)
 };

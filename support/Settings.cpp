@@ -73,6 +73,7 @@ constexpr std::tuple kProgramKeys{
     Bound<ProgramSettings, bool>{FolderSort, &ProgramSettings::folderSort},
     Bound<ProgramSettings, QString>{LogFolder, &ProgramSettings::FLogFolder},
     Bound<ProgramSettings, bool>{VerifyCopies, &ProgramSettings::verify},
+    Bound<ProgramSettings, bool>{WriteCatalogue, &ProgramSettings::catalogue},
 };
 constexpr std::tuple kSoundKeys{
     Bound<SoundSettings, QString>{DiskFullWave, &SoundSettings::FWaveFile},

@@ -38,6 +38,8 @@ inline constexpr SettingKey FolderSort{"Program", "FolderSort", SettingKey::Bool
 inline constexpr SettingKey DefaultDiskFreeSpace{"Program", "DefaultDiskFreeSpace", SettingKey::Integer, "0"};
 // Whether each copy is read back from its medium and compared with its source.
 inline constexpr SettingKey VerifyCopies{"Program", "VerifyCopies", SettingKey::Bool, "1"};
+// Whether each finished medium gets a catalogue of what the run put there.
+inline constexpr SettingKey WriteCatalogue{"Program", "WriteCatalogue", SettingKey::Bool, "1"};
 // The source folder chosen last: the folder chooser starts there.
 inline constexpr SettingKey LastFromFolder{"Program", "LastFromFolder", SettingKey::Text, ""};
 inline constexpr SettingKey DiskFullWave{"Sound", "DiskFullWave", SettingKey::QuotedText, ""};
@@ -69,6 +71,7 @@ struct ProgramSettings {
     bool folderSort = false;
     QString FLogFolder; // ends with "/"; empty: no history
     bool verify = true; // copies are read back and compared
+    bool catalogue = true; // each finished medium gets a catalogue
 };
 
 // Everything start-up reads. Each key of SettingKeys is bound to its field once, in

@@ -2,6 +2,7 @@
 // rules on real media (which outcome asks for the next medium, which skips the file, the
 // retry after OK, the medium count, the batch commits and the history lines), the rows, the
 // status line and the bar. (The waits for the next medium are tst_nextmedium's.)
+#include "engine/CopyBatch.h"
 #include "engine/CopyRun.h"
 #include "engine/MediaRecordReader.h"
 #include "support/FileDir.h"
@@ -685,6 +686,54 @@ private slots:
             QCOMPARE(ReadHistoryLines(run.log()), (QByteArrayList{before, HistoryLineOf(attempts[1])}));
             QCOMPARE(medium.read(u"1.txt"_s), QByteArray("one"));
         }
+    }
+
+    // On a slow medium a batch is committed once its flush would take more than about two
+    // seconds at the speed its last flush had there, long before its 64 MiB or half a second
+    // are up, so that the history and the record keep up with the files.
+    void slowMediumCommitsBatchesOfItsSpeed()
+    {
+        constexpr int kMiB = 1 << 20;
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 16384);
+        const RemovableDrive drive = run.driveOf(medium);
+        const std::unique_ptr<CopySession> session = run.port.OpenSession(drive);
+        const auto copies = [&](int from, int count) {
+            std::vector<PendingCopy> made;
+            for (int i = from; i < from + count; ++i) {
+                const QByteArray name = "f" + QByteArray::number(i) + ".bin";
+                const QByteArray source = run.writeFile(u"src/"_s + QString::fromLatin1(name), Content(kMiB, i));
+                const MediumPath destination{drive.mountPoint, name, drive.fsDevice};
+                CopyRequest request;
+                request.sourceRoot = run.source();
+                CopyResult result = session->CopyFile(source, destination, request);
+                if (result.outcome != CopyOutcome::Copied)
+                    qFatal("a copy failed");
+                made.push_back({source, run.source(), destination, std::move(result), false, false, i});
+            }
+            return made;
+        };
+        CopyBatch batch;
+        batch.open(*session);
+        for (PendingCopy& copy : copies(0, 2))
+            batch.add(std::move(copy));
+        QVERIFY(!batch.due()); // no speed known: 2 MiB are far from any bound
+        // Its flush takes a second or more: the medium writes at most 2 MiB a second.
+        run.port.flushPauseMs = 1000;
+        batch.startCommit();
+        QCOMPARE(batch.takeInFlight().committed.size(), size_t(2));
+        run.port.flushPauseMs = 0;
+        QVERIFY(batch.flushRate() > 0);
+        QVERIFY(batch.flushRate() <= 2 * kMiB);
+        // Five more, made first and then added at once: more than two seconds of that.
+        std::vector<PendingCopy> next = copies(2, 5);
+        batch.open(*session);
+        for (PendingCopy& copy : next)
+            batch.add(std::move(copy));
+        QVERIFY(batch.due());
+        batch.startCommit();
+        QCOMPARE(batch.takeInFlight().committed.size(), size_t(5));
+        QCOMPARE(medium.files().size(), 7);
     }
 
     // Two names that differ only in case are one name on a FAT medium: OK without another

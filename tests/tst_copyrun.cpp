@@ -9,6 +9,7 @@
 #include "tests/harness/TestMain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -33,6 +34,39 @@ private slots:
     {
         if (!TestMedium::Available())
             QSKIP("no private mount namespace: real media cannot be mounted here");
+    }
+
+    // The program settings' check box, checked by default, decides whether the medium gets
+    // the run's catalogue.
+    void catalogueFollowsTheSetting_data()
+    {
+        QTest::addColumn<bool>("uncheck");
+        QTest::newRow("as it starts") << false;
+        QTest::newRow("unchecked") << true;
+    }
+    void catalogueFollowsTheSetting()
+    {
+        QFETCH(bool, uncheck);
+        Run run(4096);
+        FormFixture& app = run.app;
+        app.writeFile(QStringLiteral("src/a.txt"), "a");
+        run.start();
+        QString text;
+        bool checked = false;
+        app.modals.answer(u"BOK"_s, [&](QDialog* d) {
+            auto* box = d->findChild<QCheckBox*>(u"CBCatalogue"_s);
+            QVERIFY(box);
+            text = box->text();
+            checked = box->isChecked();
+            if (uncheck)
+                box->click();
+        });
+        app.choose("MSProgram");
+        QCOMPARE(text, u"ﾒﾃﾞｨｱに目録を書く(&M)"_s);
+        QVERIFY(checked);
+        run.copy();
+        QCOMPARE(run.medium->files(), QStringList{u"a.txt"_s});
+        QCOMPARE(run.medium->catalogues().size(), uncheck ? 0 : 1);
     }
 
     void rowsLandInTheirFolders()

@@ -7,6 +7,7 @@
 #include "tests/harness/CopyChecks.h"
 #include "tests/harness/MediaTestMain.h"
 #include "tests/harness/RunFixture.h"
+#include "winglue/ContentHash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,19 +23,27 @@ using namespace Qt::StringLiterals;
 namespace {
 // A medium of a run as the test writes it, and as the reader must give it back.
 struct Medium {
+    Medium(QString l, QString u, std::optional<qint64> c, MediumProof p, QList<RecordedFile> f, QString w = {})
+        : label(std::move(l)), uuid(std::move(u)), capacity(c), proof(p), files(std::move(f)), why(std::move(w))
+    {
+    }
     QString label, uuid;
     std::optional<qint64> capacity;
-    bool verified = true;
+    MediumProof proof = MediumProof::Proven;
     QList<RecordedFile> files;
+    QString why; // of a medium failed or not proven
 };
 using Media = QList<Medium>;
 
 constexpr qint64 kStart = 1797780655; // 2026/12/20-15:30:55 UTC
 
-RecordedFile file(int medium, const QByteArray& path, quint64 size, bool verified = true)
+// A file line; its hash is that of its path, or none when NoHash.
+RecordedFile file(int medium, const QByteArray& path, quint64 size, bool verified = true, bool noHash = false)
 {
-    return {medium, path, size, "2026/08/01-10:00:00", verified};
+    return {medium, path, size, "2026/08/01-10:00:00", verified, noHash ? QByteArray() : Sha256Of(path)};
 }
+
+constexpr bool kUnverified = false;
 
 RemovableDrive drive(const Medium& m)
 {
@@ -47,18 +56,19 @@ RemovableDrive drive(const Medium& m)
 
 // Writes the run as the engine does: each medium started, its files, finished; then the
 // abort, if any, and the end unless the run was cut off. Flushed after every medium.
-QString writeRun(const QString& folder, RecordKind kind, const Media& media, bool aborted, bool ended)
+QString writeRun(const QString& folder, RecordKind kind, const Media& media, bool aborted, bool ended,
+                 const QByteArray& sourceFolder = "/home/u/photos")
 {
-    MediaRecord record = MediaRecord::Open(folder, kind, kStart);
+    MediaRecord record = MediaRecord::Open(folder, kind, kStart, sourceFolder);
     for (int i = 0; i < media.size(); ++i) {
         record.MediumStarted(i + 1, drive(media[i]));
         for (const RecordedFile& f : media[i].files) {
             FindData entry;
             entry.size = f.size;
             entry.lastWriteUtc = 1785578400; // 2026/08/01-10:00:00
-            record.FileCopied(f.medium, f.path.mid(1), entry, f.verified);
+            record.FileCopied(f.medium, f.path.mid(1), entry, f.verified, f.sha256);
         }
-        record.MediumFinished(i + 1, media[i].verified ? MediumProof::Proven : MediumProof::Unverified, {}, kStart + 60 * (i + 1));
+        record.MediumFinished(i + 1, media[i].proof, media[i].why, kStart + 60 * (i + 1));
         record.Flush();
     }
     if (aborted)
@@ -72,6 +82,7 @@ QString writeRun(const QString& folder, RecordKind kind, const Media& media, boo
 Q_DECLARE_METATYPE(Media)
 Q_DECLARE_METATYPE(RecordKind)
 Q_DECLARE_METATYPE(RecordEnd)
+Q_DECLARE_METATYPE(MediumProof)
 
 class MediaRecordTest : public QObject {
     Q_OBJECT
@@ -98,33 +109,38 @@ private slots:
         QTest::addColumn<bool>("ended");
         QTest::addColumn<RecordEnd>("end");
         QTest::newRow("one medium") << RecordKind::Copy
-                                    << Media{{u"USB_STICK"_s, u"1234-ABCD"_s, 7'516'192'768, true,
+                                    << Media{{u"USB_STICK"_s, u"1234-ABCD"_s, 7'516'192'768, MediumProof::Proven,
                                               {file(1, "/photos/a.jpg", 123456), file(1, "/b.txt", 0)}}}
                                     << false << true << RecordEnd::Ended;
         QTest::newRow("three media, some unnamed, one not verified")
             << RecordKind::Copy
-            << Media{{u"ONE"_s, u"1111-1111"_s, 1'474'560, true, {file(1, "/a/1.bin", 1'000'000)}},
-                     {QString(), QString(), std::nullopt, false, {file(2, "/a/2.bin", 900'000, false)}},
-                     {u"夏休み"_s, u"0b6f0e2c-1d2a-4c3b-9e8f-123456789abc"_s, 4'194'304, true,
+            << Media{{u"ONE"_s, u"1111-1111"_s, 1'474'560, MediumProof::Proven, {file(1, "/a/1.bin", 1'000'000)}},
+                     {QString(), QString(), std::nullopt, MediumProof::Unverified, {file(2, "/a/2.bin", 900'000, kUnverified, true)}},
+                     {u"夏休み"_s, u"0b6f0e2c-1d2a-4c3b-9e8f-123456789abc"_s, 4'194'304, MediumProof::Proven,
                       {file(3, "/b/夏休み_4.jpg", 4'000'000'000ULL)}}}
             << false << true << RecordEnd::Ended;
         QTest::newRow("a name that is not UTF-8")
-            << RecordKind::Copy << Media{{u"SJIS"_s, QString(), 1'000'000, true, {file(1, "/\x83\x65\x83\x58\x83\x67.txt", 5)}}}
+            << RecordKind::Copy << Media{{u"SJIS"_s, QString(), 1'000'000, MediumProof::Proven, {file(1, "/\x83\x65\x83\x58\x83\x67.txt", 5)}}}
             << false << true << RecordEnd::Ended;
         QTest::newRow("tab, line feed, backslash and carriage return in names")
             << RecordKind::Copy
-            << Media{{u"A\tB\\C\nD"_s, QString(), 1'000'000, true,
+            << Media{{u"A\tB\\C\nD"_s, QString(), 1'000'000, MediumProof::Proven,
                       {file(1, "/a\tb\nc\\d\re.txt", 1), file(1, "/\\t\\n\\\\", 2), file(1, "/end\\", 3)}}}
             << false << true << RecordEnd::Ended;
         QTest::newRow("an aborted run") << RecordKind::Copy
-                                        << Media{{u"ONE"_s, QString(), 1'000'000, true, {file(1, "/a.txt", 1)}},
-                                                 {u"TWO"_s, QString(), 1'000'000, false, {}}}
+                                        << Media{{u"ONE"_s, QString(), 1'000'000, MediumProof::Proven, {file(1, "/a.txt", 1)}},
+                                                 {u"TWO"_s, QString(), 1'000'000, MediumProof::Unverified, {}}}
                                         << true << true << RecordEnd::Aborted;
+        QTest::newRow("a medium that failed, one not proven")
+            << RecordKind::Copy
+            << Media{{u"ONE"_s, QString(), 1'000'000, MediumProof::Failed, {file(1, "/a.txt", 1)}, u"2 ﾌｧｲﾙが壊れています:\t/a.txt"_s},
+                     {u"TWO"_s, QString(), 1'000'000, MediumProof::NotProven, {file(2, "/b.txt", 1)}, u"再ﾏｳﾝﾄできません"_s}}
+            << false << true << RecordEnd::Ended;
         QTest::newRow("a run cut off") << RecordKind::Copy
-                                       << Media{{u"ONE"_s, QString(), 1'000'000, true, {file(1, "/a.txt", 1)}}}
+                                       << Media{{u"ONE"_s, QString(), 1'000'000, MediumProof::Proven, {file(1, "/a.txt", 1)}}}
                                        << false << false << RecordEnd::Open;
         QTest::newRow("a differential copy")
-            << RecordKind::DiffCopy << Media{{u"ONE"_s, QString(), 1'000'000, true, {file(1, "/x/new.txt", 7)}}}
+            << RecordKind::DiffCopy << Media{{u"ONE"_s, QString(), 1'000'000, MediumProof::Proven, {file(1, "/x/new.txt", 7)}}}
             << false << true << RecordEnd::Ended;
     }
     void roundTrip()
@@ -141,7 +157,9 @@ private slots:
         QVERIFY(run);
         QCOMPARE(run->file, path);
         QCOMPARE(run->kind, kind);
+        QCOMPARE(run->version, 2);
         QCOMPARE(run->start, QByteArray("2026/12/20-15:30:55"));
+        QCOMPARE(run->sourceFolder, QByteArray("/home/u/photos"));
         QCOMPARE(run->end, end);
         QCOMPARE(run->endTime, aborted ? QByteArray("2026/12/20-16:30:55")
                                        : ended ? QByteArray("2026/12/20-16:30:56") : QByteArray());
@@ -153,7 +171,8 @@ private slots:
             QCOMPARE(m.label, media[i].label);
             QCOMPARE(m.uuid, media[i].uuid);
             QCOMPARE(m.capacity, media[i].capacity);
-            QCOMPARE(m.verified, media[i].verified);
+            QCOMPARE(m.proof, media[i].proof);
+            QCOMPARE(m.why, media[i].why);
             QCOMPARE(m.finished, FormatTime(kStart + 60 * (i + 1)));
             files += media[i].files;
         }
@@ -164,6 +183,7 @@ private slots:
             QCOMPARE(run->files[i].size, files[i].size);
             QCOMPARE(run->files[i].lastWrite, files[i].lastWrite);
             QCOMPARE(run->files[i].verified, files[i].verified);
+            QCOMPARE(run->files[i].sha256, files[i].sha256);
         }
     }
 
@@ -171,20 +191,20 @@ private slots:
     // that is not a file, the escapes, the bytes of other names as they are.
     void lines()
     {
-        const Media media{{u"MY\tSTICK"_s, u"1234-ABCD"_s, 7'516'192'768, true,
-                           {file(1, "/photos/a\tb.jpg", 123456), file(1, "/\x83\x65.txt", 2, false)}},
-                          {QString(), QString(), std::nullopt, false, {}}};
-        QFile f(writeRun(folder(), RecordKind::Copy, media, true, true));
+        const Media media{{u"MY\tSTICK"_s, u"1234-ABCD"_s, 7'516'192'768, MediumProof::Proven,
+                           {file(1, "/photos/a\tb.jpg", 123456), file(1, "/\x83\x65.txt", 2, kUnverified, true)}},
+                          {QString(), QString(), std::nullopt, MediumProof::Unverified, {}}};
+        QFile f(writeRun(folder(), RecordKind::Copy, media, true, true, "/home/u/my\tphotos"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArrayList lines = f.readAll().split('\n');
         QCOMPARE(lines.takeLast(), QByteArray()); // every line ends with a line feed
-        QCOMPARE(lines.takeFirst(), QByteArray("# brindlemar media record 1"));
+        QCOMPARE(lines.takeFirst(), QByteArray("# brindlemar media record 2"));
         QVERIFY(lines.takeFirst().startsWith("# file lines: "));
         QCOMPARE(lines, (QByteArrayList{
-                            "# run\tcopy\t2026/12/20-15:30:55",
+                            "# run\tcopy\t2026/12/20-15:30:55\t/home/u/my\\tphotos",
                             "# medium\t1\tMY\\tSTICK\t1234-ABCD\t7516192768",
-                            "1\t/photos/a\\tb.jpg\t123456\t2026/08/01-10:00:00\tyes",
-                            "1\t/\x83\x65.txt\t2\t2026/08/01-10:00:00\tno",
+                            "1\t/photos/a\\tb.jpg\t123456\t2026/08/01-10:00:00\tyes\t" + Sha256Of("/photos/a\tb.jpg").toHex(),
+                            "1\t/\x83\x65.txt\t2\t2026/08/01-10:00:00\tno\t",
                             "# finished\t1\t2026/12/20-15:31:55\tyes",
                             "# medium\t2\t\t\t",
                             "# finished\t2\t2026/12/20-15:32:55\tno",
@@ -225,11 +245,91 @@ private slots:
         QCOMPARE(run->media.size(), 1);
         QCOMPARE(run->media[0].capacity, std::optional<qint64>(1474560));
         QCOMPARE(run->media[0].finished, QByteArray("2026/12/20-15:31:00"));
-        QVERIFY(run->media[0].verified);
+        QCOMPARE(run->media[0].proof, MediumProof::Proven);
         QCOMPARE(run->files.size(), 2);
         QVERIFY(run->files[0].verified);
         QCOMPARE(run->files[1].path, QByteArray("/b\r.jpg")); // a carriage return within a name stays
         QVERIFY(!run->files[1].verified);
+    }
+
+    // Records of both versions are read: version 1 without source folder and hashes, its
+    // "yes" a proven medium; each version's file lines have their own fields, and a line of
+    // the other version's form is no file line. A version the reader does not know is none.
+    void readsEachVersion_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("sourceFolder");
+        QTest::addColumn<QList<MediumProof>>("proofs");
+        QTest::addColumn<QStringList>("whys");
+        QTest::addColumn<QByteArrayList>("paths");
+        QTest::addColumn<QByteArrayList>("hashes"); // in hex
+        const QByteArray hash = Sha256Of("a").toHex();
+        const QByteArray media = "# medium\t1\tONE\t\t\n# medium\t2\tTWO\t\t\n# medium\t3\t\t\t\n# medium\t4\t\t\t\n";
+        const QByteArray finished = "# finished\t1\t2026/12/20-15:31:00\tyes\n"
+                                    "# finished\t2\t2026/12/20-15:32:00\tno\n"
+                                    "# finished\t3\t2026/12/20-15:33:00\tfailed\t/b.txt \\t damaged\n"
+                                    "# finished\t4\t2026/12/20-15:34:00\tunproven\tnot mounted again\n"
+                                    "# ended\t2026/12/20-15:35:00\n";
+        const QList<MediumProof> proofs{MediumProof::Proven, MediumProof::Unverified, MediumProof::Failed,
+                                        MediumProof::NotProven};
+        const QStringList whys{QString(), QString(), u"/b.txt \t damaged"_s, u"not mounted again"_s};
+        QTest::newRow("version 1")
+            << "# brindlemar media record 1\n# run\tcopy\t2026/12/20-15:30:55\n" + media
+                   + "1\t/a.txt\t1\t2026/08/01-10:00:00\tyes\n"
+                     "2\t/six.txt\t1\t2026/08/01-10:00:00\tyes\t" + hash + "\n"
+                   + finished
+            << QByteArray() << proofs << whys << QByteArrayList{"/a.txt"} << QByteArrayList{""};
+        QTest::newRow("version 2")
+            << "# brindlemar media record 2\n# run\tcopy\t2026/12/20-15:30:55\t/home/u/my\\tphotos\n" + media
+                   + "1\t/a.txt\t1\t2026/08/01-10:00:00\tyes\t" + hash + "\n"
+                     "2\t/no hash.txt\t1\t2026/08/01-10:00:00\tno\t\n"
+                     "2\t/five.txt\t1\t2026/08/01-10:00:00\tyes\n"
+                   + finished
+            << QByteArray("/home/u/my\tphotos") << proofs << whys << QByteArrayList{"/a.txt", "/no hash.txt"}
+            << QByteArrayList{hash, ""};
+        QTest::newRow("version 3") << "# brindlemar media record 3\n# run\tcopy\t2026/12/20-15:30:55\t/x\n" + media + finished
+                                   << QByteArray() << QList<MediumProof>() << QStringList() << QByteArrayList() << QByteArrayList();
+    }
+    void readsEachVersion()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, sourceFolder);
+        QFETCH(QList<MediumProof>, proofs);
+        QFETCH(QStringList, whys);
+        QFETCH(QByteArrayList, paths);
+        QFETCH(QByteArrayList, hashes);
+        for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n")}) {
+            const QString path = m_dir.path() + u"/record.txt"_s;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.write(QByteArray(text).replace("\n", lineEnd)) > 0);
+            f.close();
+            const std::optional<RecordedRun> run = ReadMediaRecord(path);
+            if (proofs.isEmpty()) {
+                QVERIFY(!run);
+                continue;
+            }
+            QVERIFY(run);
+            QCOMPARE(run->sourceFolder, sourceFolder);
+            QCOMPARE(run->end, RecordEnd::Ended);
+            QCOMPARE(run->media.size(), proofs.size());
+            for (qsizetype i = 0; i < proofs.size(); ++i) {
+                QCOMPARE(run->media[i].proof, proofs[i]);
+                QCOMPARE(run->media[i].why, whys[i]);
+            }
+            QCOMPARE(run->files.size(), paths.size());
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                QCOMPARE(run->files[i].path, paths[i]);
+                QCOMPARE(run->files[i].sha256.toHex(), hashes[i]);
+            }
+            // A medium's files read again hold the same hashes (up to its last line's end).
+            QList<QByteArray> again;
+            const bool scanned = ScanRecordedFiles(*run, run->media[0], [&](const RecordFileLine& line) {
+                again.append(line.file().sha256.toHex());
+            });
+            QVERIFY(scanned);
+            QCOMPARE(again, hashes.mid(0, 1));
+        }
     }
 
     // The filter of the record window finds a file's path exactly as the window shows it
@@ -461,6 +561,7 @@ private slots:
         QCOMPARE(runs.size(), 1);
         const RecordedRun& record = runs.first();
         QCOMPARE(record.kind, RecordKind::Copy);
+        QCOMPARE(record.sourceFolder, run.plan().sourceFolder);
         QCOMPARE(record.end, abort ? RecordEnd::Aborted : RecordEnd::Ended);
         QCOMPARE(result.aborted, abort);
         // Every file line names a file its medium holds, of that size; every file on a medium
@@ -472,6 +573,7 @@ private slots:
             QVERIFY2(shelf[file.medium - 1].contains(relative), qPrintable(relative));
             QCOMPARE(qint64(file.size), qint64(shelf[file.medium - 1].value(relative).size()));
             QVERIFY(file.verified); // read back, by default
+            QCOMPARE(file.sha256.toHex(), Sha256Of(shelf[file.medium - 1].value(relative)).toHex());
             recorded[file.medium] << relative;
         }
         QCOMPARE(qint64(record.files.size()), result.tally.files);

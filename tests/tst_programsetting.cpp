@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(fileBytes(app.settingsFile()),
                  QByteArray("[Position]\r\nLeft=120\r\nTop=80\r\nWidth=600\r\nHeight=400\r\n"
                             "[Program]\r\nFolderSort=1\r\nLogFolder=")
-                     + logDir.toUtf8() + "/\r\nVerifyCopies=1\r\n");
+                     + logDir.toUtf8() + "/\r\nVerifyCopies=1\r\nWriteCatalogue=1\r\n");
         QCOMPARE(f->pos(), QPoint(120, 80));
         QCOMPARE(f->size(), QSize(600, 400));
         QCOMPARE(app.programShown().FLogFolder, logDir + QLatin1Char('/'));
@@ -127,7 +127,7 @@ private slots:
         app.choose("MSProgram");
         // Keys replaced where they stand, the rest added.
         QCOMPARE(fileBytes(app.settingsFile()),
-                 settings + "[Program]\r\nFolderSort=0\r\nLogFolder=\r\nVerifyCopies=1\r\n");
+                 settings + "[Program]\r\nFolderSort=0\r\nLogFolder=\r\nVerifyCopies=1\r\nWriteCatalogue=1\r\n");
         QCOMPARE(app.form()->pos(), QPoint(30, 40));
         QCOMPARE(app.form()->size(), QSize(600, 400));
     }
@@ -296,7 +296,7 @@ private slots:
         });
         app.choose("MSProgram");
         QCOMPARE(app.programShown().FLogFolder, QString());
-        QVERIFY(fileBytes(app.settingsFile()).startsWith("[Program]\r\nLogFolder=\r\nFolderSort=0\r\nVerifyCopies=1\r\n[Position]\r\n"));
+        QVERIFY(fileBytes(app.settingsFile()).startsWith("[Program]\r\nLogFolder=\r\nFolderSort=0\r\nVerifyCopies=1\r\nWriteCatalogue=1\r\n[Position]\r\n"));
 
         app.restart();
         QCOMPARE(app.programShown().FLogFolder, QString());

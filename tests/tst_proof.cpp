@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(recordedWrong, QStringList());
         QCOMPARE(runs.first().files.size(), sources.size());
         QVERIFY(runs.first().media.size() >= 2);
-        QVERIFY(!runs.first().media.first().verified);
+        QVERIFY(runs.first().media.first().proof != MediumProof::Proven);
         QFile record(runs.first().file);
         QVERIFY(record.open(QIODevice::ReadOnly));
         const QByteArray text = record.readAll();
@@ -193,8 +193,8 @@ private slots:
             QVERIFY(bDone);
             QCOMPARE(result.tally.verified, 1); // the first medium failed
             QCOMPARE(runs.first().media.size(), 2);
-            QVERIFY(!runs.first().media[0].verified);
-            QVERIFY(runs.first().media[1].verified);
+            QVERIFY(runs.first().media[0].proof != MediumProof::Proven);
+            QCOMPARE(runs.first().media[1].proof, MediumProof::Proven);
         }
     }
 

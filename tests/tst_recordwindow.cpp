@@ -427,6 +427,51 @@ private slots:
                                     u"1,000"_s}));
     }
 
+    // A run of the record's second version shows its source folder; each medium what its
+    // proof was: 照合済み only for a proven one, 未照合 (with why) for one not proven, what
+    // failed for a failed one; the tooltip says why. A first version's run shows no folder.
+    void sourceFolderAndProofs()
+    {
+        FormFixture app;
+        writeRecord(app, u"2026-12-20_15-30-55_copy.txt"_s,
+                    "# brindlemar media record 2\n# run\tcopy\t2026/12/20-15:30:55\t/home/u/写真\n"
+                    "# medium\t1\tONE\t\t\n1\t/a.txt\t5\t2026/07/01-23:59:59\tyes\t" + QByteArray(64, 'a') + "\n"
+                    "# finished\t1\t2026/12/20-15:35:10\tyes\n"
+                    "# medium\t2\tTWO\t\t\n2\t/b.txt\t5\t2026/07/01-23:59:59\tyes\t\n"
+                    "# finished\t2\t2026/12/20-15:36:10\tunproven\t再ﾏｳﾝﾄできません\n"
+                    "# medium\t3\tTHREE\t\t\n3\t/c.txt\t5\t2026/07/01-23:59:59\tyes\t\n"
+                    "# finished\t3\t2026/12/20-15:37:10\tfailed\t/c.txt が壊れています\n"
+                    "# medium\t4\tFOUR\t\t\n4\t/d.txt\t5\t2026/07/01-23:59:59\tno\t\n"
+                    "# finished\t4\t2026/12/20-15:38:10\tno\n"
+                    "# ended\t2026/12/20-15:38:11\n");
+        writeRecord(app, u"2026-08-01_09-00-00_copy.txt"_s, kCopyRun);
+        app.start();
+        QStringList runs, media, tips;
+        app.modals.answer(u"BClose"_s, [&](QDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"TVRecord"_s);
+            QTRY_VERIFY(readingDone(dialog));
+            QTRY_COMPARE(tree->model()->rowCount(), 2);
+            const QAbstractItemModel* model = tree->model();
+            for (int r = 0; r < 2; ++r)
+                runs << model->index(r, 0).data().toString();
+            const QModelIndex run = model->index(0, 0);
+            for (int m = 0; m < model->rowCount(run); ++m) {
+                media << model->index(m, 0, run).data().toString().section(u"  "_s, 2);
+                tips << model->index(m, 0, run).data(Qt::ToolTipRole).toString();
+            }
+        });
+        app.choose("MFRecord");
+        QCOMPARE(runs, (QStringList{u"2026/12/21 00:30:55 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 4 枚  ﾌｧｲﾙ 4  ｺﾋﾟｰ元 /home/u/写真"_s,
+                                    u"2026/08/01 18:00:00 JST  ｺﾋﾟｰ  ﾒﾃﾞｨｱ 2 枚  ﾌｧｲﾙ 4"_s}));
+        QCOMPARE(media, (QStringList{u"2026/12/21 00:35:10 JST 照合済み"_s,
+                                     u"2026/12/21 00:36:10 JST 未照合 (再ﾏｳﾝﾄできません)"_s,
+                                     u"2026/12/21 00:37:10 JST 照合失敗: /c.txt が壊れています"_s,
+                                     u"2026/12/21 00:38:10 JST 未照合"_s}));
+        QCOMPARE(tips, (QStringList{u"ﾒﾃﾞｨｱを読み直して、すべてのﾌｧｲﾙを照合しました"_s,
+                                    u"照合できませんでした: 再ﾏｳﾝﾄできません"_s,
+                                    u"照合に失敗しました: /c.txt が壊れています"_s, u"照合なしでｺﾋﾟｰしました"_s}));
+    }
+
     // Without any record the window opens empty.
     void noRecordYet()
     {

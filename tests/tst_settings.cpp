@@ -303,7 +303,7 @@ private slots:
         QVERIFY2(growth < bound, qPrintable(u"the peak resident memory grew by %1 MB"_s.arg(growth >> 20)));
         if (write) {
             QVERIFY(contents(name) == QByteArray(size, '\n') + "[Program]\nListMask=*.c\nLogFolder=/srv/new/\n"
-                    "FolderSort=0\r\nVerifyCopies=1\r\n[Sound]\nDiskFullBeep=\"s440:100\"\n"
+                    "FolderSort=0\r\nVerifyCopies=1\r\nWriteCatalogue=1\r\n[Sound]\nDiskFullBeep=\"s440:100\"\n"
                     "[Position]\r\nLeft=0\r\nTop=0\r\nWidth=0\r\nHeight=0\r\n");
         } else {
             QCOMPARE(read.masks, QStringList{u"*.c"_s});

@@ -183,7 +183,7 @@ private slots:
         QVERIFY2(app.prompts.errors.isEmpty(), qPrintable(app.prompts.errors.join(u'\n')));
         QCOMPARE(fileBytes(user), QByteArray("[Position]\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=400\r\n"
                                              "[Program]\r\nFolderSort=1\r\nLogFolder=/srv/shipped/\r\n"
-                                             "VerifyCopies=1\r\n"));
+                                             "VerifyCopies=1\r\nWriteCatalogue=1\r\n"));
 
         // A key the user's file holds wins, even with an empty value; the others stay shipped.
         writeBytes(user, fileBytes(user).replace("LogFolder=/srv/shipped/", "LogFolder="));

@@ -119,7 +119,7 @@ private slots:
             const qint64 onGood = std::count_if(runs.first().files.cbegin(), runs.first().files.cend(),
                                                 [](const RecordedFile& file) { return file.medium == 2; });
             QCOMPARE(result.tally.verified, onGood);
-            QVERIFY(!runs.first().media.first().verified);
+            QVERIFY(runs.first().media.first().proof != MediumProof::Proven);
         } else {
             QVERIFY(run.host.asked.isEmpty()); // all seemed well
             QVERIFY(!wrong.isEmpty());         // and was not

@@ -144,6 +144,12 @@ public:
     // Drops a temporary that will not be committed; one that cannot be removed is told in the
     // log, and a later run removes it with the work folder it lies in.
     virtual void DiscardFile(Temporary& temporary) = 0;
+    // Writes Bytes into a file at the medium's root named Name ("x.sha256"), never over a
+    // file that is there: a name taken gets the next free one ("x~2.sha256", ...). The file
+    // is written as a temporary, made durable, then named, and the name made durable: it is
+    // there whole or not at all. The name it got; empty when it could not be written, with
+    // Error (when given) set to the errno.
+    [[nodiscard]] virtual QByteArray WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error) = 0;
     // Whether the medium tells "A.txt" from "a.txt" (known once a copy opened it).
     [[nodiscard]] virtual bool TellsCaseApart() = 0;
     // Closes every folder and removes the work folder when it is empty: the medium may be

@@ -1,10 +1,14 @@
 #include "winglue/LinuxCopySession.h"
+#include "winglue/AllBytes.h"
 #include "winglue/ReadBack.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +26,35 @@ void reserveHandles(qsizetype count)
     const FileHandle any(::open("/", O_PATH | O_CLOEXEC));
     if (last > 0 && any.valid())
         (void)FileHandle(fcntl(any.fd(), F_DUPFD_CLOEXEC, int(last)));
+}
+
+// The names tried for a file at the root, "x.sha256" then "x~2.sha256" up to "x~99.sha256".
+constexpr int kNamesTried = 99;
+
+QByteArray nthName(const QByteArray& name, int n)
+{
+    if (n == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype stem = dot > 0 ? dot : name.size();
+    return name.left(stem) + '~' + QByteArray::number(n) + name.mid(stem);
+}
+
+// Names From in Work To in Dir, never over a file there; 0, or -1 with errno set.
+int renameNoReplace(int work, const QByteArray& from, int dir, const QByteArray& to)
+{
+    if (renameat2(work, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    // A file system without the exclusive rename (FUSE, some FAT drivers): the name is tested
+    // first; only this program writes the medium's root while it holds the medium's lock.
+    struct stat there;
+    if (fstatat(dir, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(work, from.constData(), dir, to.constData());
 }
 }
 
@@ -75,6 +108,56 @@ CopyOutcome LinuxCopySession::CommitFile(const MediumPath& dst, Temporary& tempo
 void LinuxCopySession::DiscardFile(Temporary& temporary)
 {
     TemporaryFile::Dropped(temporary);
+}
+
+QByteArray LinuxCopySession::WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error)
+{
+    int failure = 0;
+    const auto failed = [&](int why) {
+        failure = why;
+        if (error)
+            *error = why;
+        return QByteArray();
+    };
+    if (m_lock.state() == MediumLock::State::Busy)
+        return failed(EBUSY);
+    const MediumPath at{m_drive.mountPoint, name, m_drive.fsDevice};
+    CopyOutcome outcome = CopyOutcome::Copied;
+    const MediumFolders::Folder root = m_folders.open(at, false, &outcome, &failure);
+    if (!root)
+        return failed(failure ? failure : EIO);
+    const std::shared_ptr<FileHandle> work = m_folders.workFolder(at, &outcome, &failure);
+    if (!work)
+        return failed(failure ? failure : EIO);
+    // The temporary, whole and durable before it has a name.
+    const QByteArray temporary = m_folders.nextTemporaryName();
+    {
+        const FileHandle out(openat(work->fd(), temporary.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+        if (!out.valid())
+            return failed(errno);
+        if (!WriteAll(out.fd(), bytes.constData(), bytes.size()) || fsync(out.fd()) != 0) {
+            const int why = errno ? errno : EIO;
+            unlinkat(work->fd(), temporary.constData(), 0);
+            return failed(why);
+        }
+    }
+    for (int n = 1; n <= kNamesTried; ++n) {
+        const QByteArray candidate = nthName(name, n);
+        if (renameNoReplace(work->fd(), temporary, root->handle.fd(), candidate) != 0) {
+            if (errno == EEXIST)
+                continue;
+            const int why = errno;
+            unlinkat(work->fd(), temporary.constData(), 0);
+            return failed(why);
+        }
+        m_folders.learn(root, candidate);
+        if (syncfs(root->handle.fd()) != 0) // its name durable too
+            return failed(errno);
+        return candidate;
+    }
+    unlinkat(work->fd(), temporary.constData(), 0);
+    return failed(EEXIST);
 }
 
 bool LinuxCopySession::TellsCaseApart()

@@ -23,6 +23,7 @@ public:
     std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified) override;
     CopyOutcome CommitFile(const MediumPath& dst, Temporary& temporary, bool replace) override;
     void DiscardFile(Temporary& temporary) override;
+    QByteArray WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error) override;
     bool TellsCaseApart() override;
     void CloseFolders() override;
 

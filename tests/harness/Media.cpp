@@ -1,4 +1,5 @@
 #include "tests/harness/Media.h"
+#include "engine/MediumCatalogue.h"
 #include "winglue/MountTable.h"
 
 #include <QDir>
@@ -545,8 +546,21 @@ QStringList TestMedium::files() const
     QStringList list;
     const QString root = QFile::decodeName(m_path);
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        list.append(it.next().mid(root.size() + 1));
+    while (it.hasNext()) {
+        const QString relative = it.next().mid(root.size() + 1);
+        if (relative.contains(QLatin1Char('/')) || !IsCatalogueName(QFile::encodeName(relative)))
+            list.append(relative);
+    }
+    list.sort();
+    return list;
+}
+
+QStringList TestMedium::catalogues() const
+{
+    QStringList list;
+    for (const QString& name : QDir(QFile::decodeName(m_path)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsCatalogueName(QFile::encodeName(name)))
+            list.append(name);
     list.sort();
     return list;
 }

@@ -54,8 +54,11 @@ public:
     Kind kind() const { return m_kind; }
     QByteArray path() const { return m_path; }
     dev_t device() const;
-    // Every file below the medium's root, as paths relative to it ("a/x.txt"), sorted.
+    // Every file below the medium's root, as paths relative to it ("a/x.txt"), sorted, but
+    // the runs' catalogues at its root (catalogues() has those).
     QStringList files() const;
+    // The catalogues at its root ("brindlemar-*.sha256"), sorted.
+    QStringList catalogues() const;
     QByteArray read(const QString& relative) const;
     // Puts a file of Bytes there, as a user or an earlier run left it.
     bool write(const QString& relative, const QByteArray& bytes);

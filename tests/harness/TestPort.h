@@ -35,7 +35,7 @@ public:
     bool MakeFolder(const QByteArray& relative) override { return m_real->MakeFolder(relative); }
     inline CopyResult CopyFile(const QByteArray& src, const MediumPath& dst, const CopyRequest& request) override;
     FlushMark MarkFlush() override { return m_real->MarkFlush(); }
-    bool Flush(const FlushMark& mark) override { return m_real->Flush(mark); }
+    inline bool Flush(const FlushMark& mark) override;
     std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified) override
     {
         return m_real->VerifyFiles(copies, verified);
@@ -45,6 +45,10 @@ public:
         return m_real->CommitFile(dst, temporary, replace);
     }
     void DiscardFile(Temporary& temporary) override { m_real->DiscardFile(temporary); }
+    QByteArray WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error) override
+    {
+        return m_real->WriteCatalogue(name, bytes, error);
+    }
     bool TellsCaseApart() override { return m_real->TellsCaseApart(); }
     void CloseFolders() override { m_real->CloseFolders(); }
 
@@ -67,6 +71,8 @@ public:
 
     // A slow medium: a pause after every chunk written.
     int chunkPauseMs = 0;
+    // A slow medium's flush: a pause before each (on the thread that flushes).
+    std::atomic<int> flushPauseMs = 0;
     // Runs after every chunk of a file copied (Done bytes of Src so far).
     std::function<void(const QByteArray& src, qint64 done)> afterChunk;
     // Whether the desktop has a viewer for documents.
@@ -176,4 +182,11 @@ CopyResult HookedSession::CopyFile(const QByteArray& src, const MediumPath& dst,
                 progress(done, total);
         };
     return m_real->CopyFile(src, dst, slowed);
+}
+
+bool HookedSession::Flush(const FlushMark& mark)
+{
+    if (const int pause = m_port.flushPauseMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    return m_real->Flush(mark);
 }

@@ -6,6 +6,7 @@
 #include "engine/MediumListing.h"
 #include "engine/Restore.h"
 #include "tests/harness/MediaTestMain.h"
+#include "tests/harness/RunFixture.h"
 #include "winglue/ContentHash.h"
 #include "winglue/LinuxPort.h"
 
@@ -174,6 +175,80 @@ private slots:
     }
     // Names that are no UTF-8 are beyond QTemporaryDir.
     void cleanupTestCase() { QVERIFY(RunSystemTool(u"rm"_s, {u"-rf"_s, m_dir.path()})); }
+
+    // A real run over several media, verified or not, then the PC is lost: each medium's
+    // catalogue tells what it holds, the checksum tool and the check pass on each, and the
+    // media put in from the last to the first bring back the source folder, every file byte
+    // for byte with its time.
+    void aRunsMediaBringItBack_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("not verified") << false;
+        QTest::newRow("verified") << true;
+    }
+    void aRunsMediaBringItBack()
+    {
+        QFETCH(bool, verify);
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440);
+        QList<RunFile> sources;
+        for (int i = 0; i < 10; ++i) {
+            const QString relative = u"%1/file %2.bin"_s.arg(i % 3 ? u"a/b"_s : u"c"_s).arg(i);
+            const QByteArray path = run.writeFile(u"src/"_s + relative, randomBytes(300'000 + i * 1000));
+            const qint64 time = 1600000000 + i * 77;
+            const struct timespec times[2] = {{time, 0}, {time, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+            sources.append({QFile::encodeName(relative), *get(path), time});
+        }
+        // Each medium is kept aside as the run left it when the next one is asked for.
+        QList<QByteArray> kept;
+        const auto keep = [&] {
+            kept.append(fresh(u"medium"_s));
+            QVERIFY(RunSystemTool(u"cp"_s, {u"-a"_s, QFile::decodeName(medium.path()) + u"/."_s,
+                                            QFile::decodeName(kept.last())}));
+            medium.clear();
+        };
+        run.host.answerAlways(ExchangeAnswer::OK, [&](const ExchangeRequest&) { keep(); });
+        RunPlan plan = run.plan();
+        plan.verify = verify;
+        const RunResult result = run.copy(plan);
+        QVERIFY(!result.aborted);
+        keep();
+        QVERIFY2(kept.size() >= 3, qPrintable(u"the files span three media at least, not %1"_s.arg(kept.size())));
+        QVERIFY(QDir(run.recordFolder()).removeRecursively()); // the PC is gone
+
+        for (const QByteArray& root : std::as_const(kept)) {
+            const MediumListing listing = ListMedium(root, {}, {});
+            QCOMPARE(listing.runs.size(), 1);
+            QVERIFY(!listing.runs.first().catalogue.isEmpty());
+            QProcess tool;
+            tool.setWorkingDirectory(QFile::decodeName(root));
+            tool.start(u"sha256sum"_s, {u"-c"_s, u"--strict"_s, QFile::decodeName(listing.runs.first().catalogue)});
+            QVERIFY(tool.waitForFinished());
+            QCOMPARE(tool.exitCode(), 0);
+            QProcess check;
+            check.start(program(), {u"--check"_s, QFile::decodeName(root)});
+            QVERIFY(check.waitForFinished());
+            QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+        }
+
+        LinuxPort port;
+        QuietHost host;
+        const QByteArray destination = fresh(u"dest"_s);
+        const MediumListing last = ListMedium(kept.last(), {}, {});
+        Restore restore(SetOfMedium(last.runs.first()), destination);
+        for (qsizetype m = kept.size() - 1; m >= 0; --m)
+            QCOMPARE(restore.TakeMedium(port, kept[m], {}, host), Restore::Took::Taken);
+        QCOMPARE(RestoreExitStatus(restore.Report()), 0);
+        QByteArrayList expected;
+        for (const RunFile& f : std::as_const(sources)) {
+            expected << f.relative;
+            const QByteArray path = destination + '/' + f.relative;
+            QCOMPARE(get(path), std::optional(f.bytes));
+            QCOMPARE(mtimeOf(path), f.lastWrite);
+        }
+        QCOMPARE(sorted(FilesOnMedium(destination)), sorted(expected));
+    }
 
     // The media put in, in each order, from the PC's record (which names all three at once)
     // or from the catalogues alone (each medium of the run known once it is put in); a medium

@@ -23,6 +23,30 @@ best_of() {
   printf '%.3f\n' "$best"
 }
 
+# best_pair PREPARE OURS THEIRS: PREPARE before each timed run of OURS and of THEIRS, taken in
+# turn, a warm-up round and three more; prints the fastest time of each, "OURS THEIRS", in
+# seconds (each round's times on stderr with BENCH_VERBOSE). Exported, for the cases that time
+# inside a mount namespace of their own.
+best_pair() {
+  local prepare=$1 ours=$2 theirs=$3 best_ours="" best_theirs="" i run start end a b
+  local -a took
+  for i in 0 1 2 3; do
+    took=()
+    for run in "$ours" "$theirs"; do
+      "$prepare"
+      start=$(date +%s.%N); "$run"; end=$(date +%s.%N)
+      took+=("$(echo "$end - $start" | bc -l)")
+    done
+    [ "$i" -eq 0 ] && continue
+    a=${took[0]} b=${took[1]}
+    [ -n "${BENCH_VERBOSE:-}" ] && echo "ours $a s, theirs $b s" >&2
+    if [ -z "$best_ours" ] || (( $(echo "$a < $best_ours" | bc -l) )); then best_ours=$a; fi
+    if [ -z "$best_theirs" ] || (( $(echo "$b < $best_theirs" | bc -l) )); then best_theirs=$b; fi
+  done
+  echo "$best_ours $best_theirs"
+}
+export -f best_pair
+
 # report NAME OURS THEIRS TOOL: the last line of every benchmark.
 report() {
   local ratio

@@ -60,7 +60,7 @@ std::optional<RemovableDrive> driveAt(Port& port, const QByteArray& mountPoint)
 
 QString program()
 {
-    return qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS") + u"/../brindlemar"_s;
+    return TestHelper(u"../brindlemar"_s);
 }
 }
 

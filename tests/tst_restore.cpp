@@ -100,7 +100,7 @@ QStringList sorted(QByteArrayList names)
 
 QString program()
 {
-    return qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS") + u"/../brindlemar"_s;
+    return TestHelper(u"../brindlemar"_s);
 }
 }
 

@@ -16,23 +16,12 @@ trap 'umount "$MEDIUM" 2>/dev/null; losetup -d "$LOOP"; rmdir "$MEDIUM"; rm -rf 
 export XDG_DATA_HOME=$(mktemp -d) DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
 ours() { "$PROGRAM" --restore "$MEDIUM" "$DEST" >/dev/null; }
 theirs() { cp -r "$MEDIUM"/. "$DEST" && sync -f "$DEST"; }
-timed() {
+fresh() {
   umount "$MEDIUM" 2>/dev/null || true
   rm -rf "$DEST"; mkdir -p "$DEST"; sync -f "$DEST"
   mount -t ext2 -o ro "$LOOP" "$MEDIUM"
-  local start end
-  start=$(date +%s.%N); "$@"; end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
 }
-best_ours="" best_theirs=""
-for i in 0 1 2 3; do
-  a=$(timed ours); b=$(timed theirs)
-  [ "$i" -eq 0 ] && continue
-  [ -n "${BENCH_VERBOSE:-}" ] && echo "ours $a s, cp $b s" >&2
-  if [ -z "$best_ours" ] || (( $(echo "$a < $best_ours" | bc -l) )); then best_ours=$a; fi
-  if [ -z "$best_theirs" ] || (( $(echo "$b < $best_theirs" | bc -l) )); then best_theirs=$b; fi
-done
-echo "$best_ours $best_theirs"
+best_pair fresh ours theirs
 INNER
 )
 read -r ours theirs <<<"$times"

@@ -229,15 +229,20 @@ TestMedium::TestMedium(const QByteArray& image, const QString& mountPoint, qint6
     mount();
 }
 
+QString TestHelper(const QString& name)
+{
+    QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
+    if (helpers.isEmpty())
+        helpers = QCoreApplication::applicationDirPath();
+    return helpers + QLatin1Char('/') + name;
+}
+
 namespace {
 // Serves a counterfeit stick's image at Stick/image.
 bool startCounterfeitStick(const QByteArray& stick, qint64 sizeKiB, qint64 realKiB)
 {
     QDir().mkpath(QFile::decodeName(stick));
-    QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
-    if (helpers.isEmpty())
-        helpers = QCoreApplication::applicationDirPath();
-    if (!QProcess::startDetached(helpers + QStringLiteral("/helper_counterfeit"),
+    if (!QProcess::startDetached(TestHelper(QStringLiteral("helper_counterfeit")),
                                  {QFile::decodeName(stick), QString::number(sizeKiB * 1024),
                                   QString::number(realKiB * 1024)}))
         return false;
@@ -297,19 +302,12 @@ bool TestMedium::mountAfresh()
 }
 
 namespace {
-QString helper(const QString& name)
-{
-    QString helpers = qEnvironmentVariable("BRINDLEMAR_TEST_HELPERS");
-    if (helpers.isEmpty())
-        helpers = QCoreApplication::applicationDirPath();
-    return helpers + QLatin1Char('/') + name;
-}
 
 // Serves Flash as the image of a stick mounted at Stick.
 bool startPowerCutStick(const QByteArray& stick, const QByteArray& flash)
 {
     QDir().mkpath(QFile::decodeName(stick));
-    if (!QProcess::startDetached(helper(QStringLiteral("helper_powercut")), {QFile::decodeName(stick), QFile::decodeName(flash)}))
+    if (!QProcess::startDetached(TestHelper(QStringLiteral("helper_powercut")), {QFile::decodeName(stick), QFile::decodeName(flash)}))
         return false;
     const QString image = QFile::decodeName(stick + "/image");
     for (int wait = 0; wait < 250 && !QFile::exists(image); ++wait)

@@ -9,6 +9,9 @@
 // Runs a tool of /usr/sbin (mkfs.fat, mkfs.ext2, ...) or of the PATH with Arguments,
 // quietly; true when it succeeded.
 bool RunSystemTool(const QString& tool, const QStringList& arguments);
+// A program built with the tests (Name below the tests' folder: "helper_powercut",
+// "../brindlemar").
+QString TestHelper(const QString& name);
 
 // A real, size-limited medium: a tmpfs of the given size, a FAT12 floppy image mounted
 // with fusefat, or an ext2, exFAT or NTFS image on a loop device (a real block device, with

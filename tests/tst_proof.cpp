@@ -16,13 +16,6 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TestMedium::Kind)
 
-namespace {
-QByteArray contentOf(const QByteArray& path)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-}
 
 class ProofTest : public QObject {
     Q_OBJECT
@@ -96,7 +89,7 @@ private slots:
         QVERIFY(stick.mountAfresh());
         QVERIFY(good.mountAfresh());
         const auto wholeOn = [&](const TestMedium& medium, const QString& name) {
-            return contentOf(medium.path() + '/' + name.toUtf8()) == contentOf(run.source() + '/' + name.toUtf8());
+            return ContentOf(medium.path() + '/' + name.toUtf8()) == ContentOf(run.source() + '/' + name.toUtf8());
         };
         QStringList lost;
         for (const QString& name : std::as_const(sources))

@@ -12,13 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QByteArray contentOf(const QByteArray& path)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-}
 
 class VerifyTest : public QObject {
     Q_OBJECT
@@ -88,7 +81,7 @@ private slots:
                 if (!QFile::exists(QFile::decodeName(path)))
                     continue;
                 ++copies[source];
-                if (contentOf(path) != contentOf(source))
+                if (ContentOf(path) != ContentOf(source))
                     wrong << path;
             }
         }
@@ -102,7 +95,7 @@ private slots:
             const QByteArray path = (file.medium == 1 ? stick.path() : good.path()) + file.path;
             // 照合済み only on a medium proven whole: the stick failed its read-back.
             QCOMPARE(file.verified, verify && file.medium != 1);
-            if (contentOf(path) != contentOf(run.source() + file.path))
+            if (ContentOf(path) != ContentOf(run.source() + file.path))
                 recordedWrong << path;
         }
         QCOMPARE(runs.first().files.size(), sources.size());

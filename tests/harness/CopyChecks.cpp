@@ -14,6 +14,12 @@ QByteArray Content(int size, int seed)
     return data;
 }
 
+QByteArray ContentOf(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray HistoryLineOf(const QByteArray& path)
 {
     struct stat st;

@@ -10,6 +10,8 @@
 
 // Size bytes of a pattern that differs by Seed.
 QByteArray Content(int size, int seed);
+// The bytes of the file at Path (a source's, or a medium's); empty when it cannot be read.
+QByteArray ContentOf(const QByteArray& path);
 // The history line of a file as it is now.
 QByteArray HistoryLineOf(const QByteArray& path);
 // The lines of a history file; a marker line when a line is not ended by CR LF.

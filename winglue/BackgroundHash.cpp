@@ -48,11 +48,18 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
+            ++m_pending;
             if (m_threads.size() < size_t(kHashers) && m_idle == 0)
                 m_threads.emplace_back([this] { work(); });
         }
         m_changed.notify_one();
         return digest;
+    }
+
+    void await()
+    {
+        std::unique_lock lock(m_mutex);
+        m_drained.wait(lock, [this] { return m_pending == 0; });
     }
 
     ~Hashers()
@@ -86,11 +93,15 @@ private:
             job.file.reset(); // before it is told: the file goes once nothing holds it
             job.digest.set_value(digest);
             lock.lock();
+            if (--m_pending == 0)
+                m_drained.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::condition_variable m_drained; // told when no job is left
+    int m_pending = 0;                 // jobs given and not yet done
     std::deque<Job> m_jobs;
     std::vector<std::thread> m_threads;
     int m_idle = 0;
@@ -101,4 +112,9 @@ private:
 std::future<QByteArray> HashInBackground(FileHandle file, qint64 size)
 {
     return Hashers::instance().add(std::move(file), size);
+}
+
+void AwaitBackgroundHashes()
+{
+    Hashers::instance().await();
 }

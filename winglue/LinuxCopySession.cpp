@@ -1,5 +1,6 @@
 #include "winglue/LinuxCopySession.h"
 #include "winglue/AllBytes.h"
+#include "winglue/BackgroundHash.h"
 #include "winglue/ReadBack.h"
 
 #include <algorithm>
@@ -64,7 +65,11 @@ LinuxCopySession::LinuxCopySession(const RemovableDrive& drive)
     reserveHandles(kMaxHandles);
 }
 
-LinuxCopySession::~LinuxCopySession() = default;
+LinuxCopySession::~LinuxCopySession()
+{
+    // A temporary being hashed is held open: its work folder goes only once it is let go.
+    AwaitBackgroundHashes();
+}
 
 bool LinuxCopySession::MakeFolder(const QByteArray& relative)
 {

@@ -105,8 +105,11 @@ void CatalogueWriter::Write(CopySession& session)
     catalogue.uuid = medium.uuid;
     int error = 0;
     const QByteArray name = CatalogueName(catalogue.kind, catalogue.startUtc, catalogue.medium);
-    if (session.WriteCatalogue(name, CatalogueHead(catalogue) + lines, &error).isEmpty())
+    if (session.WriteCatalogue(name, CatalogueHead(catalogue) + lines, &error).isEmpty()) {
         qCWarning(lcBrindlemar) << "the catalogue" << name << "could not be written on" << medium.mountPoint << ":"
                                 << std::strerror(error);
+        m_state.ShowMessage(QString::number(catalogue.medium) + QStringLiteral("枚目のﾒﾃﾞｨｱに目録を書けませんでした: ")
+                            + QString::fromLocal8Bit(std::strerror(error)));
+    }
     session.CloseFolders(); // the medium may be taken out now
 }

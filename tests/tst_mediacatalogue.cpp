@@ -185,6 +185,23 @@ private slots:
         QCOMPARE(listed(seen.read[1]), QStringList{u"b/b.txt"_s});
     }
 
+    // A medium that takes the files but not their catalogue (no file entry left for it): the
+    // user is told, with the system's word for it, not left to think the medium has one.
+    void aCatalogueNotWrittenIsTold()
+    {
+        RunFixture run;
+        TestMedium& medium = run.addMedium(u"m"_s, 1440);
+        for (int i = 0; i < 3; ++i)
+            run.writeFile(u"src/a/f%1.bin"_s.arg(i), Content(1000, i));
+        QVERIFY(medium.limitInodes(1 + 1 + 3)); // the root, a, and the three files
+        const RunResult result = run.copy(run.plan());
+        QVERIFY(!result.aborted);
+        QCOMPARE(medium.files().size(), 3);
+        QCOMPARE(medium.catalogues(), QStringList());
+        const QStringList told = run.told(result);
+        QVERIFY2(told.filter(u"1枚目のﾒﾃﾞｨｱに目録を書けませんでした: "_s).size() == 1, qPrintable(told.join(u'\n')));
+    }
+
     // With the setting off no medium gets a catalogue, and the media fill as before.
     void settingOffWritesNone()
     {

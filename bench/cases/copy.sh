@@ -74,7 +74,9 @@ ours() { # SRC verify|noverify
   umount "$MEDIUM"
   blockdev --flushbufs "$LOOP"
   mount_medium
-  diff -r -x lost+found "$1" "$MEDIUM" >&2 || { echo "bench/run copy: our copy of $1 differs" >&2; return 1; }
+  # Beside it, the run's catalogue, which the checksum tool passes.
+  diff -r -x lost+found -x 'brindlemar-*.sha256' "$1" "$MEDIUM" >&2 || { echo "bench/run copy: our copy of $1 differs" >&2; return 1; }
+  (cd "$MEDIUM" && sha256sum -c --strict --quiet brindlemar-*.sha256) >&2 || { echo "bench/run copy: the catalogue of $1 fails" >&2; return 1; }
   echo "$out"
 }
 # Print the seconds.

@@ -4,6 +4,7 @@
 #include "winglue/AllBytes.h"
 #include "winglue/ContentHash.h"
 #include "winglue/LongPath.h"
+#include "winglue/OnThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -61,14 +61,7 @@ public:
 
     std::vector<RestoreOutcome> run()
     {
-        const int workers = int(std::min<size_t>(kWorkers, m_files.size()));
-        std::vector<std::thread> others;
-        for (int i = 1; i < workers; ++i)
-            others.emplace_back([this] { work(); });
-        if (workers > 0)
-            work();
-        for (std::thread& t : others)
-            t.join();
+        RunOnThreads(m_files.size(), kWorkers, [this] { work(); });
         return m_outcomes;
     }
 

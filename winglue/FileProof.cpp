@@ -1,13 +1,13 @@
 #include "winglue/FileProof.h"
 #include "winglue/ContentHash.h"
 #include "winglue/LongPath.h"
+#include "winglue/OnThreads.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -40,14 +40,7 @@ public:
 
     std::vector<ProofOutcome> run()
     {
-        const int readers = int(std::min<size_t>(kReaders, m_files.size()));
-        std::vector<std::thread> others;
-        for (int i = 1; i < readers; ++i)
-            others.emplace_back([this] { readFiles(); });
-        if (readers > 0)
-            readFiles();
-        for (std::thread& t : others)
-            t.join();
+        RunOnThreads(m_files.size(), kReaders, [this] { readFiles(); });
         return m_outcomes;
     }
 

@@ -2,6 +2,7 @@
 #include "engine/CatalogueWriter.h"
 #include "engine/MediumCatalogue.h"
 #include "engine/RunLedger.h"
+#include "winglue/ContentHash.h"
 #include "winglue/Logging.h"
 
 #include <algorithm>
@@ -27,6 +28,15 @@ qint64 clusterOf(std::optional<qint64> capacity)
 CatalogueFile fileOf(const QByteArray& relative, const CopyResult& result)
 {
     return {relative, result.copied.size, result.copied.lastWriteUtc, result.sha256};
+}
+
+// The bytes of a copy's lines in the catalogue, its digest known yet or not (one taken beside
+// the copy comes with its commit): every digest is as long.
+qint64 linesSize(const QByteArray& relative, const CopyResult& result)
+{
+    CatalogueFile file = fileOf(relative, result);
+    file.sha256 = QByteArray(Sha256::kSize, '\0');
+    return CatalogueLines(file).size();
 }
 }
 
@@ -62,7 +72,7 @@ void CatalogueWriter::KeepRoom(CopySession& session, const RemovableDrive& targe
         return;
     if (m_roomMedium != m_state.FMediaNo)
         StartMedium(target);
-    const qint64 reserved = m_reserved + CatalogueLines(fileOf(destination.relative, result)).size();
+    const qint64 reserved = m_reserved + linesSize(destination.relative, result);
     const qint64 room = RoomFor(reserved, target.size);
     if (!m_free || *m_free - room < kLookAgainBelow)
         m_free = m_port.DiskFree(target.mountPoint);

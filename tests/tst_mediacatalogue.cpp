@@ -110,10 +110,14 @@ private slots:
         QTest::addColumn<int>("files");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("nameLength");
-        QTest::newRow("tmpfs") << TestMedium::Tmpfs << 7 << 400'000 << 40;
-        QTest::newRow("FAT floppy") << TestMedium::Floppy << 7 << 400'000 << 40;
+        QTest::addColumn<int>("mediumKiB");
+        QTest::newRow("tmpfs") << TestMedium::Tmpfs << 7 << 400'000 << 40 << 1440;
+        QTest::newRow("FAT floppy") << TestMedium::Floppy << 7 << 400'000 << 40 << 1440;
         // What a full medium has left is less than a file, and far less than the catalogue.
-        QTest::newRow("tmpfs filled with small files") << TestMedium::Tmpfs << 420 << 4096 << 60;
+        QTest::newRow("tmpfs filled with small files") << TestMedium::Tmpfs << 420 << 4096 << 60 << 1440;
+        // Files too large to be read ahead, whose digests are taken beside the copy: their
+        // room is kept before their digests are known.
+        QTest::newRow("tmpfs filled with files hashed later") << TestMedium::Tmpfs << 700 << 66'000 << 60 << 32768;
     }
     void everyMediumHoldsItsCatalogue()
     {
@@ -121,8 +125,9 @@ private slots:
         QFETCH(int, files);
         QFETCH(int, size);
         QFETCH(int, nameLength);
+        QFETCH(int, mediumKiB);
         RunFixture run;
-        TestMedium& medium = run.addMedium(u"m"_s, 1440, kind);
+        TestMedium& medium = run.addMedium(u"m"_s, mediumKiB, kind);
         RunResult result;
         const QList<Seen> media =
             runOverMedia(run, medium, kind == TestMedium::Floppy, files, size, u"d/"_s, true, &result, nameLength);

@@ -1,5 +1,6 @@
 #include "engine/CopyBatch.h"
 #include "support/CaseFold.h"
+#include "winglue/OnThreads.h"
 
 #include <algorithm>
 #include <vector>
@@ -143,8 +144,7 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
     constexpr qint64 kFileWeight = 64 << 10;
     QList<CopyToVerify> parts;
     std::vector<size_t> copyOf;  // of each part, in Copies
-    std::vector<qint64> weights; // of each part
-    qint64 total = 0;
+    std::vector<long long> weights; // of each part
     qsizetype verified = 0; // copies
     for (size_t i = 0; i < copies.size(); ++i) {
         PendingCopy& copy = copies[i];
@@ -157,7 +157,6 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
             parts.append({copy.source, copy.sourceRoot, &copy.result, from, last ? -1 : from + kVerifyPart});
             copyOf.push_back(i);
             weights.push_back((last ? size - from : kVerifyPart) + (from == 0 ? kFileWeight : 0));
-            total += weights.back();
         }
     }
     std::vector<CopyOutcome> outcomes(copies.size(), CopyOutcome::Copied);
@@ -169,18 +168,11 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
     // threads than by one: the device then reads them out of turn.)
     const qsizetype runs = std::max<qsizetype>({1, std::min(verified / kFilesPerCommitter, kSmallFileReaders),
                                                 std::min(parts.size() - verified + 1, kCommitters)});
-    std::vector<qsizetype> runStart(size_t(runs + 1), parts.size());
-    runStart[0] = 0;
-    qint64 weighed = 0;
-    for (qsizetype p = 0, run = 1; p < parts.size() && run < runs; ++p) {
-        weighed += weights[size_t(p)];
-        if (weighed * runs >= total * run)
-            runStart[size_t(run++)] = p + 1;
-    }
+    const std::vector<size_t> runStart = RunsOfEqualWeight(weights, size_t(runs));
     std::vector<std::vector<CopyOutcome>> results(static_cast<size_t>(runs));
     inParallel(runs, [&](qsizetype run) {
-        const qsizetype from = runStart[size_t(run)];
-        if (from == runStart[size_t(run + 1)])
+        const qsizetype from = qsizetype(runStart[size_t(run)]);
+        if (from == qsizetype(runStart[size_t(run + 1)]))
             return;
         const auto settleWhole = [&, from](qsizetype index, CopyOutcome part) {
             const qsizetype p = from + index;
@@ -190,7 +182,7 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
                 settle(session, copies[copy], outcomes[copy]);
             }
         };
-        results[size_t(run)] = session.VerifyFiles(parts.mid(from, runStart[size_t(run + 1)] - from), settleWhole);
+        results[size_t(run)] = session.VerifyFiles(parts.mid(from, qsizetype(runStart[size_t(run + 1)]) - from), settleWhole);
     });
     // A copy is as its source when each of its parts is; else it ends as its first part that is not.
     for (qsizetype run = 0, p = 0; run < runs; ++run)

@@ -63,7 +63,12 @@ CheckResult CheckMedium(Port& port, const CheckPlan& plan, JobHost& host)
             ++result.damagedLines; // a name that would lead off the medium names no file of it
             continue;
         }
-        listed.append({{held.file.relative, held.file.size, held.file.sha256}, held.run});
+        Listed file;
+        file.run = held.run;
+        file.file.relative = held.file.relative;
+        file.file.size = held.file.size;
+        file.file.sha256 = held.file.sha256; // no source here: by its hash
+        listed.append(file);
         known.insert(held.file.relative);
     }
     if (listed.isEmpty())

@@ -15,7 +15,8 @@ void MediumProver::Hold(const PendingCopy& copy, const RemovableDrive& medium)
     if (m_held.isEmpty())
         m_medium = medium;
     // One of another medium is not found on this one: it is copied again, never trusted.
-    m_held.append({copy.source, copy.destination, copy.result.copied, copy.result.sha256, copy.tag});
+    m_held.append({copy.source, copy.sourceRoot, copy.result.sourceStamp, copy.destination, copy.result.copied,
+                   copy.result.sha256, copy.tag});
 }
 
 namespace {
@@ -68,7 +69,7 @@ MediumProver::Proof MediumProver::Prove()
     std::vector<FileToProve> files;
     files.reserve(size_t(held.size()));
     for (const Held& file : std::as_const(held))
-        files.push_back({file.destination.relative, file.copied.size, file.sha256});
+        files.push_back({file.destination.relative, file.copied.size, file.sha256, file.source, file.sourceRoot, file.sourceStamp});
     ProofProgress progress;
     auto reading = std::async(std::launch::async, [&] { return ProveFiles(remount.drive.mountPoint, files, progress); });
     // The Abort item stops it: what was not read is not counted as copied.

@@ -15,6 +15,8 @@ public:
     // A committed copy that waits for its medium's proof.
     struct Held {
         QByteArray source;
+        QByteArray sourceRoot;
+        quint64 sourceStamp = 0; // as it was copied
         MediumPath destination;
         FindData copied;
         QByteArray sha256;

@@ -1,12 +1,15 @@
-// Files proven on a mounted medium by name, size and hash: what each kind of damage is told
-// as, and a stop part way.
+// Files proven on a mounted medium by name, size, and bytes compared with the source or the
+// hash: what each kind of damage is told as, and a stop part way.
 #include "tests/harness/MediaTestMain.h"
 #include "winglue/ContentHash.h"
 #include "winglue/FileProof.h"
+#include "winglue/SourceFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -14,11 +17,42 @@ using namespace Qt::StringLiterals;
 namespace {
 const QByteArray kBytes = QByteArray(300 * 1024 + 17, 'x') + "end";
 
+// What the proof compares a file with.
+enum class Against { Hash, Source, ChangedSource };
+
 FileToProve expected(const QByteArray& relative)
 {
-    return {relative, quint64(kBytes.size()), Sha256Of(kBytes)};
+    FileToProve file;
+    file.relative = relative;
+    file.size = quint64(kBytes.size());
+    file.sha256 = Sha256Of(kBytes);
+    return file;
+}
+
+// A source of the file's bytes in Folder, as it was copied; changed after it with Changed.
+bool giveSource(FileToProve& file, const QString& folder, Against against)
+{
+    if (against == Against::Hash)
+        return true;
+    const QByteArray name = QFile::encodeName(folder) + '/' + QByteArray(file.relative).replace('/', '_');
+    QFile source(QFile::decodeName(name));
+    struct stat st;
+    if (!source.open(QIODevice::WriteOnly) || source.write(kBytes) != kBytes.size() || !source.flush()
+        || stat(name.constData(), &st) != 0)
+        return false;
+    source.close();
+    file.source = name;
+    file.sourceStamp = SourceStamp(st);
+    if (against == Against::ChangedSource) { // other bytes of the same size: only its hash tells
+        if (!source.open(QIODevice::ReadWrite) || !source.seek(1000) || source.write("changed") != 7)
+            return false;
+        source.close();
+    }
+    return true;
 }
 }
+
+Q_DECLARE_METATYPE(Against)
 
 Q_DECLARE_METATYPE(ProofOutcome)
 
@@ -50,7 +84,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("damage");
         QTest::addColumn<ProofOutcome>("outcome");
+        QTest::addColumn<Against>("against");
         const QList<std::pair<const char*, int>> kinds{{"tmpfs", TestMedium::Tmpfs}, {"ext2", TestMedium::Ext2}};
+        const QList<std::pair<const char*, Against>> againsts{
+            {"its hash", Against::Hash}, {"its source", Against::Source}, {"a changed source", Against::ChangedSource}};
         const QList<std::pair<QString, ProofOutcome>> damages{
             {u"none"_s, ProofOutcome::Whole},
             {u"removed"_s, ProofOutcome::Missing},
@@ -62,14 +99,17 @@ private slots:
             {u"a folder in its place"_s, ProofOutcome::Missing},
         };
         for (const auto& [kindName, kind] : kinds)
-            for (const auto& [damage, outcome] : damages)
-                QTest::addRow("%s, %s", kindName, qPrintable(damage)) << kind << damage << outcome;
+            for (const auto& [againstName, against] : againsts)
+                for (const auto& [damage, outcome] : damages)
+                    QTest::addRow("%s, against %s, %s", kindName, againstName, qPrintable(damage))
+                        << kind << damage << outcome << against;
     }
     void eachDamageIsToldForWhatItIs()
     {
         QFETCH(int, kind);
         QFETCH(QString, damage);
         QFETCH(ProofOutcome, outcome);
+        QFETCH(Against, against);
         if (kind != TestMedium::Tmpfs)
             BRINDLEMAR_REQUIRE_LOOP_MEDIA();
         QTemporaryDir mounts;
@@ -100,7 +140,10 @@ private slots:
             QVERIFY(QFile::remove(deep));
             QVERIFY(QDir().mkpath(deep));
         }
-        const std::vector<FileToProve> files{expected("top.bin"), expected("a/b/deep.bin")};
+        std::vector<FileToProve> files{expected("top.bin"), expected("a/b/deep.bin")};
+        QTemporaryDir sources;
+        for (FileToProve& file : files)
+            QVERIFY(giveSource(file, sources.path(), against));
         ProofProgress progress;
         const std::vector<ProofOutcome> outcomes = ProveFiles(medium.path(), files, progress);
         QCOMPARE(outcomes, (std::vector<ProofOutcome>{ProofOutcome::Whole, outcome}));
@@ -109,15 +152,24 @@ private slots:
     }
 
     // Stopped, it reads no more: the files not read are told as such.
+    void aStopReadsNoMore_data()
+    {
+        QTest::addColumn<Against>("against");
+        QTest::newRow("against their hashes") << Against::Hash;
+        QTest::newRow("against their sources") << Against::Source;
+    }
     void aStopReadsNoMore()
     {
+        QFETCH(Against, against);
         QTemporaryDir mounts;
+        QTemporaryDir sources;
         TestMedium medium(mounts.filePath(u"m"_s), 4096);
         std::vector<FileToProve> files;
         for (int i = 0; i < 6; ++i) {
             const QByteArray name = "f" + QByteArray::number(i);
             QVERIFY(medium.write(QString::fromLatin1(name), kBytes));
             files.push_back(expected(name));
+            QVERIFY(giveSource(files.back(), sources.path(), against));
         }
         ProofProgress progress;
         progress.stop = true;

@@ -580,7 +580,7 @@ CopyOutcome CommitTemporary(const MediumPath& dst, Temporary& temporary, bool re
     return outcome;
 }
 
-TemporaryReader::TemporaryReader(const Temporary& temporary, int flags)
+CopyReader::CopyReader(const Temporary& temporary, int flags)
 {
     const TemporaryFile& file = *TemporaryFile::Of(temporary);
     if (!file.unnamed()) {

@@ -65,13 +65,15 @@ public:
 // Named when Copied, else Dropped.
 [[nodiscard]] CopyOutcome CommitTemporary(const MediumPath& dst, Temporary& temporary, bool replace,
                                           MediumFolders& folders);
-// A handle that reads a temporary with Flags (O_DIRECT, O_NOATIME, the latter dropped where
-// the medium refuses it): an unnamed one's own, whose open file's flags then are those, else
-// one opened anew and held here. Invalid, with errno set, when there is none.
-class TemporaryReader {
+// A handle that reads a copy on the medium: a temporary's with Flags (O_DIRECT, O_NOATIME,
+// the latter dropped where the medium refuses it), an unnamed one's own, whose open file's
+// flags then are those, else one opened anew and held here; or a handle of a named file,
+// held here. Invalid, with errno set, when there is none.
+class CopyReader {
 public:
-    TemporaryReader() = default;
-    TemporaryReader(const Temporary& temporary, int flags);
+    CopyReader() = default;
+    CopyReader(const Temporary& temporary, int flags);
+    explicit CopyReader(FileHandle opened) : m_opened(std::move(opened)), m_fd(m_opened.fd()) {}
     int fd() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
 

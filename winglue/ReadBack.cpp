@@ -117,8 +117,10 @@ private:
 
 class Verifier {
 public:
-    Verifier(const QList<CopyToVerify>& copies, const VerifiedCopy& verified)
-        : m_copies(copies), m_verified(verified), m_outcomes(size_t(copies.size()), CopyOutcome::Copied),
+    Verifier(std::span<const SourceComparison> copies, const CopyOpener& open, const ComparedCopy& compared,
+             const std::atomic<bool>* stop)
+        : m_copies(copies), m_open(open), m_compared(compared), m_stop(stop),
+          m_outcomes(copies.size(), CopyOutcome::Copied),
           m_readings(size_t(copies.size())), m_buffers(alignedBuffer(kSlot * (kDepth + 1))),
           m_source(new char[kPiece])
     {
@@ -145,7 +147,7 @@ public:
                 if (current != none && !wanted(current))
                     current = none;
                 if (current == none) {
-                    if (next == none)
+                    if (next == none || stopped())
                         break;
                     if (start(next))
                         current = next;
@@ -164,7 +166,7 @@ public:
                 idle.push_back(int(request.aio_data));
             }
             if (idle.size() == size_t(kDepth)) { // nothing under way
-                if (current == none && next == none)
+                if (current == none && (next == none || stopped()))
                     return m_outcomes;
                 continue;
             }
@@ -188,7 +190,7 @@ public:
 private:
     struct Reading {
         FileHandle source;
-        TemporaryReader copy;
+        CopyReader copy;
         qint64 size = 0;
         qint64 from = 0;      // the bytes compared, from From to End
         qint64 end = 0;
@@ -204,22 +206,24 @@ private:
         qint64 bytes = 0; // of the copy wanted from request.aio_offset on
     };
 
+    bool stopped() const { return m_stop && m_stop->load(); }
+
     // Whether more of the copy is to be asked for.
     bool wanted(size_t file) const
     {
         const Reading& r = m_readings[file];
-        return r.inFlight && r.asked < r.end && m_outcomes[file] == CopyOutcome::Copied;
+        return r.inFlight && r.asked < r.end && m_outcomes[file] == CopyOutcome::Copied && !stopped();
     }
 
     // Opens the copy and its source; false when it is decided without reads in flight.
     bool start(size_t file)
     {
-        const CopyToVerify& copy = m_copies[qsizetype(file)];
+        const SourceComparison& copy = m_copies[file];
         Reading& r = m_readings[file];
         bool folderUnreadable = false;
         r.source.reset(m_sources.open(copy.source, copy.sourceRoot, &folderUnreadable));
         struct stat st;
-        if (!r.source.valid() || fstat(r.source.fd(), &st) != 0 || SourceStamp(st) != copy.copy->sourceStamp) {
+        if (!r.source.valid() || fstat(r.source.fd(), &st) != 0 || SourceStamp(st) != copy.sourceStamp) {
             m_outcomes[file] = CopyOutcome::SourceChanged;
             finish(file);
             return false;
@@ -227,7 +231,7 @@ private:
         r.size = st.st_size;
         r.from = r.asked = std::clamp<qint64>(copy.from, 0, r.size);
         r.end = copy.to < 0 ? r.size : std::clamp<qint64>(copy.to, r.from, r.size);
-        r.copy = TemporaryReader(copy.copy->temporary, O_RDONLY | O_DIRECT | O_NOATIME);
+        r.copy = m_open(file, O_RDONLY | O_DIRECT | O_NOATIME);
         r.inFlight = r.copy.valid() && m_async.valid();
         if (!r.inFlight || r.from == r.end) {
             finish(file);
@@ -296,15 +300,16 @@ private:
         CopyOutcome& outcome = m_outcomes[file];
         if (outcome == CopyOutcome::Copied && !r.inFlight)
             outcome = readInTurn(file);
+        // Stopped before it was compared whole: nothing is known of it.
+        const bool whole = r.inFlight ? r.asked == r.end : !stopped();
         struct stat after;
         if (outcome == CopyOutcome::Copied
-            && (fstat(r.source.fd(), &after) != 0 || SourceStamp(after) != m_copies[qsizetype(file)].copy->sourceStamp))
+            && (fstat(r.source.fd(), &after) != 0 || SourceStamp(after) != m_copies[file].sourceStamp))
             outcome = CopyOutcome::SourceChanged;
-        if (outcome == CopyOutcome::Copied)
-            TemporaryFile::PartReadBack(m_copies[qsizetype(file)].copy->temporary, r.end - r.from);
+        const qint64 bytes = r.end - r.from;
         r = Reading();
-        if (m_verified)
-            m_verified(qsizetype(file), outcome);
+        if (m_compared && (whole || outcome != CopyOutcome::Copied))
+            m_compared(file, outcome, bytes);
     }
 
     // Reads the copy one piece after another: past the page cache where it is open so and
@@ -312,9 +317,8 @@ private:
     CopyOutcome readInTurn(size_t file)
     {
         Reading& r = m_readings[file];
-        const Temporary& temporary = m_copies[qsizetype(file)].copy->temporary;
         const auto throughTheCache = [&] {
-            r.copy = TemporaryReader(temporary, O_RDONLY | O_NOATIME);
+            r.copy = m_open(file, O_RDONLY | O_NOATIME);
             if (r.copy.valid())
                 (void)posix_fadvise(r.copy.fd(), 0, 0, POSIX_FADV_DONTNEED);
             return r.copy.valid();
@@ -323,7 +327,7 @@ private:
         if (!direct && !throughTheCache())
             return CopyOutcome::MediumFailed;
         char* buffer = m_buffers.get() + kSlot * kDepth; // not a slot's: their reads may be under way
-        for (qint64 done = r.from; done < r.end;) {
+        for (qint64 done = r.from; done < r.end && !stopped();) {
             const qint64 want = std::min(kPiece, r.end - done);
             const ssize_t got = ::pread(r.copy.fd(), buffer, size_t(askedFor(done, want, r.size)), done);
             if (got < 0 && errno == EINVAL && direct) {
@@ -352,8 +356,10 @@ private:
         return roundUp(bytes + (at + bytes == size ? 1 : 0));
     }
 
-    const QList<CopyToVerify>& m_copies;
-    const VerifiedCopy& m_verified;
+    std::span<const SourceComparison> m_copies;
+    const CopyOpener& m_open;
+    const ComparedCopy& m_compared;
+    const std::atomic<bool>* m_stop;
     std::vector<CopyOutcome> m_outcomes;
     std::vector<Reading> m_readings;
     SourceFiles m_sources;
@@ -366,7 +372,26 @@ private:
 };
 } // namespace
 
+std::vector<CopyOutcome> CompareWithSources(std::span<const SourceComparison> comparisons, const CopyOpener& open,
+                                            const ComparedCopy& compared, const std::atomic<bool>* stop)
+{
+    return Verifier(comparisons, open, compared, stop).run();
+}
+
 std::vector<CopyOutcome> ReadBack(const QList<CopyToVerify>& copies, const VerifiedCopy& verified)
 {
-    return Verifier(copies, verified).run();
+    std::vector<SourceComparison> comparisons;
+    comparisons.reserve(size_t(copies.size()));
+    for (const CopyToVerify& copy : copies)
+        comparisons.push_back({copy.source, copy.sourceRoot, copy.copy->sourceStamp, copy.from, copy.to});
+    const CopyOpener open = [&](size_t index, int flags) {
+        return CopyReader(copies[qsizetype(index)].copy->temporary, flags);
+    };
+    const ComparedCopy compared = [&](size_t index, CopyOutcome outcome, qint64 bytes) {
+        if (outcome == CopyOutcome::Copied)
+            TemporaryFile::PartReadBack(copies[qsizetype(index)].copy->temporary, bytes);
+        if (verified)
+            verified(qsizetype(index), outcome);
+    };
+    return CompareWithSources(comparisons, open, compared);
 }

@@ -139,12 +139,14 @@ CopyBatch::Outcome CopyBatch::commit(Batch batch)
 
 std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<PendingCopy> copies)
 {
-    // The parts to read back, a large copy's in parts of its own, and what each weighs: its
-    // bytes, and for a copy's first what opening a file costs beside them.
+    // The parts to read back, a large copy's in parts of its own, each of them its sample at
+    // its end, and what each weighs: its bytes, and for a copy's first what opening a file
+    // costs beside them.
     constexpr qint64 kFileWeight = 64 << 10;
     QList<CopyToVerify> parts;
     std::vector<size_t> copyOf;  // of each part, in Copies
     std::vector<long long> weights; // of each part
+    std::vector<char> only;         // of each part: whether it is its copy's only one
     qsizetype verified = 0; // copies
     for (size_t i = 0; i < copies.size(); ++i) {
         PendingCopy& copy = copies[i];
@@ -154,9 +156,12 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
         const qint64 size = qint64(copy.result.copied.size);
         for (qint64 from = 0; from == 0 || from < size; from += kVerifyPart) {
             const bool last = from + kVerifyPart >= size;
-            parts.append({copy.source, copy.sourceRoot, &copy.result, from, last ? -1 : from + kVerifyPart});
+            const qint64 end = last ? size : from + kVerifyPart;
+            const qint64 sample = std::max(from, end - kVerifySample);
+            parts.append({copy.source, copy.sourceRoot, &copy.result, sample, last ? -1 : end});
             copyOf.push_back(i);
-            weights.push_back((last ? size - from : kVerifyPart) + (from == 0 ? kFileWeight : 0));
+            only.push_back(from == 0 && last);
+            weights.push_back(end - sample + (from == 0 ? kFileWeight : 0));
         }
     }
     std::vector<CopyOutcome> outcomes(copies.size(), CopyOutcome::Copied);
@@ -177,7 +182,7 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
         const auto settleWhole = [&, from](qsizetype index, CopyOutcome part) {
             const qsizetype p = from + index;
             const size_t copy = copyOf[size_t(p)];
-            if (parts[p].from == 0 && parts[p].to < 0) { // the copy's only part: no other thread reads it
+            if (only[size_t(p)]) { // no other thread reads a part of its copy
                 outcomes[copy] = part;
                 settle(session, copies[copy], outcomes[copy]);
             }

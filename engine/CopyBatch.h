@@ -18,18 +18,19 @@ struct PendingCopy {
     MediumPath destination;
     CopyResult result; // its temporary, identity and the source as it was copied
     bool replace = false;
-    bool verify = false; // read back and compared with its source before it gets its name
+    bool verify = false; // sampled back and compared with its source before it gets its name
     int tag = 0; // the caller's
 };
 
 // The copies of one medium that are not durable yet. A batch is committed as a whole: the
-// medium is flushed, the copies to be verified are read back and compared with their sources,
-// the temporaries get their own names, the medium is flushed again; only then do its files
-// count as copied. A batch is bounded by bytes, files (each holds a handle
-// until then), time, and the time its flush would take at the medium's speed as the flushes
-// of its batches so far measured it (a slow stick would otherwise hold the files of a whole
-// batch of 64 MiB back from the history for half a minute). One batch may be committed on a thread of its own while the next one
-// fills. Each batch is written, flushed and committed through the session of its medium.
+// medium is flushed, samples of the copies to be verified are read back and compared with
+// their sources, the temporaries get their own names, the medium is flushed again; only then
+// do its files count as copied. A batch is bounded by bytes, files (each holds a handle until
+// then), time, and the time its flush would take at the medium's speed as the flushes of its
+// batches so far measured it (a slow stick would otherwise hold the files of a whole batch of
+// 64 MiB back from the history for half a minute). One batch may be committed on a thread of
+// its own while the next one fills. Each batch is written, flushed and committed through the
+// session of its medium.
 class CopyBatch {
 public:
     static constexpr qint64 kMaxBytes = 64 << 20;
@@ -43,6 +44,10 @@ public:
     // the medium's folders and the read-backs.
     static_assert(2 * kMaxFiles + 4096 <= CopySession::kMaxHandles);
     static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
+    // Of each part only its last bytes are read back: enough to find a medium that keeps less
+    // than it claims while it is written. The proof of the medium through a fresh mount reads
+    // every byte (MediumProver).
+    static constexpr qint64 kVerifySample = 256 << 10;
 
     CopyBatch() = default;
     ~CopyBatch();

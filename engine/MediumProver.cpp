@@ -45,6 +45,7 @@ MediumProver::Proof MediumProver::Prove()
     QList<Held> held = std::exchange(m_held, {});
     m_state.SetStatus(QStringLiteral("ﾒﾃﾞｨｱを読み直して照合中"));
     const RemountResult remount = m_port.RemountMedium(m_medium);
+    QByteArray root = remount.drive.mountPoint;
     switch (remount.outcome) {
     case RemountOutcome::Remounted:
         break;
@@ -57,21 +58,21 @@ MediumProver::Proof MediumProver::Prove()
     case RemountOutcome::NotRemovable:
     case RemountOutcome::NoWay:
     case RemountOutcome::Busy:
-        // Read back batch by batch, but not through a fresh mount: not verified.
-        proof.proof = MediumProof::NotProven;
+        // Read back whole where it is mounted, past the page cache, but not through a fresh
+        // mount: not verified.
+        root = m_medium.mountPoint;
         proof.why = WhyNotRemounted(remount.outcome);
-        proof.whole = std::move(held);
         if (!std::exchange(m_toldUnproven, true))
             m_state.ShowMessage(QStringLiteral("書き込んだﾌｧｲﾙをﾒﾃﾞｨｱから読み直して確かめられません (")
                                 + proof.why + QStringLiteral(")。このﾒﾃﾞｨｱのﾌｧｲﾙは未照合です"));
-        return proof;
+        break;
     }
     std::vector<FileToProve> files;
     files.reserve(size_t(held.size()));
     for (const Held& file : std::as_const(held))
         files.push_back({file.destination.relative, file.copied.size, file.sha256, file.source, file.sourceRoot, file.sourceStamp});
     ProofProgress progress;
-    auto reading = std::async(std::launch::async, [&] { return ProveFiles(remount.drive.mountPoint, files, progress); });
+    auto reading = std::async(std::launch::async, [&] { return ProveFiles(root, files, progress); });
     // The Abort item stops it: what was not read is not counted as copied.
     while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
         if (!m_state.host().Wanted())
@@ -82,14 +83,18 @@ MediumProver::Proof MediumProver::Prove()
         if (outcome == ProofOutcome::Whole) {
             proof.whole.append(held[i]);
         } else {
-            qCWarning(lcBrindlemar) << "read through a fresh mount," << held[i].destination.relative << "is not whole:" << int(outcome);
+            qCWarning(lcBrindlemar) << "read back from" << root << "," << held[i].destination.relative << "is not whole:" << int(outcome);
             proof.lost.append(held[i]);
         }
     }
-    proof.proof = proof.lost.isEmpty() ? MediumProof::Proven : MediumProof::Failed;
-    if (!proof.lost.isEmpty())
-        proof.why = QStringLiteral("%1 個のﾌｧｲﾙが失われていました: %2")
-                        .arg(proof.lost.size())
-                        .arg(DisplayPath(proof.lost.first().destination.relative));
+    const bool afresh = remount.outcome == RemountOutcome::Remounted;
+    if (proof.lost.isEmpty()) {
+        proof.proof = afresh ? MediumProof::Proven : MediumProof::NotProven;
+        return proof;
+    }
+    proof.proof = MediumProof::Failed;
+    proof.why = QStringLiteral("%1 個のﾌｧｲﾙが失われていました: %2")
+                    .arg(proof.lost.size())
+                    .arg(DisplayPath(proof.lost.first().destination.relative));
     return proof;
 }

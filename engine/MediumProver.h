@@ -25,7 +25,7 @@ public:
     // What the medium gave back.
     struct Proof {
         MediumProof proof = MediumProof::Unverified;
-        // Remounted, or not remounted (NotProven): its files as committed; Failed: those found whole.
+        // Its files found whole, read through a fresh mount or, where it had none, where it is mounted.
         QList<Held> whole;
         // Lost, damaged, or on a medium mounted nowhere now.
         QList<Held> lost;
@@ -38,9 +38,10 @@ public:
     // A copy committed on Medium waits for its proof.
     void Hold(const PendingCopy& copy, const RemovableDrive& medium);
     bool Holding() const { return !m_held.isEmpty(); }
-    // Mounts the medium of the held files afresh and reads them back through the new mount;
-    // the held files are let go. Nothing of the medium may be held open. Where it cannot be
-    // mounted afresh the user is told once in the run.
+    // Mounts the medium of the held files afresh and reads them back whole through the new
+    // mount; the held files are let go. Nothing of the medium may be held open. Where it
+    // cannot be mounted afresh the user is told once in the run, and they are read back where
+    // it is mounted (not proven, unless one is lost).
     Proof Prove();
 
 private:

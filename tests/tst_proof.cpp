@@ -137,24 +137,31 @@ private slots:
     // What the proof of the last medium finds lost goes onto another medium at the run's end;
     // after an abort it is on no medium: no history or record line names it, and its row
     // stays checked.
+    // Also where the medium cannot be mounted afresh: it is read back whole where it is mounted.
     void whatTheLastMediumLostIsCopiedAgain_data()
     {
         QTest::addColumn<bool>("abort");
-        QTest::newRow("another medium") << false;
-        QTest::newRow("aborted") << true;
+        QTest::addColumn<bool>("afresh");
+        QTest::newRow("another medium") << false << true;
+        QTest::newRow("aborted") << true << true;
+        QTest::newRow("another medium, none mounted afresh") << false << false;
+        QTest::newRow("aborted, none mounted afresh") << true << false;
     }
     void whatTheLastMediumLostIsCopiedAgain()
     {
         QFETCH(bool, abort);
+        QFETCH(bool, afresh);
         RunFixture run;
         TestMedium& first = run.addMedium(u"first"_s, 4096);
         TestMedium& second = run.addMedium(u"second"_s, 4096);
         run.writeFile(u"src/a/kept.txt"_s, "kept");
         const QByteArray lostSource = run.writeFile(u"src/b/lost.txt"_s, "lost");
         int proofs = 0;
-        run.port.remount = [&](const RemovableDrive& drive) {
+        run.port.remount = [&](const RemovableDrive& drive) -> RemountResult {
             if (++proofs == 1) // the medium gives it back damaged
                 QFile::resize(QFile::decodeName(drive.mountPoint + "/b/lost.txt"), 1);
+            if (!afresh)
+                return {RemountOutcome::NoWay, {}};
             return TestPort::LeftMounted(drive);
         };
         const QByteArray slot = run.driveOf(first).source;
@@ -184,15 +191,16 @@ private slots:
             QCOMPARE(history, (QByteArrayList{HistoryLineOf(run.source() + "/a/kept.txt"), HistoryLineOf(lostSource)}));
             QCOMPARE(recorded, (QList<std::pair<int, QByteArray>>{{1, "/a/kept.txt"}, {2, "/b/lost.txt"}}));
             QVERIFY(bDone);
-            QCOMPARE(result.tally.verified, 1); // the first medium failed
+            QCOMPARE(result.tally.verified, afresh ? 1 : 0); // the first medium failed
             QCOMPARE(runs.first().media.size(), 2);
-            QVERIFY(runs.first().media[0].proof != MediumProof::Proven);
-            QCOMPARE(runs.first().media[1].proof, MediumProof::Proven);
+            QCOMPARE(runs.first().media[0].proof, MediumProof::Failed);
+            QCOMPARE(runs.first().media[1].proof, afresh ? MediumProof::Proven : MediumProof::NotProven);
         }
+        QCOMPARE(run.host.messages.size(), afresh ? 0 : 1); // told once that it proves nothing
     }
 
     // A medium that cannot be mounted afresh is told once in the run and left unproven: its
-    // files count as copied (read back batch by batch) but not as 照合済み. One that was
+    // files count as copied (read back whole where it is mounted) but not as 照合済み. One that was
     // unmounted and not mounted again holds nothing the run can trust: its files go onto the
     // next medium.
     void aMediumNotMountedAfresh_data()

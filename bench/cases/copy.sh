@@ -83,17 +83,23 @@ ours() { # SRC verify|noverify
 cp_sync() { local s e; s=$(now); cp -r "$1" "$MEDIUM/t" && sync -f "$MEDIUM/t"; e=$(now); echo "$e - $s" | bc -l; }
 rsync_a() { local s e; s=$(now); rsync -a "$1/" "$MEDIUM/t/" && sync -f "$MEDIUM/t"; e=$(now); echo "$e - $s" | bc -l; }
 # The same bytes as one stream written past the page cache, then (the second figure) read
-# back from the device the same way.
+# back from the device the same way, and (the third) read so again through a fresh mount, as
+# a proof of the medium reads it: the file system then reads its block maps from the device.
 dd_direct() {
-  local s e w
+  local s e w b
   s=$(now)
   find "$1" -type f -print0 | sort -z | xargs -0 cat | dd of="$MEDIUM/dd.bin" bs=4M iflag=fullblock oflag=direct status=none
   sync -f "$MEDIUM/dd.bin"
   e=$(now); w=$(echo "$e - $s" | bc -l)
   s=$(now)
   dd if="$MEDIUM/dd.bin" of=/dev/null bs=4M iflag=direct status=none
+  e=$(now); b=$(echo "$e - $s" | bc -l)
+  umount "$MEDIUM"
+  mount_medium
+  s=$(now)
+  dd if="$MEDIUM/dd.bin" of=/dev/null bs=4M iflag=direct status=none
   e=$(now)
-  echo "$w $(echo "$e - $s" | bc -l)"
+  echo "$w $b $(echo "$e - $s" | bc -l)"
 }
 lt() { (( $(echo "$1 < $2" | bc -l) )); }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -103,7 +109,7 @@ min() { if [ -z "$1" ] || lt "$2" "$1"; then echo "$2"; else echo "$1"; fi; }
 stall=0; stall_shape=""; worst_o=""; worst_c=""; limit_o=""; limit_d=""; memory=0; memory_shape=""
 for shape; do
   src="$DATA/copy-$shape"
-  best_o=""; best_v=""; best_c=""; best_r=""; best_d=""; best_b=""
+  best_o=""; best_v=""; best_c=""; best_r=""; best_d=""; best_b=""; best_f=""
   # A warm-up round, then three; the sides take turns in another order each round, so that
   # drift strikes them alike: the disk writes slower for a while after dd's stream, and in
   # the rounds that count each of ours, verified and cp comes after it once. A round of the
@@ -121,18 +127,18 @@ for shape; do
         verified) t=$(ours "$src" verify); v=${t%% *}; rest=${t#* }; sv=${rest%% *} ;;
         cp) c=$(cp_sync "$src") ;;
         rsync) r=$(rsync_a "$src") ;;
-        dd) t=$(dd_direct "$src"); d=${t% *}; b=${t#* } ;;
+        dd) t=$(dd_direct "$src"); read -r d b f <<<"$t" ;;
       esac
     done
-    [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s round %d: ours %.3f s (stall %.0f ms, %s MB), verified %.3f s (stall %.0f ms), cp %.3f s, rsync %.3f s, dd %.3f s, read back %.3f s\n' \
-      "$shape" "$round" "$o" "$s" "$m" "$v" "$sv" "$c" "$r" "$d" "$b" >&2
+    [ -z "${BENCH_VERBOSE:-}" ] || printf 'copy-%s round %d: ours %.3f s (stall %.0f ms, %s MB), verified %.3f s (stall %.0f ms), cp %.3f s, rsync %.3f s, dd %.3f s, read back %.3f s (%.3f s after a remount)\n' \
+      "$shape" "$round" "$o" "$s" "$m" "$v" "$sv" "$c" "$r" "$d" "$b" "$f" >&2
     for x in "$s" "$sv"; do
       if lt "$stall" "$x"; then stall=$x; stall_shape=$shape; fi
     done
     if lt "$memory" "$m"; then memory=$m; memory_shape=$shape; fi
     [ "$round" -eq 0 ] && continue
     best_o=$(min "$best_o" "$o"); best_v=$(min "$best_v" "$v"); best_c=$(min "$best_c" "$c")
-    best_r=$(min "$best_r" "$r"); best_d=$(min "$best_d" "$d"); best_b=$(min "$best_b" "$b")
+    best_r=$(min "$best_r" "$r"); best_d=$(min "$best_d" "$d"); best_b=$(min "$best_b" "$b"); best_f=$(min "$best_f" "$f")
   done
   # What verification adds. On small files it is less than the drift of the disk between two
   # rounds, so it comes from pairs of runs of its own, verified and not right after each other
@@ -160,6 +166,8 @@ for shape; do
   # What verification adds, as a share of reading the same bytes back from the device.
   printf 'copy-%s verified: ratio %.2f of a read back (adds %.3f s, %s; best %.3f s verified, %.3f s not; dd iflag=direct %.3f s)\n' \
     "$shape" "$(echo "$added / $best_b" | bc -l)" "$added" "$added_by" "$best_v" "$best_o" "$best_b"
+  printf 'copy-%s verified vs a read back through a fresh mount: ratio %.2f (dd iflag=direct %.3f s after a remount)\n' \
+    "$shape" "$(echo "$added / $best_f" | bc -l)" "$best_f"
   if [ -z "$worst_o" ] || lt "$(ratio "$worst_o" "$worst_c")" "$(ratio "$best_o" "$best_c")"; then
     worst_o=$best_o; worst_c=$best_c
   fi

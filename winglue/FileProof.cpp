@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 kPiece = 1 << 20;  // one read
 constexpr qint64 kAhead = 16 << 20; // asked of the device ahead of the hash, read while it hashes
 constexpr int kReaders = 4;        // files read at once
+constexpr size_t kRunFiles = 64;    // a thread takes runs of files of at most this many
+constexpr qint64 kRunBytes = 16 << 20; // or bytes
 constexpr qint64 kPart = 64 << 20; // a large file is compared with its source in parts of this
 constexpr int kComparers = 4;      // runs of parts compared at once, each with its reads in flight
 constexpr qint64 kFileWeight = 64 << 10; // what opening a file weighs beside its bytes
@@ -57,18 +59,31 @@ public:
     }
 
 private:
-    // Takes the next of m_toRead, until none is left: compared with its source where it
-    // has one and may be, else with its hash.
+    // Takes the next run of m_toRead, until none is left: each of it compared with its source
+    // where it has one and may be, else with its hash. The threads take runs of files that lie
+    // apart, so that their opens wait for other blocks of the medium's tables.
     void readOnThreads(bool hashAll)
     {
+        std::vector<size_t> runStart{0};
+        qint64 bytes = 0;
+        for (size_t next = 0; next < m_toRead.size(); ++next) {
+            bytes += qint64(m_files[m_toRead[next]].size);
+            if (next + 1 - runStart.back() == kRunFiles || bytes >= kRunBytes) {
+                runStart.push_back(next + 1);
+                bytes = 0;
+            }
+        }
+        if (runStart.back() != m_toRead.size())
+            runStart.push_back(m_toRead.size());
         m_next = 0;
-        RunOnThreads(m_toRead.size(), kReaders, [&] {
+        RunOnThreads(runStart.size() - 1, kReaders, [&] {
             const std::unique_ptr<char[]> buffer(new char[size_t(kPiece)]);
             Sha256 hash;
-            for (size_t next = m_next++; next < m_toRead.size() && !m_progress.stop; next = m_next++) {
-                const size_t i = m_toRead[next];
-                m_outcomes[i] = prove(i, hashAll, buffer.get(), hash);
-            }
+            for (size_t run = m_next++; run + 1 < runStart.size(); run = m_next++)
+                for (size_t next = runStart[run]; next < runStart[run + 1] && !m_progress.stop; ++next) {
+                    const size_t i = m_toRead[next];
+                    m_outcomes[i] = prove(i, hashAll, buffer.get(), hash);
+                }
         });
         m_toRead.clear();
     }
@@ -216,7 +231,7 @@ private:
     std::vector<ProofOutcome> m_outcomes;
     std::vector<char> m_toCompare; // set by one thread each, read once they all ended
     std::vector<size_t> m_toRead;  // of m_files
-    std::atomic<size_t> m_next{0}; // of m_toRead
+    std::atomic<size_t> m_next{0}; // the next run of m_toRead
 };
 } // namespace
 

@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kPiece = 1 << 20;  // one read
-constexpr qint64 kAhead = 16 << 20; // asked of the device ahead of the hash, read while it hashes
-constexpr int kReaders = 4;        // files read at once
-constexpr size_t kRunFiles = 64;    // a thread takes runs of files of at most this many
-constexpr qint64 kRunBytes = 16 << 20; // or bytes
-constexpr qint64 kPart = 64 << 20; // a large file is compared with its source in parts of this
-constexpr int kComparers = 4;      // runs of parts compared at once, each with its reads in flight
+constexpr qint64 kPiece = 1 << 20;       // one read
+constexpr qint64 kAhead = 16 << 20;      // asked of the device ahead of the hash, read while it hashes
+constexpr int kReaders = 4;              // files read at once
+constexpr size_t kRunFiles = 64;         // a thread takes runs of files of at most this many
+constexpr qint64 kRunBytes = 16 << 20;   // or bytes
+constexpr qint64 kPart = 64 << 20;       // a large file is compared with its source in parts of this
+constexpr int kComparers = 4;            // runs of parts compared at once, each with its reads in flight
 constexpr qint64 kFileWeight = 64 << 10; // what opening a file weighs beside its bytes
 
 ProofOutcome openFailed(int error)

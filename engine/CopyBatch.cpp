@@ -213,6 +213,8 @@ void CopyBatch::settle(CopySession& session, PendingCopy& copy, CopyOutcome& out
     // the medium's failure.
     if (outcome == CopyOutcome::Copied && !TakeHash(copy.result))
         outcome = CopyOutcome::MediumFailed;
+    if (outcome == CopyOutcome::Copied && copy.verify) // the medium's proof remounts it
+        session.LetCachedPagesGo(copy.result.temporary);
     if (outcome == CopyOutcome::Copied)
         outcome = session.CommitFile(copy.destination, copy.result.temporary, copy.replace);
     else

@@ -141,6 +141,9 @@ public:
     // Gives the temporary Dst's name, never over an existing file unless Replace: Named when
     // Copied, else Dropped.
     [[nodiscard]] virtual CopyOutcome CommitFile(const MediumPath& dst, Temporary& temporary, bool replace) = 0;
+    // Lets go of what the page cache holds of the temporary's data, clean once it is flushed,
+    // while the next batch is written: a remount of the medium would wait for it all at once.
+    virtual void LetCachedPagesGo(const Temporary& temporary) = 0;
     // Drops a temporary that will not be committed; one that cannot be removed is told in the
     // log, and a later run removes it with the work folder it lies in.
     virtual void DiscardFile(Temporary& temporary) = 0;

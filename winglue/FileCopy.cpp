@@ -335,6 +335,17 @@ void TemporaryFile::PartReadBack(Temporary& temporary, qint64 bytes)
         temporary.m_state = Temporary::State::ReadBack;
 }
 
+void TemporaryFile::LetCachedPagesGo(const Temporary& temporary)
+{
+    const TemporaryFile& file = *temporary.m_file;
+    if (file.unnamed()) {
+        (void)posix_fadvise(file.file.fd(), 0, 0, POSIX_FADV_DONTNEED);
+        return;
+    }
+    if (const FileHandle reader = reopenForReading(file); reader.valid())
+        (void)posix_fadvise(reader.fd(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
 void TemporaryFile::Named(Temporary& temporary)
 {
     temporary.m_file->workName.clear(); // that name is the destination's now

@@ -55,6 +55,8 @@ public:
     // Bytes more of it were read back and found as the source's: ReadBack once all were. Its
     // parts may be read back on several threads at once.
     static void PartReadBack(Temporary& temporary, qint64 bytes);
+    // What the page cache holds of its data is let go (its handle's flags untouched).
+    static void LetCachedPagesGo(const Temporary& temporary);
     // It has its name (its file is let go, nothing removed), or it is dropped.
     static void Named(Temporary& temporary);
     static void Dropped(Temporary& temporary);

@@ -110,6 +110,11 @@ CopyOutcome LinuxCopySession::CommitFile(const MediumPath& dst, Temporary& tempo
     return CommitTemporary(dst, temporary, replace, m_folders);
 }
 
+void LinuxCopySession::LetCachedPagesGo(const Temporary& temporary)
+{
+    TemporaryFile::LetCachedPagesGo(temporary);
+}
+
 void LinuxCopySession::DiscardFile(Temporary& temporary)
 {
     TemporaryFile::Dropped(temporary);

@@ -22,6 +22,7 @@ public:
     bool Flush(const FlushMark& mark) override;
     std::vector<CopyOutcome> VerifyFiles(const QList<CopyToVerify>& copies, const VerifiedCopy& verified) override;
     CopyOutcome CommitFile(const MediumPath& dst, Temporary& temporary, bool replace) override;
+    void LetCachedPagesGo(const Temporary& temporary) override;
     void DiscardFile(Temporary& temporary) override;
     QByteArray WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error) override;
     bool TellsCaseApart() override;

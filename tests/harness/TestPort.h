@@ -44,6 +44,7 @@ public:
     {
         return m_real->CommitFile(dst, temporary, replace);
     }
+    void LetCachedPagesGo(const Temporary& temporary) override { m_real->LetCachedPagesGo(temporary); }
     void DiscardFile(Temporary& temporary) override { m_real->DiscardFile(temporary); }
     QByteArray WriteCatalogue(const QByteArray& name, const QByteArray& bytes, int* error) override
     {

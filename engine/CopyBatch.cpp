@@ -139,9 +139,9 @@ CopyBatch::Outcome CopyBatch::commit(Batch batch)
 
 std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<PendingCopy> copies)
 {
-    // The parts to read back, a large copy's in parts of its own, each of them its sample at
-    // its end, and what each weighs: its bytes, and for a copy's first what opening a file
-    // costs beside them.
+    // The parts to read back, a large copy's in parts of its own, each of them its samples at
+    // its head and at its end, and what each weighs: its bytes, and for a copy's first what
+    // opening a file costs beside them.
     constexpr qint64 kFileWeight = 64 << 10;
     QList<CopyToVerify> parts;
     std::vector<size_t> copyOf;  // of each part, in Copies
@@ -157,11 +157,18 @@ std::vector<CopyOutcome> CopyBatch::verifyAll(CopySession& session, std::span<Pe
         for (qint64 from = 0; from == 0 || from < size; from += kVerifyPart) {
             const bool last = from + kVerifyPart >= size;
             const qint64 end = last ? size : from + kVerifyPart;
-            const qint64 sample = std::max(from, end - kVerifySample);
-            parts.append({copy.source, copy.sourceRoot, &copy.result, sample, last ? -1 : end});
+            const bool whole = end - from <= 2 * kVerifySample;
+            if (!whole) { // its head; then its tail
+                parts.append({copy.source, copy.sourceRoot, &copy.result, from, from + kVerifySample});
+                copyOf.push_back(i);
+                only.push_back(false);
+                weights.push_back(kVerifySample + (from == 0 ? kFileWeight : 0));
+            }
+            const qint64 tail = whole ? from : end - kVerifySample;
+            parts.append({copy.source, copy.sourceRoot, &copy.result, tail, last ? -1 : end});
             copyOf.push_back(i);
-            only.push_back(from == 0 && last);
-            weights.push_back(end - sample + (from == 0 ? kFileWeight : 0));
+            only.push_back(from == 0 && last && whole);
+            weights.push_back(end - tail + (from == 0 && whole ? kFileWeight : 0));
         }
     }
     std::vector<CopyOutcome> outcomes(copies.size(), CopyOutcome::Copied);

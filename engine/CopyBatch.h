@@ -44,10 +44,11 @@ public:
     // the medium's folders and the read-backs.
     static_assert(2 * kMaxFiles + 4096 <= CopySession::kMaxHandles);
     static constexpr qint64 kVerifyPart = 16 << 20; // a large copy is read back in parts of this
-    // Of each part only its last bytes are read back: enough to find a medium that keeps less
-    // than it claims while it is written. The proof of the medium through a fresh mount reads
-    // every byte (MediumProver).
-    static constexpr qint64 kVerifySample = 256 << 10;
+    // Of each part only its first and its last bytes are read back: enough to find a medium
+    // that keeps less than it claims while it is written (a file the file system placed past
+    // what it keeps, or that ran past the medium's end and went on below). The proof of the
+    // medium through a fresh mount reads every byte (MediumProver).
+    static constexpr qint64 kVerifySample = 128 << 10;
 
     CopyBatch() = default;
     ~CopyBatch();
